@@ -1,0 +1,108 @@
+#include "app/console.h"
+
+#include <cstdarg>
+#include <termios.h>
+#include <unistd.h>
+
+#ifndef GS_TRACE
+#define GS_TRACE 0
+#endif
+
+namespace gs {
+
+int trcKey = GS_TRACE, trcWork = GS_TRACE, trcSphere = GS_TRACE, trcCylinder = GS_TRACE,
+    trcCone = GS_TRACE, trcCuboid = GS_TRACE;
+int sgnTrace = 1;
+
+void init_TraceSwitches() {
+  trcKey = trcWork = trcSphere = trcCylinder = trcCone = trcCuboid = GS_TRACE;
+}
+
+namespace {
+std::FILE* g_out = stdout;
+bool g_discard = false;
+}  // namespace
+
+void set_ConsoleStream(std::FILE* f) {
+  g_discard = (f == nullptr);
+  g_out = f ? f : stdout;
+}
+
+std::FILE* console_stream() { return g_discard ? nullptr : g_out; }
+
+void con_printf(const char* fmt, ...) {
+  if (g_discard) return;
+  va_list ap;
+  va_start(ap, fmt);
+  std::vfprintf(g_out, fmt, ap);
+  va_end(ap);
+}
+
+namespace {
+void prt(int from, int to, const double* v, const char* fmt) {
+  con_printf("(");
+  for (int k = from; k <= to; k++) con_printf(fmt, v[k]);
+  con_printf(")");
+}
+}  // namespace
+
+void prtVec(int from, int to, const double* v) { prt(from, to, v, " %7.4f"); }
+
+void prtVec(int from, int to, const Vec3& v) {
+  double a[3] = {v.x, v.y, v.z};
+  prtVec(from, to, a);
+}
+
+void prtVec(const Vec3& v) { prtVec(0, 2, v); }
+void prtVec8(int from, int to, const double* v) { prt(from, to, v, " %8.3f"); }
+
+void prtVec8(const Vec3& v) {
+  double a[3] = {v.x, v.y, v.z};
+  prtVec8(0, 2, a);
+}
+
+void prtVecE(int from, int to, const double* v) { prt(from, to, v, " %11.3e"); }
+
+void prtVecE(const Vec3& v) {
+  double a[3] = {v.x, v.y, v.z};
+  prtVecE(0, 2, a);
+}
+
+void prtMat(int indent, const Mat3& M) {
+  prtVec(0, 2, M.m[0]);
+  for (int i = 1; i < 3; i++) {
+    con_printf("\n");
+    for (int k = 0; k < indent; k++) con_printf(" ");
+    prtVec(0, 2, M.m[i]);
+  }
+}
+
+namespace {
+int getch_noecho() {
+  if (!isatty(STDIN_FILENO)) return 0;
+  if (!g_discard) std::fflush(g_out);
+  termios old{};
+  if (tcgetattr(STDIN_FILENO, &old) != 0) return 0;
+  termios raw = old;
+  raw.c_lflag &= ~(ICANON | ECHO);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  unsigned char c = 0;
+  ssize_t got = read(STDIN_FILENO, &c, 1);
+  tcsetattr(STDIN_FILENO, TCSANOW, &old);
+  return got == 1 ? c : 0;
+}
+}  // namespace
+
+int pause() {
+  con_printf("\ngetch()");
+  return getch_noecho();
+}
+
+int pauseKey(char c) {
+  con_printf("\nInput getch()=%c", c);
+  return getch_noecho();
+}
+
+}  // namespace gs

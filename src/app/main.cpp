@@ -1,0 +1,6 @@
+#include "app/model_state.h"
+
+int main() {
+  gs::start_Model();
+  return 0;
+}

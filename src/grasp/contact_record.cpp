@@ -1,0 +1,15 @@
+#include "app/hooks.h"
+#include "grasp/grasp.h"
+
+namespace gs {
+
+ContactRecord Cont;
+
+void store_Contact(int n, int m, const Vec3& RC, const Vec3& NF, const Vec3& NW) {
+  (void)NF;  // the finger normal is not kept
+  Cont.CPNTA[n][m] = VecAdd(Link.JM, MatVec(Link.Efm, RC));
+  Cont.NWA[n][m] = MatVec(Link.Efm, NW);
+  redraw();
+}
+
+}  // namespace gs

@@ -1,0 +1,41 @@
+#include "app/state.h"
+#include "grasp/grasp.h"
+#include "hand/hand.h"
+#include "work/work.h"
+
+namespace gs {
+
+LinkFrame Link;
+WorkInLink WLink;
+
+int set_LinkFrame(int n, int m, const double* q) {
+  FinPose(n, Hand.NJ[n], q);
+  Link.JM = Pose.J[m];
+  Link.Efm = Pose.EJ[m];
+  Link.IEfm = MatTrans(Link.Efm);
+  return 1;
+}
+
+int set_WorkG(int n, int m, char WORK1, const double* q, const Vec3& rwG, const Mat3& EwG,
+              Vec3& RWG, Mat3& EWG) {
+  set_LinkFrame(n, m, q);
+  RWG = MatVec(Link.IEfm, VecSub(rwG, Link.JM));
+  EWG = MatMul(Link.IEfm, EwG);
+  if (WORK1 == '4') set_CuboidG(Link.JM, Link.Efm);
+  return 1;
+}
+
+int set_CuboidG(const Vec3& JM, const Mat3& Efm) {
+  const Mat3 IE = MatTrans(Efm);
+  auto toG = [&](const Vec3& p) { return MatVec(IE, VecSub(p, JM)); };
+  for (int k = 0; k < 8; k++) WLink.WPNTG[k] = toG(Work.WPNTA[k]);
+  for (int k = 0; k < 12; k++)
+    for (int j = 0; j < 2; j++) WLink.WEDGEG[k][j] = toG(Work.WEDGEA[k][j]);
+  for (int k = 0; k < 6; k++) {
+    for (int j = 0; j < 4; j++) WLink.WFACEG[k][j] = toG(Work.WFACEA[k][j]);
+    WLink.WNORMG[k] = MatVec(IE, Work.WNORMA[k]);
+  }
+  return 1;
+}
+
+}  // namespace gs

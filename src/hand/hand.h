@@ -1,0 +1,36 @@
+// Hand model: the four hand types, finger geometry and finger kinematics.
+#pragma once
+
+#include "geom/geom.h"
+
+namespace gs {
+
+constexpr double lFin = 50.0;  // length of the last two links of every finger (mm)
+constexpr double aFin = 5.0;   // link and fingertip radius (mm)
+constexpr double aJnt = 5.0;   // thumb base-to-first-joint offset; drawn joint drum radius (mm)
+constexpr double lJnt = 15.0;  // drawn joint drum length (mm)
+
+struct HandRecord {
+  int NJ[4];        // joints per finger: 2, 3, 3
+  Vec3 JH[4][5];    // home positions in the base frame: base, joints, fingertip
+  Mat3 EH[4][4];    // home orientations: base, joint frames at zero angle
+  Mat3 ER[4][4];    // joint frame k relative to link frame k-1 at zero angles (k = 1..NJ)
+  Vec3 LV[4][5];    // point k-1 -> point k in link frame k-1 (k = 1..NJ+1)
+};
+
+// Pose of the finger evaluated last (written by FinPose, set_Finger).
+struct FingerPose {
+  Vec3 J[5];   // base, joints, fingertip in the base frame
+  Mat3 E[4];   // link frame k after turning by its angle
+  Mat3 EJ[4];  // joint frame k before turning by its own angle
+};
+
+extern HandRecord Hand;
+extern FingerPose Pose;
+
+int set_Hand(char type);
+int set_Finger(int n, int nj, const Vec3* P, const Mat3* R);
+int FinPose(int n, int nj, const double* q);  // q[1..nj]
+int FinPoseF(int n);                          // at qqf[n]
+
+}  // namespace gs

@@ -1,0 +1,140 @@
+#include "work/work.h"
+
+#include <cmath>
+
+#include "app/console.h"
+#include "app/state.h"
+
+namespace gs {
+
+WorkState Work;
+
+const int WEDGEV[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
+                           {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+const int WFACEV[6][4] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 5, 4},
+                          {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+
+void init_WorkDims() {
+  Work.aSph = 50.0;
+  Work.aCyl = 50.0;
+  Work.hCyl = 100.0;
+  Work.aCone = 50.0;
+  Work.hCone = 100.0;
+  Work.aCub = 100.0;
+  Work.bCub = 75.0;
+  Work.cCub = 80.0;
+}
+
+Mat3 WorkAxisX() { return MatRows({0, 0, 1}, {1, 0, 0}, {0, 1, 0}); }
+
+void DefaultWorkPose(char WORK1, Vec3& rwG, Mat3& EwG) {
+  switch (WORK1) {
+    case '1':
+      rwG = {0.0, Work.aSph, 0.0};
+      EwG = MatIdentity();
+      break;
+    case '2':
+      rwG = {-Work.hCyl / 2.0, 10.0 / 2.0 + Work.aCyl, 0.0};
+      EwG = WorkAxisX();
+      break;
+    case '3':
+      rwG = {-Work.hCone / 3.0, Work.aCone + 20.0, 0.0};
+      EwG = WorkAxisX();
+      break;
+    case '4':
+      rwG = {0.0, Work.bCub / 2.0 + 10.0, 0.0};
+      EwG = MatIdentity();
+      break;
+  }
+}
+
+void set_CuboidA(const Vec3& rwG, const Mat3& EwG) {
+  auto toA = [&](const Vec3& p) { return VecAdd(rwG, MatVec(EwG, p)); };
+  for (int k = 0; k < 8; k++) Work.WPNTA[k] = toA(Work.WPNT[k]);
+  for (int k = 0; k < 12; k++)
+    for (int j = 0; j < 2; j++) Work.WEDGEA[k][j] = toA(Work.WEDGE[k][j]);
+  for (int k = 0; k < 6; k++) {
+    for (int j = 0; j < 4; j++) Work.WFACEA[k][j] = toA(Work.WFACE[k][j]);
+    Work.WNORMA[k] = MatVec(EwG, Work.WNORM[k]);
+  }
+}
+
+namespace {
+void fill_Cuboid() {
+  const double a = Work.aCub, b = Work.bCub, c = Work.cCub;
+  Work.nWPNT = 8;
+  Work.WPNT[0] = {-a / 2, -b / 2, -c / 2};
+  Work.WPNT[1] = {a / 2, -b / 2, -c / 2};
+  Work.WPNT[2] = {a / 2, b / 2, -c / 2};
+  Work.WPNT[3] = {-a / 2, b / 2, -c / 2};
+  for (int k = 0; k < 4; k++) Work.WPNT[k + 4] = VecAdd(Work.WPNT[k], {0, 0, c});
+  Work.nWEDGE = 12;
+  for (int k = 0; k < 12; k++)
+    for (int j = 0; j < 2; j++) Work.WEDGE[k][j] = Work.WPNT[WEDGEV[k][j]];
+  Work.nWFACE = 6;
+  for (int k = 0; k < 6; k++)
+    for (int j = 0; j < 4; j++) Work.WFACE[k][j] = Work.WPNT[WFACEV[k][j]];
+  Work.WNORM[0] = {0, 0, -1};
+  Work.WNORM[1] = {0, 0, 1};
+  Work.WNORM[2] = {0, -1, 0};
+  Work.WNORM[3] = {1, 0, 0};
+  Work.WNORM[4] = {0, 1, 0};
+  Work.WNORM[5] = {-1, 0, 0};
+}
+}  // namespace
+
+void set_Work(char WORK1, const Vec3& rwG, const Mat3& EwG) {
+  switch (WORK1) {
+    case '1':
+      Work.work[0] = 'W', Work.work[1] = '1', Work.work[2] = '\0';
+      if (trcWork > 0) {
+        con_printf("\nW:WORK1=%c 球 : rwG[]=", WORK1);
+        prtVec(rwG);
+      }
+      break;
+    case '2':
+      Work.work[0] = 'W', Work.work[1] = '2', Work.work[2] = '\0';
+      if (trcWork > 0) {
+        con_printf("\n円筒諸元設定 work[]=%s", Work.work);
+        con_printf("\n  円筒底面中心(基点)rwG[]=");
+        prtVec(rwG);
+        con_printf("\n  姿勢 EwG[][]=");
+        prtMat(1, EwG);
+      }
+      break;
+    case '3':
+      Work.alpha = std::atan2(Work.aCone, Work.hCone);
+      Work.work[0] = 'W', Work.work[1] = '3', Work.work[2] = '\0';
+      if (trcWork > 0) {
+        con_printf("\nset_Work() 円錐");
+        con_printf("\n  底面中心位置 rwG[] =");
+        prtVec(rwG);
+        con_printf("\n  円錐軸方向    mW[] =(%7.4f %7.4f %7.4f)", EwG.m[0][2], EwG.m[1][2],
+                   EwG.m[2][2]);
+      }
+      break;
+    case '4':
+      Work.work[0] = 'W', Work.work[1] = '4', Work.work[2] = '\0';
+      fill_Cuboid();
+      set_CuboidA(rwG, EwG);
+      if (trcWork > 0) {
+        con_printf("\nset_Work() 直方体の諸元設定");
+        con_printf("\n  頂点の位置 (a,b,c)=(%7.4f %7.4f %7.4f)", Work.aCub, Work.bCub, Work.cCub);
+        prtVec(rwG);
+        for (int k = 0; k < 8; k++) {
+          con_printf("\n  WPNT[%d]=", k);
+          prtVec(Work.WPNT[k]);
+          con_printf("  WPNTA[%d] =", k);
+          prtVec(Work.WPNTA[k]);
+        }
+      }
+      break;
+  }
+  Mode.sgnInter0 = Inter(WORK1, rwG, EwG);
+  if (trcWork > 0) {
+    con_printf("\n  set_Work() 第1関節ワーク実体内か sgnInter0=%c", Mode.sgnInter0);
+    con_printf("\n---------------------set_Work() end ---------------------------------");
+  }
+}
+
+}  // namespace gs

@@ -1,0 +1,9 @@
+#include <gtest/gtest.h>
+
+#include "app/console.h"
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  gs::set_ConsoleStream(nullptr);  // tests capture the console where they look at it
+  return RUN_ALL_TESTS();
+}

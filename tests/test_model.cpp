@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "geom/geom.h"
+TEST(Model, Placeholder) { EXPECT_EQ(gs::VecNorm({3, 0, 4}), 5.0); }
