@@ -47,7 +47,8 @@ void step_Grasp(unsigned char key);
 int FinWrkContact(double* q, char WORK1, const Vec3& rwG, const Mat3& EwG, double* qOut,
                   Vec3& RC, Vec3& NF, Vec3& NW);
 
-// Observer of every computing step, for the batch tool and the tests.
+// Observer of every computing step, for the batch tool and the tests. It runs after
+// the driver has stored the step's result (or decided to store nothing).
 struct StepResult {
   int n, m;
   char sgnLT;

@@ -57,11 +57,13 @@ int FinWrkContact(double* q, char WORK1, const Vec3& rwG, const Mat3& EwG, doubl
   for (const SolverEntry& e : kSolvers)
     if (e.WORK1 == WORK1) sol = e.solve(n, m, q0, qc, RC, NF, NW);
 
-  if (g_step_hook) {
-    StepResult r{n, m, Mode.sgnLT, q0, qc, sol, Link.JM, Link.Efm, RC, NF, NW};
-    g_step_hook(r);
+  auto report = [&]() {
+    if (g_step_hook) g_step_hook(StepResult{n, m, Mode.sgnLT, q0, qc, sol, Link.JM, Link.Efm, RC, NF, NW});
+  };
+  if (sol == 0) {
+    report();
+    return 0;
   }
-  if (sol == 0) return 0;
 
   Ang.qqf[n][m] = qc;
   qOut[m] = qc;
@@ -74,6 +76,7 @@ int FinWrkContact(double* q, char WORK1, const Vec3& rwG, const Mat3& EwG, doubl
     Cont.sgnCONTDraw[n][m] = 'n';
   }
   Mode.sgnCALEnd = (Mode.nFIN >= 3 && Mode.mFIN >= 3) ? 'Y' : 'N';
+  report();
   redraw();
   return sol;
 }
