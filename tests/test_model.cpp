@@ -1,3 +1,380 @@
 #include <gtest/gtest.h>
-#include "geom/geom.h"
-TEST(Model, Placeholder) { EXPECT_EQ(gs::VecNorm({3, 0, 4}), 5.0); }
+
+#include <cmath>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "app/model_state.h"
+#include "fixture.h"
+
+using namespace gs;
+
+namespace {
+
+void ExpectVec(const Vec3& a, const Vec3& b, double tol, const char* what = "") {
+  EXPECT_NEAR(a.x, b.x, tol) << what;
+  EXPECT_NEAR(a.y, b.y, tol) << what;
+  EXPECT_NEAR(a.z, b.z, tol) << what;
+}
+
+void ExpectMat(const Mat3& A, const Mat3& B, double tol) {
+  for (int i = 0; i < 3; i++)
+    for (int j = 0; j < 3; j++) EXPECT_NEAR(A(i, j), B(i, j), tol);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+class Model : public ::testing::Test {
+ protected:
+  void SetUp() override { start_Model(); }
+};
+
+}  // namespace
+
+TEST(StartUp, PrintsBannerAndHelpTextByteForByte) {
+  gstest::ConsoleCapture cap;
+  start_Model();
+  EXPECT_EQ(cap.text(), ReadFile(GS_SOURCE_DIR "/tests/golden/startup_console.txt"));
+}
+
+TEST_F(Model, StartValues) {
+  EXPECT_EQ(Mode.sgnCAL, 'A');
+  EXPECT_EQ(Mode.sgnCALEnd, 'N');
+  EXPECT_EQ(Mode.nFIN, 0);
+  EXPECT_EQ(Mode.mFIN, 0);
+  EXPECT_EQ(Mode.sgnLT, '\0');
+  EXPECT_EQ(Mode.cntCONTACT, 0);
+  EXPECT_EQ(Mode.sgnInter0, 'Y');
+  EXPECT_EQ(Mode.nFinJ, 0);
+  EXPECT_EQ(View.p, 4.0);
+  EXPECT_EQ(View.q, -18.0);
+  EXPECT_EQ(View.r, 5.0);
+  EXPECT_EQ(View.tX, 0.0);
+  EXPECT_EQ(View.tY, 0.0);
+  EXPECT_EQ(View.tZ, -0.5);
+  EXPECT_STREQ(Sel.HAND, "F3");
+  EXPECT_EQ(Sel.HandType, '3');
+  EXPECT_EQ(Work.WORK1, '3');
+  EXPECT_STREQ(Work.work, "W3");
+  ExpectVec(Work.rwG, {-100.0 / 3.0, 65.0, 0.0}, 1e-12);
+  ExpectVec(MatCol(Work.EwG, 2), {1, 0, 0}, 0.0);  // cone axis along +X
+  EXPECT_NEAR(Work.alpha, std::atan2(50.0, 100.0), 1e-15);
+  for (int n = 0; n <= 3; n++)
+    for (int m = 0; m <= 3; m++) {
+      EXPECT_EQ(Ang.qq0[n][m], 0.0);
+      EXPECT_EQ(Ang.qqf[n][m], 0.0);
+      if (n >= 1 && m >= 1) EXPECT_EQ(Cont.sgnCONTDraw[n][m], 'n');
+    }
+  ExpectVec(Link.JM, {0, 0, 0}, 0.0);
+  ExpectMat(Link.Efm, MatIdentity(), 0.0);
+  EXPECT_EQ(sgnTrace, 1);
+  EXPECT_EQ(trcKey, 0);
+  EXPECT_EQ(trcCone, 0);
+}
+
+TEST_F(Model, ResetClearsResultsAndKeepsTheRest) {
+  Ang.qq0[2][1] = 0.3;
+  Ang.qqf[1][1] = 1.0;
+  Mode.nFIN = 2;
+  Mode.mFIN = 3;
+  Mode.cntCONTACT = 4;
+  Mode.sgnCALEnd = 'Y';
+  Mode.sgnCAL = 'M';
+  Mode.sgnLT = 'T';
+  Mode.sgnInter0 = 'N';
+  Cont.sgnCONTDraw[1][2] = 'y';
+  Cont.CPNTA[1][2] = {1, 2, 3};
+  Cont.NWA[1][2] = {0, 1, 0};
+  Cont.ContPair[1][2][0] = 'T';
+  Cont.CShape[1][2] = 'F';
+  reset_Grasp();
+  EXPECT_EQ(Mode.nFIN, 0);
+  EXPECT_EQ(Mode.mFIN, 0);
+  EXPECT_EQ(Mode.cntCONTACT, 0);
+  EXPECT_EQ(Mode.sgnCALEnd, 'N');
+  EXPECT_EQ(Ang.qqf[2][1], 0.3);
+  EXPECT_EQ(Ang.qqf[1][1], 0.0);
+  EXPECT_EQ(Cont.sgnCONTDraw[1][2], 'n');
+  ExpectVec(Cont.CPNTA[1][2], {0, 0, 0}, 0.0);
+  ExpectVec(Cont.NWA[1][2], {0, 0, 0}, 0.0);
+  // Left as they are.
+  EXPECT_EQ(Mode.sgnCAL, 'M');
+  EXPECT_EQ(Mode.sgnLT, 'T');
+  EXPECT_EQ(Mode.sgnInter0, 'N');
+  EXPECT_EQ(Cont.ContPair[1][2][0], 'T');
+  EXPECT_EQ(Cont.CShape[1][2], 'F');
+}
+
+// ---- hand
+
+TEST_F(Model, BroadPalmHomePositions) {
+  const Vec3 thumb[] = {{0, 0, -25}, {0, 0, -30}, {0, 0, -80}, {0, 0, -130}};
+  for (int k = 0; k < 4; k++) ExpectVec(Hand.JH[1][k], thumb[k], 0.0);
+  const Vec3 index[] = {{25, 0, 25}, {25, 0, 25}, {25, 0, 25}, {25, 0, 75}, {25, 0, 125}};
+  for (int k = 0; k < 5; k++) {
+    ExpectVec(Hand.JH[2][k], index[k], 0.0);
+    ExpectVec(Hand.JH[3][k], {-index[k].x, index[k].y, index[k].z}, 0.0);
+  }
+}
+
+TEST_F(Model, HandTypesShareWidthsAndLayouts) {
+  HandRecord h[5];
+  for (char t = '1'; t <= '4'; t++) {
+    set_Hand(t);
+    h[t - '0'] = Hand;
+  }
+  for (int n = 1; n <= 3; n++)
+    for (int k = 0; k <= h[1].NJ[n] + 1; k++) {
+      ExpectVec(h[1].JH[n][k], h[2].JH[n][k], 0.0);  // both narrow
+      ExpectVec(h[3].JH[n][k], h[4].JH[n][k], 0.0);  // both broad
+    }
+  for (int n = 1; n <= 3; n++)
+    for (int k = 0; k <= h[1].NJ[n]; k++) {
+      ExpectMat(h[1].EH[n][k], h[3].EH[n][k], 0.0);  // both QPP
+      ExpectMat(h[2].EH[n][k], h[4].EH[n][k], 0.0);  // both RPP
+    }
+  ExpectVec(h[1].JH[1][3], {0, 0, -115}, 0.0);
+  ExpectVec(h[1].JH[2][4], {10, 0, 110}, 0.0);
+  // First-joint axis of fingers 2 and 3: palm normal (QPP) or the finger's own axis (RPP).
+  ExpectVec(MatCol(h[1].EH[2][1], 2), {0, 1, 0}, 0.0);
+  ExpectVec(MatCol(h[2].EH[2][1], 2), {0, 0, 1}, 0.0);
+}
+
+TEST_F(Model, DerivedLinkGeometry) {
+  set_Hand('1');
+  ExpectMat(Hand.ER[1][1], Ry(PI / 2), 1e-10);
+  ExpectMat(Hand.ER[1][2], MatIdentity(), 0.0);
+  ExpectVec(Hand.LV[1][1], {0, 0, -aJnt}, 0.0);
+  ExpectVec(Hand.LV[1][2], {lFin, 0, 0}, 0.0);
+  ExpectMat(Hand.ER[2][1], MatRows({0, 1, 0}, {0, 0, 1}, {1, 0, 0}), 0.0);
+  ExpectMat(Hand.ER[2][2], Rx(PI / 2), 1e-10);
+  ExpectVec(Hand.LV[2][2], {0, 0, 0}, 0.0);
+  ExpectVec(Hand.LV[2][4], {lFin, 0, 0}, 0.0);
+  set_Hand('2');
+  ExpectMat(Hand.ER[2][2], Ry(-PI / 2), 1e-10);
+}
+
+TEST_F(Model, SelectingAHandZeroesFirstJointAngles) {
+  Ang.qq0[2][1] = 0.5;
+  Ang.qq0[3][2] = 0.2;
+  set_Hand('3');
+  EXPECT_EQ(Ang.qq0[2][1], 0.0);
+  EXPECT_EQ(Ang.qq0[3][2], 0.0);
+}
+
+TEST_F(Model, FingerKinematicsWorkedValues) {
+  struct Case {
+    const char* name;
+    char type;
+    int n;
+    double q[4];
+    int k;
+    Vec3 J;
+  } cases[] = {
+      {"thumb tip joint", '1', 1, {0, PI / 2, 0, 0}, 2, {0, 50, -15}},
+      {"thumb tip", '1', 1, {0, PI / 2, 0, 0}, 3, {0, 100, -15}},
+      {"index bent J3", '1', 2, {0, 0, PI / 2, 0}, 3, {10, 50, 10}},
+      {"index bent tip", '1', 2, {0, 0, PI / 2, 0}, 4, {10, 100, 10}},
+      {"index swung J3", '1', 2, {0, PI / 2, 0, 0}, 3, {60, 0, 10}},
+      {"index swung tip", '1', 2, {0, PI / 2, 0, 0}, 4, {110, 0, 10}},
+      {"rpp rolled", '2', 2, {0, PI / 2, 0, 0}, 4, {10, 0, 110}},
+      {"rpp rolled bent J3", '2', 2, {0, PI / 2, PI / 2, 0}, 3, {-40, 0, 10}},
+      {"rpp rolled bent tip", '2', 2, {0, PI / 2, PI / 2, 0}, 4, {-90, 0, 10}},
+  };
+  for (const Case& c : cases) {
+    set_Hand(c.type);
+    FinPose(c.n, Hand.NJ[c.n], c.q);
+    ExpectVec(Pose.J[c.k], c.J, 1e-8, c.name);
+  }
+  set_Hand('1');
+  double q[4] = {0, 0, 0.7, 0};
+  FinPose(2, 3, q);
+  ExpectMat(Pose.EJ[2], Ry(-PI / 2), 1e-10);
+  set_Hand('2');
+  double r[4] = {0, PI / 2, 0, 0};
+  FinPose(2, 3, r);
+  ExpectVec(MatCol(Pose.EJ[2], 2), {0, -1, 0}, 1e-10);
+}
+
+TEST_F(Model, ZeroAnglesReproduceHomeAndFirstJointNeverMoves) {
+  std::mt19937 g(1);
+  std::uniform_real_distribution<double> u(-3, 3);
+  for (char t = '1'; t <= '4'; t++) {
+    set_Hand(t);
+    for (int n = 1; n <= 3; n++) {
+      const int nj = Hand.NJ[n];
+      double zero[4] = {0, 0, 0, 0};
+      FinPose(n, nj, zero);
+      for (int k = 0; k <= nj + 1; k++) ExpectVec(Pose.J[k], Hand.JH[n][k], 1e-12);
+      for (int k = 0; k <= nj; k++) ExpectMat(Pose.E[k], Hand.EH[n][k], 1e-12);
+      for (int trial = 0; trial < 20; trial++) {
+        double q[4] = {0, u(g), u(g), u(g)};
+        FinPose(n, nj, q);
+        ExpectVec(Pose.J[1], Hand.JH[n][1], 1e-12);
+        for (int k = 1; k <= nj; k++) {
+          ExpectMat(Pose.E[k], MatMul(Pose.EJ[k], Rz(q[k])), 1e-12);
+          ExpectMat(MatTMul(Pose.E[k], Pose.E[k]), MatIdentity(), 1e-12);
+        }
+        // Links with a length keep it.
+        for (int k = 1; k <= nj; k++)
+          EXPECT_NEAR(VecDist(Pose.J[k + 1], Pose.J[k]), VecNorm(Hand.LV[n][k + 1]), 1e-10);
+      }
+    }
+  }
+}
+
+TEST_F(Model, PositiveBendingClosesTowardsPlusY) {
+  for (char t = '1'; t <= '4'; t++) {
+    set_Hand(t);
+    for (int n = 1; n <= 3; n++) {
+      double q[4] = {0, 0, 0, 0};
+      q[Hand.NJ[n] - 1] = 0.3;  // the second-to-last joint bends
+      FinPose(n, Hand.NJ[n], q);
+      EXPECT_GT(Pose.J[Hand.NJ[n] + 1].y, 1.0) << "type " << t << " finger " << n;
+    }
+  }
+}
+
+// ---- work
+
+TEST_F(Model, DefaultPosesOfTheWorks) {
+  struct Case {
+    char w;
+    Vec3 rwG;
+    bool axisX;
+  } cases[] = {{'1', {0, 50, 0}, false},
+               {'2', {-50, 55, 0}, true},
+               {'3', {-100.0 / 3.0, 70, 0}, true},
+               {'4', {0, 47.5, 0}, false}};
+  for (const Case& c : cases) {
+    Vec3 r;
+    Mat3 E;
+    DefaultWorkPose(c.w, r, E);
+    ExpectVec(r, c.rwG, 1e-12);
+    ExpectMat(E, c.axisX ? WorkAxisX() : MatIdentity(), 0.0);
+  }
+}
+
+TEST_F(Model, CuboidTablesInBothFrames) {
+  Work.alpha = 0.25;
+  Work.WORK1 = '4';
+  DefaultWorkPose('4', Work.rwG, Work.EwG);
+  set_Work('4', Work.rwG, Work.EwG);
+  EXPECT_STREQ(Work.work, "W4");
+  EXPECT_EQ(Work.alpha, 0.25);  // only the cone sets it
+  EXPECT_EQ(Work.nWPNT, 8);
+  EXPECT_EQ(Work.nWEDGE, 12);
+  EXPECT_EQ(Work.nWFACE, 6);
+  for (int k = 0; k < 8; k++) {
+    EXPECT_EQ(std::fabs(Work.WPNTA[k].x), 50.0);
+    EXPECT_EQ(std::fabs(Work.WPNTA[k].y - 47.5), 37.5);
+    EXPECT_EQ(std::fabs(Work.WPNTA[k].z), 40.0);
+  }
+  ExpectVec(Work.WPNT[6], {50, 37.5, 40}, 0.0);
+  for (int k = 0; k < 12; k++) {
+    // Every edge runs along one axis, with the length of that side.
+    Vec3 d = VecSub(Work.WEDGE[k][1], Work.WEDGE[k][0]);
+    int nonzero = (d.x != 0) + (d.y != 0) + (d.z != 0);
+    EXPECT_EQ(nonzero, 1) << "edge " << k;
+  }
+  for (int k = 0; k < 6; k++) {
+    ExpectVec(Work.WNORMA[k], Work.WNORM[k], 0.0);
+    // Face corners lie in the face plane, on the side of the normal.
+    for (int j = 0; j < 4; j++) {
+      double h = VecDot(Work.WFACE[k][j], Work.WNORM[k]);
+      double half = std::fabs(Work.WNORM[k].x) * 50 + std::fabs(Work.WNORM[k].y) * 37.5 +
+                    std::fabs(Work.WNORM[k].z) * 40;
+      EXPECT_DOUBLE_EQ(h, half) << "face " << k << " corner " << j;
+    }
+  }
+  // Turned cuboid: the base-frame tables follow, the work tables stay.
+  Mat3 E = MatMul(Rz(0.4), Rx(-0.7));
+  set_Work('4', {3, 60, -2}, E);
+  for (int k = 0; k < 8; k++)
+    ExpectVec(Work.WPNTA[k], VecAdd({3, 60, -2}, MatVec(E, Work.WPNT[k])), 1e-12);
+  ExpectVec(Work.WNORMA[3], MatCol(E, 0), 1e-15);
+  ExpectVec(Work.WNORM[3], {1, 0, 0}, 0.0);
+  // Another work leaves the cuboid tables alone.
+  Vec3 kept = Work.WPNTA[5];
+  set_Work('1', {0, 50, 0}, MatIdentity());
+  ExpectVec(Work.WPNTA[5], kept, 0.0);
+}
+
+TEST_F(Model, InsideWorkCheck) {
+  struct Case {
+    const char* name;
+    char w;
+    Vec3 rwG;
+    Mat3 EwG;
+    char expect;
+  } cases[] = {
+      // Test points of the broad palm: (0,5,-30), (25,5,25), (-25,5,25).
+      {"sphere on the thumb point", '1', {0, 5, -30}, MatIdentity(), 'N'},
+      {"sphere grazing the thumb point", '1', {0, 55, -30}, MatIdentity(), 'Y'},
+      {"default sphere", '1', {0, 50, 0}, MatIdentity(), 'Y'},  // 54 mm from the thumb point
+      {"cylinder around finger 2", '2', {25, 5, 0}, MatIdentity(), 'N'},
+      {"cylinder base plane through the points", '2', {25, 5, 25}, MatIdentity(), 'Y'},
+      {"cone tip region", '3', {25, 5, 0}, MatIdentity(), 'N'},
+      {"cone far away", '3', {25, 200, 0}, MatIdentity(), 'Y'},
+      {"cuboid around thumb", '4', {0, 0, -30}, MatIdentity(), 'N'},
+      {"cuboid face on the point", '4', {0, 5 + 37.5, -30}, MatIdentity(), 'Y'},
+  };
+  for (const Case& c : cases) {
+    Work.alpha = std::atan2(50.0, 100.0);
+    EXPECT_EQ(Inter(c.w, c.rwG, c.EwG), c.expect) << c.name;
+    EXPECT_EQ(Mode.sgnInter0, c.expect) << c.name;
+  }
+}
+
+TEST_F(Model, InsideWorkNamesTheLowestFinger) {
+  gstest::ConsoleCapture cap;
+  trcWork = 1;
+  // A big enough sphere between fingers 2 and 3 contains both test points.
+  Inter('1', {0, 5, 25}, MatIdentity());
+  trcWork = 0;
+  EXPECT_NE(cap.text().find("\nInter() sgnI=N intJ=2"), std::string::npos) << cap.text();
+}
+
+// ---- link frames
+
+TEST_F(Model, WorkInLinkFrame) {
+  std::mt19937 g(9);
+  std::uniform_real_distribution<double> u(-1.5, 1.5);
+  Work.WORK1 = '4';
+  Mat3 E = MatMul(Rz(0.3), Ry(0.2));
+  set_Work('4', {10, 60, 5}, E);
+  for (int trial = 0; trial < 50; trial++) {
+    int n = 1 + trial % 3, m = (n == 1) ? 1 + trial % 2 : 2 + trial % 2;
+    double q[4] = {0, u(g), u(g), u(g)};
+    Vec3 RWG;
+    Mat3 EWG;
+    set_WorkG(n, m, '4', q, {10, 60, 5}, E, RWG, EWG);
+    EXPECT_NEAR(VecNorm(RWG), VecDist({10, 60, 5}, Link.JM), 1e-9);
+    ExpectMat(EWG, MatMul(Link.IEfm, E), 1e-12);
+    ExpectMat(Link.IEfm, MatTrans(Link.Efm), 0.0);
+    for (int k = 0; k < 6; k++) EXPECT_NEAR(VecNorm(WLink.WNORMG[k]), 1.0, 1e-12);
+    for (int k = 0; k < 8; k++)
+      ExpectVec(VecSub(WLink.WPNTG[k], RWG), MatVec(EWG, Work.WPNT[k]), 1e-9);
+  }
+  double zero[4] = {0, 0, 0, 0};
+  Vec3 RWG;
+  Mat3 EWG;
+  set_WorkG(2, 2, '1', zero, {0, 50, 0}, MatIdentity(), RWG, EWG);
+  ExpectMat(EWG, Link.IEfm, 0.0);
+}
+
+TEST_F(Model, StoreContactUsesTheCurrentFrame) {
+  double q[4] = {0, 0.4, 0.2, 0};
+  set_LinkFrame(1, 2, q);
+  Vec3 RC{12, 3, -1}, NW{0, 1, 0};
+  store_Contact(1, 2, RC, {0, -1, 0}, NW);
+  ExpectVec(Cont.CPNTA[1][2], VecAdd(Link.JM, MatVec(Link.Efm, RC)), 1e-12);
+  EXPECT_NEAR(VecDist(Cont.CPNTA[1][2], Link.JM), VecNorm(RC), 1e-10);
+  ExpectVec(Cont.NWA[1][2], MatVec(Link.Efm, NW), 1e-12);
+}

@@ -1,5 +1,189 @@
 #include "contact/sphere.h"
+
+#include <cmath>
+
+#include "app/console.h"
+#include "app/hooks.h"
+#include "app/model_state.h"
+#include "equations/equations.h"
+
 namespace gs {
-// placeholder until the sphere solver lands
-int FingerSphereContact(double, const Vec3&, double, const Mat3&, double&, double&, Vec3&, Vec3&, Vec3&) { return 0; }
+
+namespace {
+
+// Where the foot of the contact normal lies along the link: 1 on the link,
+// 2..5 the distance classes beyond it.
+int LinkLengthClass(double L) {
+  if (L < 0.0) return -1;
+  if (L <= lFin) return 1;
+  if (L <= lFin + aFin) return 2;
+  if (L <= 2.0 * lFin) return 3;
+  if (L <= 2.0 * lFin + aFin) return 4;
+  return 5;
+}
+
+void set_ContPair(int n, int m, char fin, char wrk, int idx, int sol) {
+  int* p = Cont.ContPair[n][m];
+  p[0] = fin, p[1] = wrk, p[2] = idx, p[3] = sol;
+}
+
+// The "no contact" outputs of a sphere out of reach.
+void NoContact(double& qc, Vec3& RC, Vec3& NF, Vec3& NW) {
+  qc = 0.0;
+  RC = Vec3{0.0, 0.0, 0.0};
+  NF = Vec3{0.0, 0.0, 1.0};
+  NW = Vec3{0.0, 0.0, -1.0};
+}
+
+int SphereContactStages(int n, int m, double q0, const Vec3& RWG, double aSph, double& qc,
+                        double& LL1, Vec3& RC, Vec3& NF, Vec3& NW) {
+  const int sgnC = SphereContability(RWG, aSph);
+  if (trcSphere > 0) {
+    con_printf("\n△接触可能性の判定：sgnC=%d", sgnC);
+    con_printf(sgnC == 0 ? "→球は[-af,af]外．終了" : "→球は[-af,af]内．接触可．接触関節角計算へ");
+  }
+  if (sgnC == 0) {
+    NoContact(qc, RC, NF, NW);
+    set_ContPair(n, m, 'N', 'S', 0, 0);
+    return 0;
+  }
+
+  int sol = FinLinkSphereContact(q0, RWG, aSph, qc, LL1, RC, NF, NW);
+  if (sol >= 1) set_ContPair(n, m, 'L', 'S', 1, sol);
+  if (trcSphere > 0) {
+    con_printf("\n△FinLinkSphereCont()解 [n,m]=[%d %d] sgnLT=%c : sol=%d", n, m, Mode.sgnLT, sol);
+    if (sol == 1) con_printf("\n  リンク長内の解あり．終了");
+    if (sol >= 2) con_printf("\n  リンク長外 指先接触計算へ");
+  }
+  if (sol < 2 || Mode.sgnLT != 'T') return sol;
+
+  // The touching point lies beyond the link: the fingertip may reach the sphere first.
+  const Vec3 RC0 = RC, NF0 = NF, NW0 = NW;
+  const double qc0 = qc, LL10 = LL1;
+  const int sol0 = sol;
+  const int solT = TipSphereCont(RWG, aSph, qc, RC, NF, NW);
+  LL1 = lFin;
+  if (trcSphere > 0) {
+    con_printf("\n△ FinTipSphereCont()解 sol=%d", solT);
+    con_printf(solT == 1 ? "\n  指先接触の解あり．終了" : "\n  指先接触なし．リンク接触の解を戻す");
+  }
+  if (solT == 1) {
+    set_ContPair(n, m, 'T', 'S', 1, 1);
+    return 1;
+  }
+  set_ContPair(n, m, 'l', 'S', 1, sol0);
+  RC = RC0, NF = NF0, NW = NW0;
+  qc = qc0, LL1 = LL10;
+  return sol0;
+}
+
+}  // namespace
+
+int FingerSphereContact(double q0, const Vec3& RWG, double aSph, const Mat3& EWG, double& qc,
+                        double& LL1, Vec3& RC, Vec3& NF, Vec3& NW) {
+  (void)EWG;  // a sphere has no attitude to speak of
+  const int n = Mode.nFIN, m = Mode.mFIN;
+  const int sol = SphereContactStages(n, m, q0, RWG, aSph, qc, LL1, RC, NF, NW);
+  if (trcSphere > 0) {
+    const int* p = Cont.ContPair[n][m];
+    con_printf("\n△------FinSphereCont()解 [n,m]=[%d %d] sol=%d -------------------------△", n,
+               m, sol);
+    con_printf("\n  qc=%7.4f LL1=%7.4f(lf=%5.2f) ContPair[n][m]=[%c %c %d %d]", qc, LL1, lFin,
+               static_cast<char>(p[0]), static_cast<char>(p[1]), p[2], p[3]);
+    con_printf("\n△-----------FingerSphereContact() [n,m]=[%d %d] sol=%d end-----------△\n", n,
+               m, sol);
+    // Show the finger at the angle found while the console waits.
+    Ang.qqf[n][m] = qc;
+    redraw();
+    pause();
+  }
+  return sol;
+}
+
+int SphereContability(const Vec3& RWG, double aSph) {
+  const double Z = RWG.z;
+  if (Z + aSph < -aFin || Z - aSph > aFin) return 0;  // wholly outside the finger's slab
+  const double d = std::sqrt(RWG.x * RWG.x + RWG.y * RWG.y) - aSph;
+  if (d <= lFin) return 1;
+  if (d <= lFin + aFin) return 2;
+  if (d <= 2.0 * lFin) return 3;
+  return 4;
+}
+
+int FinLinkSphereContact(double q0, const Vec3& RWG, double aSph, double& qc, double& LL1,
+                         Vec3& RC, Vec3& NF, Vec3& NW) {
+  qc = 0.0;
+  RC = Vec3{0.0, 0.0, 0.0};
+  if (trcSphere > 0) {
+    con_printf("\n▲-------FinLinkSphereContact() 初期値q0=%7.4f------------▲", q0);
+    con_printf("\n  RWG[]=");
+    prtVec(RWG);
+    con_printf("  aSph=%7.4f aFin=%5.2f", aSph, aFin);
+  }
+  const double LS = VecDot(RWG, RWG) - (aSph + aFin) * (aSph + aFin);
+  if (LS < 0.0) {
+    // The sphere overlaps the ball around the joint: no angle clears it, so no
+    // contact angle is defined.
+    if (trcSphere > 0) {
+      con_printf("\n▲ LS=%11.4e<0→球は掌に食い込んでいる", LS);
+      pause();
+    }
+    NoContact(qc, RC, NF, NW);
+    return 0;
+  }
+  const double L = std::sqrt(LS);
+  const double A = RWG.x, B = RWG.y, C = L;
+  const double al = std::atan2(B, A);
+  const double D = C / std::sqrt(A * A + B * B);
+  if (trcSphere > 0) con_printf("\n  LS=%11.4e L=%7.4f al=%7.4f D=%7.4f", LS, L, al, D);
+  // A centre on the joint axis gives no direction (D infinite or undefined).
+  if (!(D <= 1.0)) {
+    if (trcSphere > 0) {
+      con_printf("\n D<0→解なし");
+      pause();
+    }
+    return 0;
+  }
+  const double bet = std::acos(D);
+  const double q1 = al + bet, q2 = al - bet;
+  qc = (std::fabs(q2 - q0) < std::fabs(q1 - q0)) ? q2 : q1;
+
+  const Vec3 mm{std::cos(qc), std::sin(qc), 0.0};
+  const Vec3 Ac = VecScale(L, mm);
+  LL1 = L;
+  NW = VecUnit(VecSub(Ac, RWG));
+  NF = VecNeg(NW);
+  RC = VecAdd(Ac, VecScale(aFin, NF));
+  const int sol = LinkLengthClass(L);
+  if (trcSphere > 0) {
+    con_printf("\n▲------FinLinkSphereContact()解 sol=%d-------------------------", sol);
+    con_printf("\n  q1=%7.4f q2=%7.4f→qc=%7.4f L=%7.4f(lf=%5.2f)", q1, q2, qc, L, lFin);
+    con_printf("\n  RC[]=");
+    prtVec(RC);
+    con_printf("  NW[]=");
+    prtVec(NW);
+    pause();
+  }
+  return sol;
+}
+
+int TipSphereCont(const Vec3& RWG, double aSph, double& qc, Vec3& RC, Vec3& NF, Vec3& NW) {
+  const double A = -2.0 * lFin * RWG.x;
+  const double B = -2.0 * lFin * RWG.y;
+  const double C = VecDot(RWG, RWG) + lFin * lFin - (aSph + aFin) * (aSph + aFin);
+  double qk[2];
+  if (TRI1(A, B, C, qk) == 0) {
+    qc = PI2;
+    return 0;
+  }
+  const double qa = std::fmin(qk[0], qk[1]), qb = std::fmax(qk[0], qk[1]);
+  qc = (qa < -PIH) ? qb : qa;
+
+  const Vec3 rc1{lFin * std::cos(qc), lFin * std::sin(qc), 0.0};  // fingertip centre
+  NW = VecUnit(VecSub(rc1, RWG));
+  NF = VecNeg(NW);
+  RC = VecAdd(RWG, VecScale(aSph, NW));
+  return 1;
+}
+
 }  // namespace gs

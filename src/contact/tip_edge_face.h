@@ -2,10 +2,18 @@
 #include "geom/geom.h"
 
 namespace gs {
-// ---- fingertip against one cuboid edge or face
+// ---- fingertip against one cuboid edge or face (link frame; tip centre at lFin*(cos q, sin q, 0))
+
+// Lower bound of the angle at which the link can first reach the edge P1-P2; in [-pi/4, 0].
 double EdgeStartAngle(const Vec3& P1, const Vec3& P2);
+
+// Fingertip sphere against the edge P1-P2. qc = 1000 on entry; L2 is the contact's distance
+// from P1 along the edge. Returns 1 (contact) or 0.
 int TipEdgeCont(const Vec3& P1, const Vec3& P2, double& qc, double& L2, Vec3& RC, Vec3& NF,
                 Vec3& NW);
+
+// Fingertip sphere against the face F0..F3 (F1-F0 and F3-F0 perpendicular) with outward normal
+// N. A face parallel to the plane of motion gives 0. Returns 1 (contact) or 0.
 int TipFaceCont(const Vec3& F0, const Vec3& F1, const Vec3& F2, const Vec3& F3, const Vec3& N,
                 double& qc, Vec3& RC, Vec3& NF, Vec3& NW);
 }  // namespace gs
