@@ -1,3 +1,145 @@
 #include <gtest/gtest.h>
 
-TEST(Placeholder, batch) { SUCCEED(); }
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <sys/wait.h>
+
+#include "app/model_state.h"
+#include "batch.h"
+#include "fixture.h"
+
+using namespace gs;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+struct ToolRun {
+  int status;
+  std::string out;
+};
+
+// Runs the tool with the given arguments; stderr is discarded.
+ToolRun RunBatch(const std::string& args) {
+  std::string cmd = std::string(GS_BATCH_BIN) + " " + args + " 2>/dev/null </dev/null";
+  ToolRun r{-1, ""};
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  std::array<char, 4096> buf;
+  size_t k;
+  while ((k = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), k);
+  int st = pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+bool AllFinite() {
+  auto fin = [](const Vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+  };
+  if (!fin(Work.rwG)) return false;
+  for (int i = 0; i < 3; i++)
+    for (int j = 0; j < 3; j++)
+      if (!std::isfinite(Work.EwG(i, j))) return false;
+  for (int n = 0; n < 4; n++)
+    for (int m = 0; m < 4; m++) {
+      if (!std::isfinite(Ang.qqf[n][m]) || !std::isfinite(Ang.qq0[n][m])) return false;
+      if (!fin(Cont.CPNTA[n][m]) || !fin(Cont.NWA[n][m])) return false;
+    }
+  return std::isfinite(View.p) && std::isfinite(View.tZ);
+}
+
+}  // namespace
+
+TEST(BatchKeys, Escapes) {
+  struct Case {
+    const char* in;
+    bool ok;
+    std::string keys;
+  } cases[] = {
+      {"W1Ass", true, "W1Ass"},
+      {"I\\e", true, "I\x1b"},
+      {"a\\\\b", true, "a\\b"},
+      {"abc\\", false, ""},
+      {"\\n", false, ""},
+  };
+  for (const Case& c : cases) {
+    std::string keys, err;
+    EXPECT_EQ(gsbatch::decode_Keys(c.in, keys, err), c.ok) << c.in;
+    if (c.ok) EXPECT_EQ(keys, c.keys) << c.in;
+    else EXPECT_FALSE(err.empty()) << c.in;
+  }
+}
+
+TEST(BatchJson, FingersMatchTheKinematicsAtQqf) {
+  gsbatch::ReplayResult run = gsbatch::replay("J2pppppAssss");
+  json doc = gsbatch::state_Json(run);
+  ASSERT_EQ(doc["version"], 1);
+  EXPECT_EQ(doc["work"], "W3");
+  ASSERT_EQ(doc["fingers"].size(), 3u);
+  EXPECT_NEAR(doc["qqf"][2][1].get<double>(), 0.05, 1e-12);
+  for (int n = 1; n <= 3; n++) {
+    FinPoseF(n);
+    const json& J = doc["fingers"][n - 1]["J"];
+    ASSERT_EQ(J.size(), static_cast<size_t>(Hand.NJ[n] + 2));
+    for (int k = 0; k <= Hand.NJ[n] + 1; k++)
+      for (int i = 0; i < 3; i++) EXPECT_NEAR(J[k][i].get<double>(), Pose.J[k][i], 1e-12);
+  }
+  EXPECT_EQ(doc["steps"].size(), 4u);
+  EXPECT_EQ(doc["steps"][0]["n"], 1);
+  EXPECT_EQ(doc["steps"][3]["sgnLT"], "T");
+}
+
+TEST(BatchTool, JsonIsTheOnlyStandardOutput) {
+  ToolRun r = RunBatch("--keys W1Assssss --json");
+  ASSERT_EQ(r.status, 0);
+  json doc = json::parse(r.out);  // throws, failing the test, on anything else
+  EXPECT_EQ(doc["WORK1"], "1");
+  EXPECT_EQ(doc["steps"].size(), 6u);
+  EXPECT_EQ(doc["sgnCALEnd"], "Y");
+}
+
+TEST(BatchTool, TextOutputStartsWithTheConsole) {
+  ToolRun r = RunBatch("");
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("\nmain0---", 0), 0u);
+  EXPECT_NE(r.out.find("work W3"), std::string::npos);
+  ToolRun q = RunBatch("--quiet");
+  EXPECT_EQ(q.out.rfind("hand 3", 0), 0u);
+}
+
+TEST(BatchTool, BadArgumentsExitWithStatusTwo) {
+  for (const char* a : {"--bogus", "--keys", "--keys 'ab\\'", "extra", "--keys '\\x'"})
+    EXPECT_EQ(RunBatch(a).status, 2) << a;
+}
+
+TEST(BatchTool, EscapeInViewModeEndsTheReplay) {
+  ToolRun r = RunBatch("--json --keys 'I\\eW1'");
+  ASSERT_EQ(r.status, 0);
+  json doc = json::parse(r.out);
+  EXPECT_EQ(doc["sgnCAL"], "I");
+  EXPECT_EQ(doc["WORK1"], "3");  // the keys after ESC never ran
+}
+
+TEST(BatchRandom, LongKeySequencesKeepEveryRecordFinite) {
+  std::mt19937 g(2024);
+  const std::string common = "IHWMJAssssss0123456789xXyYzZpPqQrRmM";
+  std::uniform_int_distribution<int> any(0, 255), pick(0, static_cast<int>(common.size()) - 1);
+  std::uniform_int_distribution<int> coin(0, 3);
+  for (int seq = 0; seq < 150; seq++) {
+    std::string keys;
+    for (int k = 0; k < 150; k++) {
+      int c = coin(g) == 0 ? any(g) : common[pick(g)];
+      if (c == 27) c = 's';  // ESC would end the replay; covered elsewhere
+      keys += static_cast<char>(c);
+    }
+    gsbatch::replay(keys);
+    ASSERT_TRUE(AllFinite()) << "sequence " << seq;
+    EXPECT_TRUE(Mode.sgnCAL == 'A' || Mode.sgnCAL == 'H' || Mode.sgnCAL == 'W' ||
+                Mode.sgnCAL == 'M' || Mode.sgnCAL == 'J' || Mode.sgnCAL == 'I');
+    EXPECT_GE(Mode.cntCONTACT, 0);
+    EXPECT_LE(Mode.cntCONTACT, 6);
+  }
+}

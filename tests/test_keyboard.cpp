@@ -1,3 +1,222 @@
 #include <gtest/gtest.h>
 
-TEST(Placeholder, keyboard) { SUCCEED(); }
+#include <cmath>
+#include <string>
+
+#include "app/hooks.h"
+#include "app/keyboard.h"
+#include "app/model_state.h"
+#include "fixture.h"
+
+using namespace gs;
+
+namespace {
+
+int g_redraws = 0;
+int g_exit = -1;
+void count_redraw() { g_redraws++; }
+void record_exit(int s) { g_exit = s; }
+
+class Keys : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    start_Model();
+    g_redraws = 0;
+    g_exit = -1;
+    set_RedrawHook(count_redraw);
+    set_ExitHook(record_exit);
+  }
+  void TearDown() override {
+    set_RedrawHook(nullptr);
+    set_ExitHook(nullptr);
+  }
+  void type(const std::string& keys) {
+    for (unsigned char c : keys) keyboard(c, 0, 0);
+  }
+};
+
+}  // namespace
+
+TEST_F(Keys, ModeKeysOnlyChangeTheMode) {
+  struct Case {
+    char key, mode;
+  } cases[] = {{'I', 'I'}, {'H', 'H'}, {'W', 'W'}, {'M', 'M'}, {'J', 'J'}, {'A', 'A'}};
+  for (const Case& c : cases) {
+    Vec3 r = Work.rwG;
+    type(std::string(1, c.key));
+    EXPECT_EQ(Mode.sgnCAL, c.mode);
+    EXPECT_EQ(Work.rwG.x, r.x);
+  }
+  // Inside a mode, a mode key never acts as a command of that mode.
+  type("M");
+  Vec3 r = Work.rwG;
+  type("M");
+  EXPECT_EQ(Work.rwG.x, r.x);
+  EXPECT_EQ(Work.rwG.y, r.y);
+}
+
+TEST_F(Keys, EveryKeyRedraws) {
+  type("IxHW1Mx");
+  EXPECT_GE(g_redraws, 7);
+}
+
+TEST_F(Keys, WorkSelectionPlacesTheDefaultPose) {
+  Ang.qqf[1][1] = 0.4;
+  type("W1");
+  EXPECT_EQ(Work.WORK1, '1');
+  EXPECT_STREQ(Work.work, "W1");
+  EXPECT_EQ(Work.rwG.y, 50.0);
+  EXPECT_EQ(Ang.qqf[1][1], 0.0);  // reset
+  type("4");
+  EXPECT_STREQ(Work.work, "W4");
+  EXPECT_EQ(Work.rwG.y, 47.5);
+  // Another key re-runs the set-up without moving the work.
+  Work.rwG.x = 3;
+  type("x");
+  EXPECT_EQ(Work.rwG.x, 3);
+  EXPECT_STREQ(Work.work, "W4");
+}
+
+TEST_F(Keys, WorkPoseSteps) {
+  type("M");
+  Vec3 r0 = Work.rwG;
+  type("XXXXXXXXXXyZ");
+  EXPECT_NEAR(Work.rwG.x, r0.x + 10, 1e-12);
+  EXPECT_NEAR(Work.rwG.y, r0.y - 1, 1e-12);
+  EXPECT_NEAR(Work.rwG.z, r0.z + 1, 1e-12);
+  Mat3 E0 = Work.EwG;
+  for (int i = 0; i < 100; i++) type("P");
+  // Half a turn about the work's own x axis: x axis kept, y and z reversed.
+  for (int i = 0; i < 3; i++) {
+    EXPECT_NEAR(Work.EwG(i, 0), E0(i, 0), 1e-9);
+    EXPECT_NEAR(Work.EwG(i, 1), -E0(i, 1), 1e-9);
+    EXPECT_NEAR(Work.EwG(i, 2), -E0(i, 2), 1e-9);
+  }
+  type("qQrR");
+  for (int i = 0; i < 3; i++) EXPECT_NEAR(Work.EwG(i, 0), E0(i, 0), 1e-9);
+}
+
+TEST_F(Keys, CuboidPoseKeysMoveItsTables) {
+  type("W4M");
+  Vec3 v0 = Work.WPNTA[0];
+  type("Y");
+  EXPECT_NEAR(Work.WPNTA[0].y, v0.y + 1, 1e-12);
+  type("R");
+  EXPECT_NEAR(VecNorm(Work.WNORMA[3]), 1.0, 1e-12);
+  EXPECT_GT(std::fabs(Work.WNORMA[3].y), 0.01);
+  EXPECT_EQ(Work.WNORM[3].x, 1.0);
+}
+
+TEST_F(Keys, InitialJointAngle) {
+  type("Jpm");
+  EXPECT_EQ(Ang.qq0[2][1], 0.0);  // no finger chosen yet
+  EXPECT_EQ(Ang.qq0[3][1], 0.0);
+  type("2pp");
+  EXPECT_NEAR(Ang.qq0[2][1], 0.02, 1e-15);
+  EXPECT_NEAR(Ang.qqf[2][1], 0.02, 1e-15);
+  type("3m");
+  EXPECT_NEAR(Ang.qq0[3][1], -0.01, 1e-15);
+  EXPECT_EQ(Mode.nFinJ, 3);
+  // Any other key only resets; the angle stays.
+  type("x");
+  EXPECT_NEAR(Ang.qqf[3][1], -0.01, 1e-15);
+  // Choosing a hand brings the first joints back to 0; HAND keeps "F3".
+  type("H1");
+  EXPECT_EQ(Sel.HandType, '1');
+  EXPECT_STREQ(Sel.HAND, "F3");
+  EXPECT_EQ(Ang.qq0[2][1], 0.0);
+  EXPECT_EQ(Ang.qqf[3][1], 0.0);
+}
+
+TEST_F(Keys, HandKeyLeavesTheInsideCheck) {
+  Mode.sgnInter0 = 'N';
+  type("H2");
+  EXPECT_EQ(Mode.sgnInter0, 'N');
+  type("W3");
+  EXPECT_EQ(Mode.sgnInter0, 'Y');
+}
+
+TEST_F(Keys, ViewKeysAndEscape) {
+  type("\x1b");  // ESC outside view mode: an ordinary key of mode 'A'
+  EXPECT_EQ(g_exit, -1);
+  type("IPPqRxXzZz");
+  EXPECT_EQ(View.p, 6.0);
+  EXPECT_EQ(View.q, -19.0);
+  EXPECT_EQ(View.r, 6.0);
+  EXPECT_NEAR(View.tX, 0.0, 1e-15);
+  EXPECT_NEAR(View.tZ, -0.6, 1e-12);
+  type("W1");
+  EXPECT_EQ(View.p, 6.0);  // nothing resets the view
+  type("\x1b");
+  EXPECT_EQ(g_exit, -1);  // mode 'W'
+  type("I\x1b");
+  EXPECT_EQ(g_exit, 0);
+}
+
+TEST_F(Keys, ZeroKeyHasNoHandlerOfItsOwn) {
+  type("A");
+  Ang.qqf[1][1] = 0.5;
+  type("0");
+  EXPECT_EQ(Ang.qqf[1][1], 0.5);  // mode 'A': redraw only
+  type("M0");
+  EXPECT_EQ(Ang.qqf[1][1], 0.0);  // mode 'M': set-up and reset
+}
+
+TEST_F(Keys, SteppingOrderAndEnd) {
+  // A placeholder-free check of the visiting order: count steps through the hook.
+  static int visits[8][2];
+  static int nvisit;
+  nvisit = 0;
+  set_StepHook([](const StepResult& r) {
+    visits[nvisit][0] = r.n * 10 + r.m;
+    visits[nvisit][1] = r.sgnLT;
+    nvisit++;
+  });
+  type("A");
+  EXPECT_EQ(Mode.nFIN, 0);
+  type("ssssss");
+  set_StepHook(nullptr);
+  const int order[6] = {11, 12, 22, 23, 32, 33};
+  const char lt[6] = {'L', 'T', 'L', 'T', 'L', 'T'};
+  ASSERT_EQ(nvisit, 6);
+  for (int i = 0; i < 6; i++) {
+    EXPECT_EQ(visits[i][0], order[i]);
+    EXPECT_EQ(visits[i][1], lt[i]);
+  }
+  EXPECT_EQ(Mode.sgnCALEnd, 'Y');
+  type("s");  // a seventh press changes nothing
+  EXPECT_EQ(Mode.nFIN, 3);
+  EXPECT_EQ(Mode.sgnCALEnd, 'Y');
+  type("A");
+  EXPECT_EQ(Mode.sgnCALEnd, 'N');  // "Grasp Calcul" until the next key
+  type("x");
+  EXPECT_EQ(Mode.sgnCALEnd, 'Y');
+  EXPECT_GE(Mode.cntCONTACT, 0);
+  EXPECT_LE(Mode.cntCONTACT, 6);
+}
+
+TEST_F(Keys, InsideWorkBlocksTheStepping) {
+  Mode.sgnInter0 = 'N';
+  type("s");
+  EXPECT_EQ(Mode.nFIN, 0);
+  EXPECT_EQ(Mode.mFIN, 0);
+}
+
+TEST_F(Keys, QuietWithTheSwitchesAtStart) {
+  gstest::ConsoleCapture cap;
+  type("IpQxHW1M");
+  EXPECT_EQ(cap.text(), "");
+}
+
+TEST_F(Keys, KeyboardTrace) {
+  gstest::ConsoleCapture cap;
+  trcKey = 1;
+  type("Mx");
+  trcKey = 0;
+  const std::string t = cap.text();
+  EXPECT_NE(t.find("\n\n★★--------keyboard()始め key=x sgnCAL=M-------------------------★★"),
+            std::string::npos);
+  EXPECT_NE(t.find("\n★key=x ワークの位置姿勢変更"), std::string::npos);
+  EXPECT_NE(t.find("\n★★---------------   keyboard() end    ------------------------★★\n"),
+            std::string::npos);
+}

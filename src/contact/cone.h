@@ -1,15 +1,35 @@
+// Finite cone: base centre RWG, axis = third column of EWG (base towards apex),
+// height hCone, base radius aCone, half angle alpha at the apex. All in the link frame.
 #pragma once
 #include "geom/geom.h"
 
 namespace gs {
+
 // ---- cone
+// Tries apex, conical surface, base rim and base disk, by link body and fingertip,
+// in a fixed order. Reads nFIN, mFIN, sgnLT; writes qqf, ContPair, CShape and the
+// draw flag of (nFIN, mFIN). Returns 0 none, 1 a contact, 2+ beyond the link.
+// q0 belongs to the planner's calling form and is not used.
 int FingerConeContact(double q0, const Vec3& RWG, double hCone, double aCone, double alpha,
                       const Mat3& EWG, double& qc, Vec3& RC, Vec3& NF, Vec3& NW);
+// Which elements the link can reach: 'y'/'n' per apex, surface, rim, disk; returns
+// 'y' when any of surface, rim or disk is reachable.
 char LinkConeContability(const Vec3& RWG, double hCone, double aCone, const Mat3& EWG,
                          char& sgnCF, char& sgnCP, char& sgnCC, char& sgnCD);
+
 // ---- cone surface
+// Link body tangent to the cone offset by aFin. L1: foot of the contact on the link
+// axis. Returns 0 none, 1 on the link, 2..4 beyond it (bounds lFin, lFin + aFin,
+// 2 lFin + aFin).
 int FinLinkConeContact(const Vec3& RWG, double hCone, double aCone, double alpha,
                        const Mat3& EWG, double& qc, double& L1, Vec3& RC, Vec3& NF, Vec3& NW);
+// Fingertip centre on the cone offset by aFin. L2: distance of the contact from the
+// apex along the axis. Returns 1 or 0.
 int FinTipConeContact(const Vec3& RWG, double hCone, double alpha, const Mat3& EWG, double& qc,
                       double& L2, Vec3& RC, Vec3& NF, Vec3& NW);
+// The fingertip solver's choice among the nq roots qk of its equation: the smallest
+// root in [-pi/4, pi] (the later of equal roots), then its contact on the cone.
+int TipConeRootWalk(int nq, const double* qk, const Vec3& RWG, double hCone, double alpha,
+                    const Mat3& EWG, double& qc, double& L2, Vec3& RC, Vec3& NF, Vec3& NW);
+
 }  // namespace gs

@@ -1,1 +1,226 @@
-// placeholder
+#include <cmath>
+
+#include "app/console.h"
+#include "app/hooks.h"
+#include "contact/cone.h"
+#include "equations/equations.h"
+#include "hand/hand.h"
+
+namespace gs {
+
+namespace {
+
+// One tangency of the link axis with the offset cone.
+struct ConeCandidate {
+  double q = 0.0;
+  int code = 0;
+  double L1 = 0.0, L2 = 0.0;
+  Vec3 RC, n;
+};
+
+// Foot distance classes of the surface tangency; the last bound is 2 lFin + aFin.
+int ConeLinkCode(double L1) {
+  if (L1 < 0.0) return 0;
+  if (L1 <= lFin) return 1;
+  if (L1 <= lFin + aFin) return 2;
+  if (L1 <= 2.0 * lFin + aFin) return 3;
+  return 4;
+}
+
+void add_TanPair(double t, double* cand, int& cnt) {
+  const double q = std::atan(t);
+  const double qp = q + PI;
+  cand[cnt++] = q;
+  cand[cnt++] = (qp <= PI) ? qp : q - PI;
+}
+
+void eval_Candidate(ConeCandidate& c, const Vec3& RWG, double hCone, double aCone, double ca,
+                    double ta, double AF, double sa, const Vec3& m2, const Vec3& u,
+                    const Vec3& Q) {
+  const Vec3 e{std::cos(c.q), std::sin(c.q), 0.0};
+  const double cm = VecDot(e, m2);
+  const double Qe = VecDot(Q, e);
+  c.code = 0;
+  // A line through the offset apex has no single contact normal.
+  if (std::fabs(Qe) < eps1e7) return;
+  c.n = VecScale(1.0 / Qe, VecCross(e, u));
+  const double D = cm * cm - ca * ca;
+  if (std::fabs(D) < eps1e7) return;
+  const double a = VecDot(RWG, e);
+  const double b = VecDot(RWG, m2) + AF * sa;
+  c.L1 = (cm * b - ca * ca * a) / D;
+  c.L2 = (b - cm * a) / D;
+  c.RC = VecAdd(VecScale(c.L1, e), VecScale(aFin, c.n));
+  const double qRC = std::atan2(c.RC.y, c.RC.x);
+  if (qRC < c.q) return;  // the contact would lie on the link's trailing side
+  if (c.L2 < -aCone * ta || c.L2 > hCone) {
+    c.code = -1;  // beyond the base rim or the apex
+    return;
+  }
+  c.code = ConeLinkCode(c.L1);
+}
+
+}  // namespace
+
+int FinLinkConeContact(const Vec3& RWG, double hCone, double aCone, double alpha,
+                       const Mat3& EWG, double& qc, double& L1, Vec3& RC, Vec3& NF, Vec3& NW) {
+  const double sa = std::sin(alpha), ca = std::cos(alpha), ta = std::tan(alpha);
+  const Vec3 m2 = MatCol(EWG, 2);
+  qc = PI2;
+  L1 = 0.0;
+  RC = Vec3{};
+  NF = {0.0, 0.0, 1.0};
+  NW = {0.0, 0.0, -1.0};
+  if (trcCone > 0)
+    con_printf("\n□0--------FinLinkConeContact()始め------------------------------□");
+
+  int sol = 0;
+  auto finish = [&]() {
+    if (trcCone > 0) {
+      con_printf("\n□E:---------FinLinkConeContact()解 sol=%d------------------------□", sol);
+      con_printf("\n  qc=%7.4f L1=%7.4f RC[]=", qc, L1);
+      prtVec(RC);
+      redraw();
+      con_printf("\n〓描画FConeContact()");
+    }
+    return sol;
+  };
+
+  // The link axis must touch the cone offset outward by aFin.
+  const double AF = hCone * sa + aFin;
+  const Vec3 u = VecAdd(VecScale(AF, m2), VecScale(sa, RWG));
+  const Vec3 Q = VecCross(m2, RWG);
+  const double A = u.y * u.y + u.z * u.z - Q.x * Q.x;
+  const double B = -u.x * u.y - Q.x * Q.y;
+  const double C = u.x * u.x + u.z * u.z - Q.y * Q.y;
+  if (trcCone > 0)
+    con_printf("\n□2:A(%7.4f)*cq^2+2*B(%7.4f)*cq*sq+C(%7.4f)*sq^2=0", A, B, C);
+  const double Disc = B * B - A * C;
+  if (Disc < 0.0) return finish();
+
+  double cand[4];
+  int cntSOL = 0;
+  double tq1 = 1000.0, tq2 = 1000.0;
+  if (std::fabs(C) < eps1e7) {
+    // tan q = infinity is a root. With B negligible too, cos q = 0 is the only
+    // root left (A cos^2 q = 0); with A negligible as well every direction
+    // satisfies the condition and no tangency is defined.
+    if (std::fabs(B) < eps1e7) {
+      if (std::fabs(A) < eps1e7) return finish();
+    } else {
+      tq1 = -A / (2.0 * B);
+      add_TanPair(tq1, cand, cntSOL);
+    }
+    cand[cntSOL++] = PIH;
+    cand[cntSOL++] = -PIH;
+  } else {
+    const double sq = std::sqrt(Disc);
+    tq1 = (-B + sq) / C;
+    tq2 = (-B - sq) / C;
+    add_TanPair(tq1, cand, cntSOL);
+    if (std::fabs(tq1 - tq2) > eps1e6) add_TanPair(tq2, cand, cntSOL);
+  }
+  if (trcCone > 0) con_printf("\n□3:qの解の数cntSOL=%d tq1=%7.4f tq2=%7.4f", cntSOL, tq1, tq2);
+
+  ConeCandidate cc[4];
+  int cntSOL1 = 0, cntSOL2 = 0;
+  for (int k = 0; k < cntSOL; k++) {
+    cc[k].q = cand[k];
+    eval_Candidate(cc[k], RWG, hCone, aCone, ca, ta, AF, sa, m2, u, Q);
+    if (cc[k].code == 1) cntSOL1++;
+    if (cc[k].code >= 2) cntSOL2++;
+    if (trcCone > 0)
+      con_printf("\n□4:[%d] q=%7.4f L1=%7.4f L2=%7.4f sol=%d", k, cc[k].q, cc[k].L1, cc[k].L2,
+                 cc[k].code);
+  }
+  if (trcCone > 0) con_printf("\n□6:cntSOL=%d cntSOL1=%d 最適解の選択", cntSOL, cntSOL1);
+  if (cntSOL1 == 0 && cntSOL2 == 0) return finish();
+
+  // The smallest angle above -pi/2 among the code-1 candidates, else among the
+  // code 2+ ones. When every such candidate lies at or below -pi/2, nothing is chosen.
+  const bool onLink = cntSOL1 > 0;
+  int best = -1;
+  double qbest = 1000.0;
+  for (int k = 0; k < cntSOL; k++) {
+    const bool eligible = onLink ? (cc[k].code == 1) : (cc[k].code >= 2);
+    if (eligible && cc[k].q > -PIH && cc[k].q < qbest) {
+      qbest = cc[k].q;
+      best = k;
+    }
+  }
+  if (best < 0) return finish();
+  qc = cc[best].q;
+  L1 = cc[best].L1;
+  RC = cc[best].RC;
+  NF = cc[best].n;
+  NW = VecNeg(cc[best].n);
+  sol = cc[best].code;
+  return finish();
+}
+
+int TipConeRootWalk(int nq, const double* qk, const Vec3& RWG, double hCone, double alpha,
+                    const Mat3& EWG, double& qc, double& L2, Vec3& RC, Vec3& NF, Vec3& NW) {
+  const double sa = std::sin(alpha), ca = std::cos(alpha), ta = std::tan(alpha);
+  const Vec3 xW = MatCol(EWG, 0), yW = MatCol(EWG, 1);
+  const Vec3 mt = VecNeg(MatCol(EWG, 2));
+  const Vec3 TW = VecAdd(RWG, VecScale(hCone, MatCol(EWG, 2)));
+  const double p = VecDot(TW, xW), s = VecDot(TW, yW);
+
+  bool onSurface = false;
+  double bound = PI;
+  for (int k = 0; k < nq; k++) {
+    const double q = qk[k];
+    if (q < -PIQ || q > bound) continue;
+    qc = q;
+    bound = q;
+    const Vec3 e{std::cos(q), std::sin(q), 0.0};
+    const Vec3 T = VecScale(lFin, e);
+    L2 = lFin * VecDot(e, mt) - VecDot(TW, mt) + aFin * sa;
+    onSurface = (L2 >= 0.0 && L2 <= hCone);
+    if (!onSurface) continue;
+    const double rho = L2 * ta + aFin * ca;
+    const Vec3 r = VecScale(
+        1.0 / rho, VecAdd(VecScale(VecDot(T, xW) - p, xW), VecScale(VecDot(T, yW) - s, yW)));
+    RC = VecAdd(TW, VecAdd(VecScale(L2, mt), VecScale(L2 * ta, r)));
+    NF = VecUnit(VecSub(RC, T));
+    NW = VecNeg(NF);
+  }
+  return onSurface ? 1 : 0;
+}
+
+int FinTipConeContact(const Vec3& RWG, double hCone, double alpha, const Mat3& EWG, double& qc,
+                      double& L2, Vec3& RC, Vec3& NF, Vec3& NW) {
+  const double sa = std::sin(alpha), ca = std::cos(alpha), ta = std::tan(alpha);
+  const Vec3 xW = MatCol(EWG, 0), yW = MatCol(EWG, 1);
+  const Vec3 mt = VecNeg(MatCol(EWG, 2));
+  const Vec3 TW = VecAdd(RWG, VecScale(hCone, MatCol(EWG, 2)));
+  const double p = VecDot(TW, xW), s = VecDot(TW, yW);
+  const double Rc = -(VecDot(TW, mt) - aFin * sa) * ta + aFin * ca;
+  qc = PI2;
+  L2 = 0.0;
+  if (trcCone > 0)
+    con_printf("\n◇------FinTipConeContact() 始め---------------------------------◇");
+
+  // The tip centre lFin*(cos q, sin q, 0) on the cone offset outward by aFin.
+  const double l2 = lFin * lFin, t2 = ta * ta;
+  const double BC2 = l2 * (xW.x * xW.x + yW.x * yW.x - t2 * mt.x * mt.x);
+  const double BS2 = l2 * (xW.y * xW.y + yW.y * yW.y - t2 * mt.y * mt.y);
+  const double BCS = l2 * (xW.x * xW.y + yW.x * yW.y - t2 * mt.x * mt.y);
+  const double BC1 = -lFin * (p * xW.x + s * yW.x + ta * Rc * mt.x);
+  const double BS1 = -lFin * (p * xW.y + s * yW.y + ta * Rc * mt.y);
+  const double B0 = p * p + s * s - Rc * Rc;
+  if (trcCone > 0) {
+    con_printf("\n  (Bc2=%6.3f)*cq*cq + (Bs2=%6.3f)*sq*sq + 2*(Bcs==%6.3f)*cq*sq", BC2, BS2, BCS);
+    con_printf("\n  2*(Bc1=%6.3f)*cq  + (Bs1=%6.3f)*sq    + (Bx=%6.3f) = 0", BC1, BS1, B0);
+  }
+  double qk[4];
+  const int nq = TRI2(BC2, BS2, BCS, BC1, BS1, B0, qk);
+  const int sol = TipConeRootWalk(nq, qk, RWG, hCone, alpha, EWG, qc, L2, RC, NF, NW);
+  if (trcCone > 0) {
+    con_printf("\n◇----------------TipConeContact()解 sol=%d------------------◇", sol);
+    con_printf("\n  qc=%7.4f L2=%6.3f hw=%6.3f", qc, L2, hCone);
+  }
+  return sol;
+}
+
+}  // namespace gs

@@ -86,12 +86,12 @@ int FingerSphereContact(double q0, const Vec3& RWG, double aSph, const Mat3& EWG
   const int sol = SphereContactStages(n, m, q0, RWG, aSph, qc, LL1, RC, NF, NW);
   if (trcSphere > 0) {
     const int* p = Cont.ContPair[n][m];
-    con_printf("\n△------FinSphereCont()解 [n,m]=[%d %d] sol=%d -------------------------△", n,
-               m, sol);
+    con_printf("\n△------FinSphereCont()解 [n,m]=[%d %d] sol=%d -------------------------△", n, m,
+               sol);
     con_printf("\n  qc=%7.4f LL1=%7.4f(lf=%5.2f) ContPair[n][m]=[%c %c %d %d]", qc, LL1, lFin,
                static_cast<char>(p[0]), static_cast<char>(p[1]), p[2], p[3]);
-    con_printf("\n△-----------FingerSphereContact() [n,m]=[%d %d] sol=%d end-----------△\n", n,
-               m, sol);
+    con_printf("\n△-----------FingerSphereContact() [n,m]=[%d %d] sol=%d end-----------△\n", n, m,
+               sol);
     // Show the finger at the angle found while the console waits.
     Ang.qqf[n][m] = qc;
     redraw();
@@ -110,8 +110,8 @@ int SphereContability(const Vec3& RWG, double aSph) {
   return 4;
 }
 
-int FinLinkSphereContact(double q0, const Vec3& RWG, double aSph, double& qc, double& LL1,
-                         Vec3& RC, Vec3& NF, Vec3& NW) {
+int FinLinkSphereContact(double q0, const Vec3& RWG, double aSph, double& qc, double& LL1, Vec3& RC,
+                         Vec3& NF, Vec3& NW) {
   qc = 0.0;
   RC = Vec3{0.0, 0.0, 0.0};
   if (trcSphere > 0) {

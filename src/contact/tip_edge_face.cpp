@@ -1,1 +1,157 @@
-// placeholder
+#include "contact/tip_edge_face.h"
+
+#include <cmath>
+
+#include "equations/equations.h"
+#include "hand/hand.h"
+
+namespace gs {
+
+namespace {
+Vec3 mm(double q) { return {std::cos(q), std::sin(q), 0.0}; }
+
+// A bound outside [-pi/4, 0] would either skip real roots or admit the far side of the turn.
+double clamp_Bound(double b) {
+  if (b > 0.0) return -eps1e3;
+  if (b < -PIQ) return -eps1e3;
+  return b;
+}
+}  // namespace
+
+double EdgeStartAngle(const Vec3& P1, const Vec3& P2) {
+  const Vec3 u = VecUnit(VecSub(P2, P1));
+  double b;
+  if (std::fabs(u.z) >= eps1e5) {
+    // Where the edge's line crosses the plane of motion, less the tip's half-width.
+    const Vec3 P = VecAdd(P1, VecScale(-P1.z / u.z, u));
+    b = std::atan2(P.y, P.x) - aFin / std::sqrt(P.x * P.x + P.y * P.y) - 0.1;
+  } else if (-aFin <= P1.z && P1.z <= aFin) {
+    auto end_angle = [](const Vec3& E) {
+      return std::atan2(E.y, E.x) - std::atan2(aFin, std::sqrt(E.x * E.x + E.y * E.y)) - 0.1;
+    };
+    const double b1 = end_angle(P1), b2 = end_angle(P2);
+    b = (b2 < b1) ? b2 : b1;
+  } else {
+    b = PI2;
+  }
+  return clamp_Bound(b);
+}
+
+int TipEdgeCont(const Vec3& P1, const Vec3& P2, double& qc, double& L2, Vec3& RC, Vec3& NF,
+                Vec3& NW) {
+  qc = 1000.0;
+  const Vec3 d = VecUnit(VecSub(P2, P1));
+  const double len = VecNorm(VecSub(P2, P1));
+  const double q_lo = EdgeStartAngle(P1, P2);
+  const double l = VecDot(P1, d);
+
+  // The tip centre lies at distance aFin from the edge's line: |c U + s V + W|^2 = aFin^2.
+  const Vec3 U = VecScale(lFin, {d.x * d.x - 1.0, d.x * d.y, d.x * d.z});
+  const Vec3 V = VecScale(lFin, {d.x * d.y, d.y * d.y - 1.0, d.y * d.z});
+  const Vec3 W = VecSub(P1, VecScale(l, d));
+  double roots[4];
+  const int nr = TRI2(VecDot(U, U), VecDot(V, V), VecDot(U, V), VecDot(U, W), VecDot(V, W),
+                      VecDot(W, W) - aFin * aFin, roots);
+  if (nr <= 0) return 0;
+
+  bool found = false;
+  double qBest = 100.0, L2Best = 0.0;
+  Vec3 eBest;
+  for (int i = 0; i < nr; i++) {
+    double q = roots[i];
+    if (q < q_lo) continue;
+    const Vec3 e = mm(q);
+    const double L = lFin * VecDot(e, d) - l;  // tip centre projected on the edge
+    if (std::fabs(q) < eps1e5) q = 0.0;
+    if (L < 0.0 || L > len) continue;
+    if (q > -PIH && q < qBest) {
+      qBest = q;
+      L2Best = L;
+      eBest = e;
+      found = true;
+    }
+  }
+  if (!found) return 0;
+
+  const Vec3 T = VecScale(lFin, eBest);
+  const Vec3 P = VecAdd(P1, VecScale(L2Best, d));
+  NF = VecScale(1.0 / aFin, VecSub(P, T));
+  RC = VecAdd(T, VecScale(aFin, NF));
+  NW = VecNeg(NF);
+  qc = qBest;
+  L2 = L2Best;
+  return 1;
+}
+
+int TipFaceCont(const Vec3& F0, const Vec3& F1, const Vec3& F2, const Vec3& F3, const Vec3& N,
+                double& qc, Vec3& RC, Vec3& NF, Vec3& NW) {
+  (void)F2;  // the face frame is spanned at F0
+  qc = PI2;
+  RC = NF = NW = Vec3{};
+  const Vec3 u1 = VecUnit(VecSub(F1, F0)), u2 = VecUnit(VecSub(F3, F0));
+  const double len1 = VecNorm(VecSub(F1, F0)), len2 = VecNorm(VecSub(F3, F0));
+  // The tip centre runs on the face plane moved outward by aFin: X(s, t) = P0 + s u1 + t u2.
+  const Vec3 P0 = VecAdd(F0, VecScale(aFin, N));
+  const double A = VecDot(P0, u1), B = VecDot(P0, u2);
+  const double PP = VecDot(P0, P0), LL = lFin * lFin;
+  const bool flat1 = std::fabs(u1.z) < eps1e5, flat2 = std::fabs(u2.z) < eps1e5;
+
+  // A face parallel to the plane of motion is reached through its edges, never flat on.
+  if (flat1 && flat2) return 0;
+
+  double s[2], t[2];
+  if (flat1) {
+    const double tt = -P0.z / u2.z;
+    const double disc = A * A - (PP + tt * tt + 2.0 * tt * B - LL);
+    if (disc < 0.0) return 0;
+    s[0] = -A + std::sqrt(disc);
+    s[1] = -A - std::sqrt(disc);
+    t[0] = t[1] = tt;
+  } else if (flat2) {
+    const double ss = -P0.z / u1.z;
+    const double disc = B * B - (PP + ss * ss + 2.0 * ss * A - LL);
+    if (disc < 0.0) return 0;
+    t[0] = -B + std::sqrt(disc);
+    t[1] = -B - std::sqrt(disc);
+    s[0] = s[1] = ss;
+  } else {
+    const double a2 = u1.z * u1.z + u2.z * u2.z;
+    const double a1 = P0.z * u1.z + (A * u2.z - B * u1.z) * u2.z;
+    const double a0 = (PP - LL) * u2.z * u2.z + P0.z * P0.z - 2.0 * B * P0.z * u2.z;
+    double disc = a1 * a1 - a2 * a0;
+    if (std::fabs(disc) < eps1e7) disc = 0.0;
+    if (disc < 0.0) return 0;
+    s[0] = (-a1 + std::sqrt(disc)) / a2;
+    s[1] = (-a1 - std::sqrt(disc)) / a2;
+    for (int i = 0; i < 2; i++) t[i] = -(P0.z + s[i] * u1.z) / u2.z;
+  }
+
+  bool ok[2];
+  double q[2];
+  Vec3 C[2];
+  for (int i = 0; i < 2; i++) {
+    const Vec3 X = VecAdd(P0, VecAdd(VecScale(s[i], u1), VecScale(t[i], u2)));
+    q[i] = std::atan2(X.y, X.x);
+    C[i] = VecSub(X, VecScale(aFin, N));
+    // On the face, and on the side of the tip that leads as the angle grows.
+    ok[i] = s[i] >= 0.0 && s[i] <= len1 && t[i] >= 0.0 && t[i] <= len2 &&
+            std::atan2(C[i].y, C[i].x) >= q[i];
+  }
+  int pick;
+  if (ok[0] && ok[1])
+    pick = (q[0] < q[1]) ? 0 : 1;
+  else if (ok[0])
+    pick = 0;
+  else if (ok[1])
+    pick = 1;
+  else
+    return 0;
+
+  qc = q[pick];
+  RC = C[pick];
+  NW = N;
+  NF = VecNeg(N);
+  return 1;
+}
+
+}  // namespace gs

@@ -1,1 +1,182 @@
-// placeholder
+#include <cmath>
+
+#include "contact/tip_edge_face.h"
+#include "cuboid/cuboid.h"
+#include "equations/equations.h"
+#include "hand/hand.h"
+
+namespace gs {
+
+namespace {
+Vec3 mm(double q) { return {std::cos(q), std::sin(q), 0.0}; }
+
+int pnt_Code(double L1) {
+  if (L1 <= lFin) return 1;
+  if (L1 <= lFin + aFin) return 2;
+  if (L1 <= 2.0 * lFin) return 3;
+  return 4;
+}
+
+int edge_Code(double L1) {
+  if (L1 <= lFin) return 1;
+  if (L1 <= lFin + aFin) return 2;
+  if (L1 <= 2.0 * lFin) return 3;
+  if (L1 <= 2.0 * lFin + aFin) return 4;
+  return 5;
+}
+}  // namespace
+
+// ---- vertices
+
+int LinkPntAngle(double a, const Vec3& P, double& q, double& L, double& phi, Vec3& NF) {
+  NF = Vec3{};
+  const double t = P.z / a;
+  if (std::fabs(t) > 1.0) return 0;
+  phi = std::asin(t);
+  const double PP = VecDot(P, P);
+  if (PP < a * a) return 0;
+  L = std::sqrt(PP - a * a);
+  const double e = a * std::cos(phi);
+  q = std::atan2(L * P.y - e * P.x, L * P.x + e * P.y);
+  NF = {-std::sin(q) * std::cos(phi), std::cos(q) * std::cos(phi), std::sin(phi)};
+  return 1;
+}
+
+int FinLinkPntContact(const Vec3& P, double& qc, Vec3& NF, Vec3& NW, double& L1) {
+  qc = 1000.0;
+  L1 = 1000.0;
+  NF = NW = Vec3{};
+  double q, L, phi;
+  const int r = LinkPntAngle(aFin, P, q, L, phi, NF);
+  NW = VecNeg(NF);
+  if (r == 0) return 0;
+  qc = q;
+  L1 = L;
+  return pnt_Code(L1);
+}
+
+double PntStartAngle(const Vec3& P) {
+  if (P.z < -aFin || P.z > aFin) return -eps1e3;
+  double b = std::atan2(P.y, P.x) - std::atan2(aFin, lFin) - 0.1;
+  if (b > 0.0 || b < -PIQ) b = -eps1e3;
+  return b;
+}
+
+int FinTipPntContact(const Vec3& P, double& qc, Vec3& NF, Vec3& NW) {
+  qc = 1000.0;
+  NF = NW = Vec3{};
+  const double q0 = PntStartAngle(P);
+  // |lFin mm(q) - P| = aFin, linear in cos q and sin q.
+  double r[2];
+  if (TRI1(-2.0 * lFin * P.x, -2.0 * lFin * P.y, VecDot(P, P) + lFin * lFin - aFin * aFin, r) == 0)
+    return 0;
+  const bool ok0 = r[0] >= q0, ok1 = r[1] >= q0;
+  if (ok0 && (!ok1 || r[0] <= r[1]))
+    qc = r[0];
+  else if (ok1)
+    qc = r[1];
+  else
+    return 0;
+  const Vec3 T = VecScale(lFin, mm(qc));
+  NF = VecUnit(VecSub(P, T));
+  NW = VecNeg(NF);
+  return 1;
+}
+
+// ---- edges
+
+int FinLinkEdgeContact(const Vec3& E0, const Vec3& E1, double& qc, double& L1, double& L2,
+                       Vec3& RC, Vec3& NF, Vec3& NW) {
+  qc = 1000.0;
+  L1 = L2 = 1000.0;
+  const Vec3 u = VecUnit(VecSub(E1, E0));
+  RC = E0;
+  NF = NW = Vec3{};
+  const int r = (std::fabs(u.z) >= eps1e7) ? LinkEdgeSkew(E0, E1, qc, L1, L2, RC, NF, NW)
+                                           : LinkEdgeFlat(E0, E1, qc, L1, L2, RC, NF, NW);
+  if (r > 0) NW = VecNeg(NF);
+  return r;
+}
+
+int LinkEdgeSkew(const Vec3& E0, const Vec3& E1, double& qc, double& L1, double& L2, Vec3& RC,
+                 Vec3& NF, Vec3& NW) {
+  const double len = VecNorm(VecSub(E1, E0));
+  const double lb = EdgeStartAngle(E0, E1);
+  const Vec3 u = VecUnit(VecSub(E1, E0));
+  const Vec3 w = VecCross(u, E0);
+  L1 = L2 = 1000.0;
+  RC = E0;
+  NF = NW = Vec3{};
+
+  // The link axis and the edge's line are aFin apart: (mm.w)^2 = aFin^2 |u x mm|^2.
+  const double a2 = aFin * aFin;
+  double roots[4];
+  const int nr = TRI2(w.x * w.x - a2 * u.y * u.y, w.y * w.y - a2 * u.x * u.x,
+                      w.x * w.y + a2 * u.x * u.y, 0.0, 0.0, -a2 * u.z * u.z, roots);
+  if (nr <= 0) return 0;
+
+  const double E0u = VecDot(E0, u);
+  bool found = false;
+  double qBest = 100.0, sBest = 0.0, tBest = 0.0;
+  for (int i = 0; i < nr; i++) {
+    double q = roots[i];
+    if (q < -PI) q += PI2;
+    else if (q > PI) q -= PI2;
+    if (std::fabs(q) < eps1e4) q = 0.0;
+    if (q < lb) continue;
+    const Vec3 a = mm(q);
+    const double M = VecDot(a, u);
+    double s = 1000.0, t = 1000.0;
+    if (std::fabs(M * M - 1.0) > eps1e4) {
+      const double E0a = VecDot(E0, a);
+      s = (M * E0u - E0a) / (M * M - 1.0);
+      t = (E0u - M * E0a) / (M * M - 1.0);
+    }
+    if (s < 0.0 || t < 0.0 || t > len) continue;
+    if (q < qBest) {
+      qBest = q;
+      sBest = s;
+      tBest = t;
+      found = true;
+    }
+  }
+  if (!found) return 0;
+
+  qc = qBest;
+  L1 = sBest;
+  L2 = tBest;
+  RC = VecAdd(E0, VecScale(tBest, u));
+  NF = VecUnit(VecSub(RC, VecScale(sBest, mm(qc))));
+  NW = VecNeg(NF);
+  return edge_Code(L1);
+}
+
+int LinkEdgeFlat(const Vec3& E0, const Vec3& E1, double& qc, double& L1, double& L2, Vec3& RC,
+                 Vec3& NF, Vec3& NW) {
+  const double len = VecNorm(VecSub(E1, E0));
+  const double lb = EdgeStartAngle(E0, E1);
+  double q[2], L[2], phi;
+  Vec3 N[2];
+  bool ok[2];
+  const Vec3* E[2] = {&E0, &E1};
+  for (int k = 0; k < 2; k++)
+    ok[k] = LinkPntAngle(aFin, *E[k], q[k], L[k], phi, N[k]) == 1 && q[k] >= lb;
+
+  int pick;
+  if (ok[0] && (!ok[1] || q[0] <= q[1]))
+    pick = 0;
+  else if (ok[1])
+    pick = 1;
+  else
+    return 0;
+
+  qc = q[pick];
+  L1 = L[pick];
+  RC = *E[pick];
+  NF = N[pick];
+  L2 = (pick == 0) ? 0.0 : len;
+  NW = VecNeg(NF);
+  return edge_Code(L1);
+}
+
+}  // namespace gs

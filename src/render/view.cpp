@@ -1,0 +1,80 @@
+// View, camera and lighting. Camera and perspective both live on the model-view
+// stack and the projection stays the identity, so the screen text can replace the
+// whole transform by loading the identity.
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <GL/glut.h>
+
+#include <cmath>
+
+#include "render/render.h"
+
+namespace gs {
+
+namespace {
+constexpr double kEyeDist = 14.0;
+constexpr double kEyeAzimuth = 0.2;  // rad
+constexpr double kEyeHeight = 8.0;
+
+const float kLightPos[4] = {4.0f, 0.0f, 4.0f, 0.5f};  // w != 0: a positional light
+const float kLightAmbient[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+const float kLightDiffuse[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+const float kLightSpecular[4] = {0.7f, 0.7f, 0.7f, 1.0f};
+}  // namespace
+
+double mm2gl(double x) { return x * 300.0 / 15000.0; }
+
+void usrScene() {
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glLoadIdentity();
+  gluPerspective(30.0, 1.0, 1.0, 100.0);
+  gluLookAt(kEyeDist * std::cos(kEyeAzimuth), kEyeDist * std::sin(kEyeAzimuth), kEyeHeight, 0.0,
+            0.0, 0.0, 0.0, 0.0, 1.0);
+  glEnable(GL_LIGHTING);
+  glLightfv(GL_LIGHT0, GL_POSITION, kLightPos);
+  glLightfv(GL_LIGHT0, GL_AMBIENT, kLightAmbient);
+  glLightfv(GL_LIGHT0, GL_DIFFUSE, kLightDiffuse);
+  glLightfv(GL_LIGHT0, GL_SPECULAR, kLightSpecular);
+  glEnable(GL_LIGHT0);
+  glEnable(GL_DEPTH_TEST);
+}
+
+void usrView(double p, double q, double r, double tX, double tY, double tZ) {
+  glRotated(p, 1.0, 0.0, 0.0);
+  glRotated(q, 0.0, 1.0, 0.0);
+  glRotated(r, 0.0, 0.0, 1.0);
+  glTranslated(tX, tY, tZ);
+}
+
+void usrAxes() {
+  glDisable(GL_LIGHTING);
+  glLineWidth(2.0f);
+  glColor4f(0.0f, 0.0f, 0.0f, 0.0f);
+  glBegin(GL_LINES);
+  {
+    glVertex3d(0.0, 0.0, 0.0);
+    glVertex3d(10.0, 0.0, 0.0);
+    glVertex3d(0.0, 0.0, 0.0);
+    glVertex3d(0.0, 10.0, 0.0);
+    glVertex3d(0.0, 0.0, 0.0);
+    glVertex3d(0.0, 0.0, 10.0);
+  }
+  glEnd();
+  glEnable(GL_LIGHTING);
+  glFlush();
+}
+
+void usrFinish() {
+  glFlush();
+  glutSwapBuffers();
+}
+
+// The perspective keeps its aspect of 1.0: a non-square window stretches the picture.
+void usrreshape(int w, int h) {
+  glViewport(0, 0, w, h);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+}
+
+}  // namespace gs
