@@ -257,8 +257,8 @@ TEST(SpherePlanner, RandomGraspsTouchSphereAndFinger) {
   int grasps = 0, touched = 0, tips = 0;
   for (unsigned seed : {1u, 7u, 42u}) {
     std::mt19937 rng(seed);
-    std::uniform_real_distribution<double> x(-30.0, 30.0), y(30.0, 90.0), z(-40.0, 40.0);
-    for (int k = 0; k < 150; k++) {
+    std::uniform_real_distribution<double> x(-60.0, 60.0), y(20.0, 160.0), z(-80.0, 80.0);
+    for (int k = 0; k < 300; k++) {
       start_Model();
       set_StepHook(Record);
       g_steps.clear();
@@ -292,10 +292,9 @@ TEST(SpherePlanner, RandomGraspsTouchSphereAndFinger) {
       }
     }
   }
-  EXPECT_GT(grasps, 200);
-  EXPECT_GT(touched, 600);
-  EXPECT_GT(tips, 100);
-  printf("grasps %d touched %d tips %d\n", grasps, touched, tips);
+  EXPECT_GT(grasps, 600);
+  EXPECT_GT(touched, 1200);
+  EXPECT_GT(tips, 400);
 }
 
 // ---- sphere trace

@@ -6,36 +6,76 @@
 
 namespace gs {
 
-// ---- error functions
+// Error evaluations of both functions below since start; tests and the benchmark
+// read it to count the work of a search.
+extern long cntCircleErr;
+
+// ---- error functions (both return CErr, the sum of |PNErr|, 0 exactly at a contact)
+// pm = [q, L, phi, theta]: a point of the link surface against a point of the circle.
 double CircleContactErr4(const double pm[4], double aw, const Vec3& RWG, const Mat3& EWG,
                          Vec3& RF, Vec3& NF, Vec3& RW, Vec3& PW, Vec3& TW, double PNErr[4]);
+// pm = [q, theta]: the fingertip sphere against a point of the circle.
 double TipCircleContactErr2(const double pm[2], double aw, const Vec3& RWG, const Mat3& EWG,
                             Vec3& RF, Vec3& NF, Vec3& RW, Vec3& NW, Vec3& TW, double PNErr[2]);
 
-// ---- gradients and Newton iterations
+// ---- gradients: finite-difference Jacobian, its inverse and the Newton step; return det
 double TipCircleContactGrad2(const double pm[2], double aw, const Vec3& RWG, const Mat3& EWG,
                              double IEPN[2][2], double dpm[2], double& dpmmax);
+// pmx is the scaled vector [q, L / LScale, phi, theta].
 double CircleContactGrad4(const double pmx[4], double aw, const Vec3& RWG, const Mat3& EWG,
                           double IEPN[4][4], double dpm[4], double& dpmmax);
+
+// ---- the damped Newton search both iterations share (N <= 4 unknowns)
+// eval evaluates a point and holds its outputs as the latest; keep makes the latest
+// outputs the best ones; show presents a trial point; grad builds a new Jacobian at a
+// point and returns its determinant, the Newton step and its largest component.
+struct NewtonSteps {
+  int N;
+  void* ctx;
+  double (*eval)(void* ctx, const double* p);
+  void (*keep)(void* ctx);
+  void (*show)(void* ctx, const double* p);
+  double (*grad)(void* ctx, const double* p, double* dpm, double& dpmmax);
+};
+// 1: converged at p; 0: no convergence, p is the best point found. Either way the
+// best outputs (keep) are those of p.
+int NewtonSearch(const NewtonSteps& s, const double* start, double* p);
+
+// ---- Newton iterations; every trial angle is written into qqf[nFIN][mFIN] and shown
+// Fingertip on the rim from q = -0.1, theta = pm0[1] + 0.1: 1 contact, 0 none.
+// RC is the rim point, NF points from the tip centre to it, NW = -NF.
 int FinTipCircleNewton2(char letter, const double pm0[2], const Vec3& RWG, double aw,
                         const Mat3& EWG, double& qc, Vec3& RC, Vec3& NF, Vec3& NW, Vec3& TW,
                         double pm[2]);
+// Link body on the rim from pm0 = [q, L, phi, theta]: 0 no convergence, -1 L < 0,
+// 1 on the link, 2..5 beyond it by distance class (L in length units).
 int FinCircleNewton4(const double pm0[4], const Vec3& RWG, double aw, const Mat3& EWG,
                      double& qc, double& L, Vec3& RC, Vec3& NF, Vec3& PW, Vec3& TW,
                      double pm[4]);
+int CircleLinkCode(double L);  // the code of FinCircleNewton4 for a converged L
 
 // ---- rim and disk drivers
+// Can the link's slab |z| <= aFin reach the rim? rec[k] = [q, L, phi, theta] start values
+// (1000.0 when 'N'). The plane axes are taken from WLink.EWG; axis and angle are unused.
 char LinkCircleContability(const Vec3& RWG, double aw, const Vec3& axis, double angle,
                            double rec[2][4]);
 void FinLinkCircleContact(const double rec[2][4], const Vec3& RWG, double aw, const Mat3& EWG,
                           int solC[2], double qc[2], double L[2], Vec3 RC[2], Vec3 NF[2],
                           Vec3 NW[2], double pm[2][4]);
+// Link body on the rim from both start groups: 0 none, 1 on the link, 2..4 beyond it.
 int FinLinkCircleContact1(const double rec[2][4], const Vec3& RWG, double aw, const Mat3& EWG,
                           double& qc, double& LL1, Vec3& RC, Vec3& NF, Vec3& NW, double pm[4]);
+// Fingertip on the rim from two starts: 1 contact, 0 none (outputs of the nearer run).
 int FinTipCircleContact1(char letter, const double start[2][2], const Vec3& RWG, double aw,
                          const Mat3& EWG, double& qc, Vec3& RC, Vec3& NF, Vec3& NW,
                          double pm[2]);
+// Fingertip on the end-face disk 'L' (centre RWG) or 'U' (RWG + hCyl * axis): 1 or 0.
 int TipDiskCont(char letter, const Vec3& RWG, double aw, const Mat3& EWG, double& qc, Vec3& RC,
                 Vec3& NF, Vec3& NW);
+
+// Choice between two candidates k = 1, 2 (found or not, at angles q1, q2): neither
+// found gives the smaller angle with 0; one found gives it; both give the smaller angle
+// unless it turns back to -PIH or beyond; equal angles give 1. Returns k, found in *ok.
+int ChooseTwo(bool found1, bool found2, double q1, double q2, int* ok);
 
 }  // namespace gs
