@@ -1,8 +1,209 @@
+// Trigonometric equations in one joint angle: the first-degree form (TRI1), the
+// general second-degree form (TRI2) and the pure quadratic form (TRI2q).
+#include <cmath>
+
+#include "app/console.h"
 #include "equations/equations.h"
+#include "geom/geom.h"
 
 namespace gs {
-// placeholder until the solvers land
-int TRI1(double, double, double, double*) { return 0; }
-int TRI2(double, double, double, double, double, double, double*) { return 0; }
-int TRI2q(double, double, double, double, double*) { return 0; }
+
+namespace {
+
+// TRI1 and TRI2 wrap with these; TRI2q uses PI and PI2.
+constexpr double kWrapPi = 3.1415926535898;
+constexpr double kWrapTurn = 6.2831853071796;
+
+double WrapOnce(double q) {
+  if (q < -kWrapPi) return q + kWrapTurn;
+  if (q > kWrapPi) return q - kWrapTurn;
+  return q;
+}
+
+// a2 x^2 + 2 a1 x + a0 = 0 for x = sin q (sine) or x = cos q; each root inside
+// [-1, 1] (after a small clamp) gives its two angles. Returns the angle count.
+int ReducedQuadratic(double a2, double a1, double a0, bool sine, double out[4]) {
+  double xs[2];
+  int nx = 0;
+  if (std::fabs(a2) < 1e-7) {
+    if (std::fabs(a1) <= 1e-7) return 0;
+    xs[nx++] = -a0 / (2.0 * a1);
+  } else {
+    double disc = a1 * a1 - a2 * a0;
+    if (disc <= -1e-7) return 0;
+    if (disc < 0.0) disc = 0.0;
+    double sd = std::sqrt(disc);
+    xs[nx++] = (-a1 + sd) / a2;
+    xs[nx++] = (-a1 - sd) / a2;
+  }
+  int n = 0;
+  for (int i = 0; i < nx; i++) {
+    double x = xs[i];
+    if (x <= -1.0000001 || x >= 1.0000001) continue;
+    if (x < -1.0) x = -1.0;
+    if (x > 1.0) x = 1.0;
+    if (sine) {
+      double q = std::asin(x);
+      out[n++] = q;
+      out[n++] = q >= 0.0 ? PI - q : -PI - q;
+    } else {
+      double q = std::acos(x);
+      out[n++] = q;
+      out[n++] = -q;
+    }
+  }
+  return n;
+}
+
+// No linear terms: rotate to the principal axes of the quadratic form.
+int NoLinearTerms(double BC2, double BS2, double BCS, double B0, double dd, double out[4]) {
+  double phi = dd != 0.0 ? std::atan(2.0 * BCS / dd) / 2.0 : (BCS >= 0.0 ? PIQ : -PIQ);
+  double c = std::cos(phi), s = std::sin(phi);
+  double l1 = BC2 * c * c + 2.0 * BCS * c * s + BS2 * s * s;
+  double l2 = BC2 * s * s - 2.0 * BCS * c * s + BS2 * c * c;
+  double t = (-B0 - l2) / (l1 - l2);  // cos^2 of the angle from the axis phi
+  if (t <= -1e-7) {
+    con_printf("\nTRI2() BC1=BS1=0 sqrt( X=%8.5f<0 ) no solution", t);
+    return 0;
+  }
+  if (t >= 1.0000001) {
+    con_printf("\nTRI2() BC1=BS1=0 cos2()>1 no solution");
+    return 0;
+  }
+  if (t < 0.0) t = 0.0;
+  if (t > 1.0) t = 1.0;
+  double psi = std::atan2(std::sqrt(1.0 - t), std::sqrt(t));
+  out[0] = phi + psi;
+  out[1] = phi + psi - PI;
+  out[2] = phi - psi;
+  out[3] = phi - psi + PI;
+  return 4;
+}
+
+// Both sin q and cos q appear: a quartic in x = cos q, then sin q from the
+// unsquared equation, one angle per root.
+int GeneralCase(double BCS, double BC1, double BS1, double s, double dd, double den,
+                double out[4]) {
+  double cq[4] = {4.0 * (BC1 * dd + 2.0 * BCS * BS1) / den,
+                  2.0 * (2.0 * (BC1 * BC1 + BS1 * BS1 - BCS * BCS) + dd * s) / den,
+                  4.0 * (BC1 * s - 2.0 * BCS * BS1) / den, (s * s - 4.0 * BS1 * BS1) / den};
+  double xs[4];
+  int nx = Quartic(cq, xs);
+  if (nx == 0) return 0;
+  for (int i = 0; i < nx; i++) {
+    double x = xs[i];
+    if (std::fabs(x) > 1.0) continue;
+    double res = (((x + cq[0]) * x + cq[1]) * x + cq[2]) * x + cq[3];
+    if (std::fabs(res) >= 1e-8) xs[i] = PolishRoot(4, x, cq);
+  }
+
+  int n = 0;
+  for (int i = 0; i < nx; i++) {
+    double x = xs[i];
+    double g = BCS * x + BS1;
+    if (std::fabs(g) > 1e-7) {
+      double sq = -((dd * x + 2.0 * BC1) * x + s) / (2.0 * g);
+      if (std::fabs(sq) < 1.0) out[n++] = std::atan2(sq, x);
+      continue;
+    }
+    // g(x) = 0: the equation factors as (cos q - x)(...); that replaces the rest.
+    if (std::fabs(BCS) > 1e-7) {
+      double u = dd / BCS;
+      n = TRI1(u, 2.0, (2.0 * BC1 - BS1 * u) / BCS, out);
+      double w = -BS1 / BCS;
+      if (std::fabs(w) <= 1.0) {
+        double sw = std::sqrt(1.0 - w * w);
+        out[n++] = std::atan2(sw, w);
+        out[n++] = std::atan2(-sw, w);
+      }
+    } else {
+      double qc[2] = {BC1 / dd, s / dd};
+      double r[2];
+      n = 0;
+      int nr = Quadratic(qc, r);
+      for (int k = 0; k < nr; k++) {
+        if (std::fabs(r[k]) > 1.0) continue;
+        double sr = std::sqrt(1.0 - r[k] * r[k]);
+        out[n++] = std::atan2(sr, r[k]);
+        out[n++] = std::atan2(-sr, r[k]);
+      }
+    }
+    break;
+  }
+  return n;
+}
+
+}  // namespace
+
+int TRI1(double A, double B, double C, double out[2]) {
+  out[0] = out[1] = 0.0;
+  double f = std::sqrt(A * A + B * B);
+  if (f < 1e-7 && std::fabs(C) < 1e-7) {  // every angle is a solution
+    out[1] = PI;
+    return 2;
+  }
+  if (f < 1e-7) return 0;
+  double Cp = C;
+  if (std::fabs(std::fabs(C) - f) < 1e-7) Cp = C > 0.0 ? f : -f;  // snap to tangency
+  if (std::fabs(Cp) > f) return 0;
+  double g = std::atan2(B, A);
+  double h = std::acos(-Cp / f);
+  out[0] = WrapOnce(g + h);
+  out[1] = WrapOnce(g - h);
+  return 2;
+}
+
+int TRI2(double BC2, double BS2, double BCS, double BC1, double BS1, double B0, double out[4]) {
+  double s = B0 + BS2;
+  double dd = BC2 - BS2;
+  double den = dd * dd + 4.0 * BCS * BCS;
+  int n;
+  if (std::fabs(den) <= 1e-7) {  // linear in cos q and sin q
+    if (std::fabs(BC1) <= 1e-7 && std::fabs(BS1) <= 1e-7) {
+      out[0] = out[1] = out[2] = out[3] = 0.0;
+      return 1;
+    }
+    n = TRI1(2.0 * BC1, 2.0 * BS1, s, out);
+  } else if (std::fabs(BC1) + std::fabs(BS1) <= 1e-7) {
+    n = NoLinearTerms(BC2, BS2, BCS, B0, dd, out);
+  } else if (std::fabs(BCS) + std::fabs(BC1) < 1e-7) {
+    con_printf("\nfuncall() sin()だけの関数 BC1=%11.3e BCS=%11.3e", BC1, BCS);
+    n = ReducedQuadratic(BS2 - BC2, BS1, B0 + BC2, true, out);
+  } else if (std::fabs(BCS) + std::fabs(BS1) < 1e-7) {
+    n = ReducedQuadratic(BC2 - BS2, BC1, B0 + BS2, false, out);
+  } else {
+    n = GeneralCase(BCS, BC1, BS1, s, dd, den, out);
+  }
+  for (int i = 0; i < n; i++) out[i] = WrapOnce(out[i]);
+  return n;
+}
+
+int TRI2q(double Bc2, double Bcs, double Bs2, double Bx, double out[2]) {
+  con_printf("\n##----------2次三角関数TRI2q()---------------------------##");
+  con_printf("\n  (Bc2=%6.3f)*cq~2+2*(Bcs=%6.3f)+(Bs2=%6.3f)*sq^2+(Bx=%6.3f)=0", Bc2, Bcs, Bs2, Bx);
+  double al = std::atan2(Bcs, (Bc2 - Bs2) / 2.0);
+  double A = std::sqrt((Bc2 - Bs2) * (Bc2 - Bs2) / 4.0 + Bcs * Bcs);
+  double B = -((Bc2 + Bs2) / 2.0 + Bx);
+  // A = 0 leaves no isolated angle; 1000 marks it like the no-solution slots
+  double cb = A > 0.0 ? B / A : 1000.0;
+  con_printf("\n  al=%6.3f A=%6.3f B=%6.3f cb=%6.3f", al, A, B, cb);
+  if (std::fabs(cb) <= 1.0 - eps1e4) {
+    double h = std::acos(cb);
+    double q[2] = {(al + h) / 2.0, (al - h) / 2.0};
+    double err[2];
+    for (int i = 0; i < 2; i++) {
+      if (q[i] < -PI) q[i] += PI2;
+      if (q[i] > PI) q[i] -= PI2;
+      double c = std::cos(q[i]), sn = std::sin(q[i]);
+      err[i] = Bc2 * c * c + 2.0 * Bcs * c * sn + Bs2 * sn * sn + Bx;
+      out[i] = q[i];
+    }
+    con_printf("\n  解 q1=%6.3f Err1=%11.3e", q[0], err[0]);
+    con_printf("\n     q2=%6.3f Err2=%11.3e", q[1], err[1]);
+    return 1;
+  }
+  out[0] = out[1] = 1000.0;
+  return 0;
+}
+
 }  // namespace gs
