@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -141,5 +142,75 @@ TEST(BatchRandom, LongKeySequencesKeepEveryRecordFinite) {
                 Mode.sgnCAL == 'M' || Mode.sgnCAL == 'J' || Mode.sgnCAL == 'I');
     EXPECT_GE(Mode.cntCONTACT, 0);
     EXPECT_LE(Mode.cntCONTACT, 6);
+  }
+}
+
+namespace {
+// Runs the tool and returns what it wrote to standard error.
+std::string BatchStderr(const std::string& args) {
+  std::string cmd = std::string(GS_BATCH_BIN) + " " + args + " 2>&1 >/dev/null </dev/null";
+  std::string err;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return err;
+  std::array<char, 4096> buf;
+  size_t k;
+  while ((k = fread(buf.data(), 1, buf.size(), p)) > 0) err.append(buf.data(), k);
+  pclose(p);
+  return err;
+}
+}  // namespace
+
+TEST(BatchQuality, JsonMembersMatchTheModuleAfterTheSameReplay) {
+  struct Case {
+    const char* keys;
+    const char* options;
+    double mu;
+    int k;
+  } cases[] = {
+      {"W1Assssss", "", 0.5, 8},
+      {"W4Assssss", "--mu 0.3 --cone-edges 12", 0.3, 12},
+      {"Assss", "--mu 0", 0.0, 8},
+  };
+  for (const Case& c : cases) {
+    std::string args = std::string("--json --quality --keys ") + c.keys + " " + c.options;
+    ToolRun r = RunBatch(args);
+    ASSERT_EQ(r.status, 0) << args;
+    json doc = json::parse(r.out);
+    gsbatch::replay(c.keys);
+    GraspQuality q = GraspQualityOf(c.mu, c.k);
+    const json& Q = doc["quality"];
+    EXPECT_EQ(Q["contacts"], q.contacts) << args;
+    EXPECT_EQ(Q["contacts"], doc["cntCONTACT"]) << args;
+    EXPECT_EQ(Q["mu"].get<double>(), c.mu) << args;
+    EXPECT_EQ(Q["cone_edges"], c.k) << args;
+    EXPECT_EQ(Q["force_closure"], q.force_closure) << args;
+    EXPECT_NEAR(Q["epsilon"].get<double>(), q.epsilon, 1e-12) << args;
+    EXPECT_NEAR(Q["volume"].get<double>(), q.volume, 1e-12) << args;
+    EXPECT_EQ(Q["reason"].is_null(), q.force_closure) << args;
+    for (int i = 0; i < 3; i++) EXPECT_EQ(doc["quality_point"][i].get<double>(), q.point[i]);
+    EXPECT_EQ(doc["quality_length"].get<double>(), q.length) << args;
+  }
+  EXPECT_FALSE(json::parse(RunBatch("--json").out).contains("quality"));
+}
+
+TEST(BatchQuality, TextLinesAfterTheState) {
+  ToolRun r = RunBatch("--quiet --quality --mu 0.25");
+  ASSERT_EQ(r.status, 0);
+  EXPECT_NE(
+      r.out.find("\nquality: contacts 0  mu 0.25  cone edges 8\n"
+                 "quality: force closure no (fewer than two contacts)  epsilon 0  volume 0\n"),
+      std::string::npos)
+      << r.out;
+  EXPECT_EQ(RunBatch("--quiet").out.find("quality"), std::string::npos);
+}
+
+TEST(BatchQuality, OutOfRangeOptionsGiveOneLineAndStatusTwo) {
+  for (const char* a :
+       {"--quality --mu -0.1", "--quality --mu abc", "--quality --mu nan", "--quality --mu inf",
+        "--quality --cone-edges 2", "--quality --cone-edges 2.5", "--quality --cone-edges x",
+        "--mu 0.3", "--cone-edges 4"}) {
+    EXPECT_EQ(RunBatch(a).status, 2) << a;
+    std::string err = BatchStderr(a);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << a << ": " << err;
   }
 }

@@ -187,4 +187,29 @@ std::string state_Text(const ReplayResult& r) {
   return o.str();
 }
 
+void add_QualityJson(json& doc, const gs::GraspQuality& q) {
+  json o;
+  o["contacts"] = q.contacts;
+  o["mu"] = q.mu;
+  o["cone_edges"] = q.cone_edges;
+  o["force_closure"] = q.force_closure;
+  o["epsilon"] = q.epsilon;
+  o["volume"] = q.volume;
+  o["reason"] = q.reason ? json(q.reason) : json(nullptr);
+  doc["quality"] = o;
+  doc["quality_point"] = vec(q.point);
+  doc["quality_length"] = q.length;
+}
+
+std::string quality_Text(const gs::GraspQuality& q) {
+  std::ostringstream o;
+  o << "quality: contacts " << q.contacts << "  mu " << fmt("%g", q.mu) << "  cone edges "
+    << q.cone_edges << "\n";
+  o << "quality: force closure " << (q.force_closure ? "yes" : "no");
+  if (q.reason) o << " (" << q.reason << ")";
+  o << "  epsilon " << fmt("%.6g", q.epsilon) << "  volume " << fmt("%.6g", q.volume) << "\n";
+  o << "quality: point " << v3(q.point) << "  length " << fmt("%.4f", q.length) << "\n";
+  return o.str();
+}
+
 }  // namespace gsbatch

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "geom/geom.h"
+#include "quality/quality.h"
 
 namespace gsbatch {
 
@@ -39,5 +40,9 @@ ReplayResult replay(const std::string& keys);
 
 nlohmann::ordered_json state_Json(const ReplayResult& r);
 std::string state_Text(const ReplayResult& r);
+
+// --quality: the "quality", "quality_point" and "quality_length" members, and the text lines.
+void add_QualityJson(nlohmann::ordered_json& doc, const gs::GraspQuality& q);
+std::string quality_Text(const gs::GraspQuality& q);
 
 }  // namespace gsbatch
