@@ -1,3 +1,564 @@
 #include <gtest/gtest.h>
 
-TEST(Placeholder, circle) { SUCCEED(); }
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/console.h"
+#include "app/hooks.h"
+#include "app/model_state.h"
+#include "circle/circle.h"
+#include "fixture.h"
+
+using namespace gs;
+using gstest::kExact;
+using gstest::kOnSurfaceTol;
+using gstest::kRounding;
+
+namespace {
+
+constexpr double kNewtonTol = 1e-7;  // what the iterations call converged (sum of |residuals|)
+
+void ExpectVec(const Vec3& a, const Vec3& b, double tol) {
+  EXPECT_NEAR(a.x, b.x, tol);
+  EXPECT_NEAR(a.y, b.y, tol);
+  EXPECT_NEAR(a.z, b.z, tol);
+}
+
+Mat3 Columns(const Vec3& u, const Vec3& v, const Vec3& w) {
+  Mat3 E;
+  for (int i = 0; i < 3; i++) E(i, 0) = u[i], E(i, 1) = v[i], E(i, 2) = w[i];
+  return E;
+}
+
+// Every redraw of the core, with the shown angle of the current link.
+std::vector<double> g_shown;
+void RecordRedraw() {
+  g_shown.push_back(Ang.qqf[Mode.nFIN][Mode.mFIN]);
+}
+
+struct CircleTest : ::testing::Test {
+  void SetUp() override {
+    start_Model();
+    Mode.nFIN = 2, Mode.mFIN = 3;
+    g_shown.clear();
+    set_RedrawHook(RecordRedraw);
+  }
+  void TearDown() override { set_RedrawHook(nullptr); }
+};
+
+// A rim that the fingertip first touches at q = 0.3, with a true tangency: the rim
+// lies in the tip sphere's tangent plane there, and the tip moves towards it.
+struct TipRim {
+  double q = 0.3, aw = 30.0;
+  Vec3 T, RW, RWG;
+  Mat3 EWG;
+  TipRim() {
+    const Vec3 e{std::cos(q), std::sin(q), 0}, t{-std::sin(q), std::cos(q), 0}, z{0, 0, 1};
+    const Vec3 NF = VecUnit(VecAdd(t, VecScale(0.3, z)));
+    const Vec3 TW = VecUnit(VecCross(z, NF));
+    const Vec3 PW = VecCross(NF, TW);
+    EWG = Columns(PW, TW, VecCross(PW, TW));  // the touching point is at theta = 0
+    T = VecScale(lFin, e);
+    RW = VecAdd(T, VecScale(aFin, NF));
+    RWG = VecSub(RW, VecScale(aw, PW));
+  }
+};
+
+}  // namespace
+
+// ---- error functions
+
+TEST(CircleError, WorkedValues) {
+  {
+    const double pm[2] = {0.0, PI};
+    Vec3 RF, NF, RW, NW, TW;
+    double E[2];
+    const double CErr =
+        TipCircleContactErr2(pm, 5.0, {60, 0, 0}, MatIdentity(), RF, NF, RW, NW, TW, E);
+    ExpectVec(RF, {50, 0, 0}, kExact);
+    ExpectVec(RW, {55, 0, 0}, kRounding);
+    ExpectVec(NF, {1, 0, 0}, kRounding);
+    ExpectVec(NW, {-1, 0, 0}, kRounding);
+    ExpectVec(TW, {0, -1, 0}, kRounding);
+    EXPECT_NEAR(E[0], 0.0, kRounding);
+    EXPECT_NEAR(E[1], 0.0, kRounding);
+    EXPECT_NEAR(CErr, 0.0, kRounding);
+  }
+  {
+    const double pm[4] = {0.0, 30.0, 0.0, -PI / 2};
+    Vec3 RF, NF, RW, PW, TW;
+    double E[4];
+    const double CErr =
+        CircleContactErr4(pm, 5.0, {30, 10, 0}, MatIdentity(), RF, NF, RW, PW, TW, E);
+    ExpectVec(RF, {30, 5, 0}, kExact);
+    ExpectVec(NF, {0, 1, 0}, kExact);
+    ExpectVec(RW, {30, 5, 0}, kRounding);
+    ExpectVec(PW, {0, -1, 0}, kRounding);
+    ExpectVec(TW, {1, 0, 0}, kRounding);
+    for (double e : E) EXPECT_NEAR(e, 0.0, kRounding);
+    EXPECT_NEAR(CErr, 0.0, kRounding);
+  }
+}
+
+TEST(CircleError, CoincidentTipCentreGivesZeroNormal) {
+  const double pm[2] = {0.0, 0.0};
+  Vec3 RF, NF, RW, NW, TW;
+  double E[2];
+  // Circle of radius 5 about (45, 0, 0): its theta = 0 point is the tip centre.
+  TipCircleContactErr2(pm, 5.0, {45, 0, 0}, MatIdentity(), RF, NF, RW, NW, TW, E);
+  ExpectVec(NF, {0, 0, 0}, 0.0);
+  EXPECT_DOUBLE_EQ(E[0], -aFin);
+}
+
+TEST(CircleError, IgnoresTheThirdColumnAndCountsEvaluations) {
+  std::mt19937 g(11);
+  std::uniform_real_distribution<double> u(-2, 2);
+  for (int k = 0; k < 50; k++) {
+    Mat3 E1 = MatMul(MatMul(Rz(u(g)), Ry(u(g))), Rx(u(g)));
+    Mat3 E2 = E1;
+    for (int i = 0; i < 3; i++) E2(i, 2) = u(g);
+    const Vec3 C{u(g) * 30, u(g) * 30, u(g) * 30};
+    const double p4[4] = {u(g), 40 * u(g), u(g), u(g)}, p2[2] = {u(g), u(g)};
+    Vec3 a, b, c, d, e;
+    double R1[4], R2[4];
+    const long before = cntCircleErr;
+    EXPECT_EQ(CircleContactErr4(p4, 20, C, E1, a, b, c, d, e, R1),
+              CircleContactErr4(p4, 20, C, E2, a, b, c, d, e, R2));
+    for (int j = 0; j < 4; j++) EXPECT_EQ(R1[j], R2[j]);
+    EXPECT_EQ(TipCircleContactErr2(p2, 20, C, E1, a, b, c, d, e, R1),
+              TipCircleContactErr2(p2, 20, C, E2, a, b, c, d, e, R2));
+    EXPECT_EQ(cntCircleErr - before, 4);
+  }
+}
+
+// ---- gradients: one full Newton step from near a solution must shrink the error
+// quadratically; a wrong Jacobian or a wrong L scaling would not.
+
+TEST(CircleGrad, NewtonStepConvergesQuadratically) {
+  const TipRim r;
+  {
+    const double pm[2] = {r.q + 2e-4, -2e-4};
+    double IEPN[2][2], dpm[2], dpmmax;
+    Vec3 a, b, c, d, e;
+    double E[2];
+    const double before = TipCircleContactErr2(pm, r.aw, r.RWG, r.EWG, a, b, c, d, e, E);
+    const long n0 = cntCircleErr;
+    const double det = TipCircleContactGrad2(pm, r.aw, r.RWG, r.EWG, IEPN, dpm, dpmmax);
+    EXPECT_EQ(cntCircleErr - n0, 3);
+    EXPECT_GT(std::fabs(det), 0.01);
+    EXPECT_DOUBLE_EQ(dpmmax, std::fmax(std::fabs(dpm[0]), std::fabs(dpm[1])));
+    const double next[2] = {pm[0] - dpm[0], pm[1] - dpm[1]};
+    const double after = TipCircleContactErr2(next, r.aw, r.RWG, r.EWG, a, b, c, d, e, E);
+    EXPECT_LT(after, 1e-3 * before);
+  }
+  {
+    // Link worked case, L iterated in units of 50.
+    const double pmx[4] = {2e-4, 30.05 / 50.0, 2e-4, -PI / 2 + 2e-4};
+    double IEPN[4][4], dpm[4], dpmmax;
+    Vec3 a, b, c, d, e;
+    double E[4];
+    const double p[4] = {pmx[0], 50 * pmx[1], pmx[2], pmx[3]};
+    const double before = CircleContactErr4(p, 5, {30, 10, 0}, MatIdentity(), a, b, c, d, e, E);
+    const long n0 = cntCircleErr;
+    CircleContactGrad4(pmx, 5, {30, 10, 0}, MatIdentity(), IEPN, dpm, dpmmax);
+    EXPECT_EQ(cntCircleErr - n0, 5);
+    const double q[4] = {pmx[0] - dpm[0], 50 * (pmx[1] - dpm[1]), pmx[2] - dpm[2], pmx[3] - dpm[3]};
+    const double after = CircleContactErr4(q, 5, {30, 10, 0}, MatIdentity(), a, b, c, d, e, E);
+    EXPECT_LT(after, 1e-3 * before);
+    EXPECT_NEAR(q[1], 30.0, 1e-3);
+  }
+}
+
+// ---- the shared search, with a scripted problem on one or two unknowns
+
+namespace {
+struct Script {
+  int N = 1;
+  std::vector<double> errs;  // eval results in call order; the last repeats
+  std::vector<double> dets;  // grad results in call order; the last repeats
+  double dpm[2] = {1.0, 0.0};
+  double dpmmax = 1.0;
+  std::vector<std::vector<double>> evals, grads;
+  std::vector<double> shown;  // p[0] of every trial
+  int keeps = 0;
+};
+double SEval(void* c, const double* p) {
+  Script& s = *static_cast<Script*>(c);
+  s.evals.emplace_back(p, p + s.N);
+  const size_t i = s.evals.size() - 1;
+  return s.errs[i < s.errs.size() ? i : s.errs.size() - 1];
+}
+void SKeep(void* c) {
+  static_cast<Script*>(c)->keeps++;
+}
+void SShow(void* c, const double* p) {
+  static_cast<Script*>(c)->shown.push_back(p[0]);
+}
+double SGrad(void* c, const double* p, double* dpm, double& dpmmax) {
+  Script& s = *static_cast<Script*>(c);
+  s.grads.emplace_back(p, p + s.N);
+  for (int j = 0; j < s.N; j++) dpm[j] = s.dpm[j];
+  dpmmax = s.dpmmax;
+  const size_t i = s.grads.size() - 1;
+  return s.dets[i < s.dets.size() ? i : s.dets.size() - 1];
+}
+int RunScript(Script& s, const double* start, double* p) {
+  const NewtonSteps st{s.N, &s, SEval, SKeep, SShow, SGrad};
+  return NewtonSearch(st, start, p);
+}
+}  // namespace
+
+TEST(NewtonSearch, ConvergedStartIsTheAnswer) {
+  Script s;
+  s.errs = {9.9e-8};
+  s.dets = {1.0};
+  const double start[1] = {0.7};
+  double p[1];
+  EXPECT_EQ(RunScript(s, start, p), 1);
+  EXPECT_EQ(p[0], 0.7);
+  EXPECT_TRUE(s.grads.empty());
+  EXPECT_TRUE(s.shown.empty());
+  EXPECT_EQ(s.keeps, 1);
+}
+
+TEST(NewtonSearch, StopRulesOfTheJacobian) {
+  // Every trial fails, so each Jacobian is followed by six trials.
+  struct Case {
+    const char* name;
+    std::vector<double> dets;
+    size_t grads, trials;
+  } cases[] = {
+      {"det exactly 0.01 goes on", {0.01, 0.001}, 2, 6},
+      {"det just below 0.01 stops", {0.0099999999}, 1, 0},
+      {"negative det alone goes on", {-0.02, 0.0}, 2, 6},
+      {"sign change stops", {0.5, -0.5}, 2, 6},
+      {"sign change the other way", {-0.5, 0.5}, 2, 6},
+      {"a hundred Jacobians at most", {1.0}, 99, 98 * 6},
+  };
+  for (const Case& c : cases) {
+    Script s;
+    s.errs = {2e-7, 3e-7};  // small, but not converged, and never falling
+    s.dets = c.dets;
+    const double start[1] = {0.2};
+    double p[1] = {-9};
+    EXPECT_EQ(RunScript(s, start, p), 0) << c.name;
+    EXPECT_EQ(s.grads.size(), c.grads) << c.name;
+    EXPECT_EQ(s.shown.size(), c.trials) << c.name;
+    EXPECT_EQ(p[0], 0.2) << c.name;  // the best point is still the start
+  }
+}
+
+TEST(NewtonSearch, FirstStepIsCappedAtOneTenth) {
+  struct Case {
+    double dpm0, dpm1, dpmmax, move0, move1;
+  } cases[] = {
+      {0.5, -0.25, 0.5, 0.1, -0.05},   // largest component becomes 0.1
+      {0.05, 0.02, 0.05, 0.05, 0.02},  // small steps are taken whole
+      {-0.1, 0.04, 0.1, -0.1, 0.04},   // exactly at the cap
+  };
+  for (const Case& c : cases) {
+    Script s;
+    s.N = 2;
+    s.errs = {1.0, 1e-9};
+    s.dets = {1.0};
+    s.dpm[0] = c.dpm0, s.dpm[1] = c.dpm1, s.dpmmax = c.dpmmax;
+    const double start[2] = {0.3, 1.0};
+    double p[2];
+    EXPECT_EQ(RunScript(s, start, p), 1);
+    ASSERT_EQ(s.evals.size(), 2u);
+    EXPECT_NEAR(s.evals[1][0], 0.3 - c.move0, kExact);
+    EXPECT_NEAR(s.evals[1][1], 1.0 - c.move1, kExact);
+    EXPECT_EQ(p[0], s.evals[1][0]);
+  }
+}
+
+TEST(NewtonSearch, SixthFailureSinceTheJacobianBuildsANewOne) {
+  Script s;
+  // start, fail, accept, accept, then five failures (six in all), then converge.
+  s.errs = {1.0, 2.0, 0.5, 0.4, 0.6, 0.6, 0.6, 0.6, 0.6, 1e-8};
+  s.dets = {1.0};
+  const double start[1] = {1.0};
+  double p[1];
+  EXPECT_EQ(RunScript(s, start, p), 1);
+  const double h = 0.1, pm1 = 1.0 - 2 * h / 20;  // two accepted steps of h/20
+  const std::vector<double> expect = {1.0 - h,          1.0 - h / 20,    pm1,
+                                      pm1 - h / 20,     pm1 - h / 400,   pm1 - h / 8000,
+                                      pm1 - h / 160000, pm1 - h / 3.2e6, pm1 - h};
+  ASSERT_EQ(s.shown.size(), expect.size());
+  for (size_t i = 0; i < expect.size(); i++) EXPECT_NEAR(s.shown[i], expect[i], 1e-15) << i;
+  ASSERT_EQ(s.grads.size(), 2u);
+  EXPECT_NEAR(s.grads[1][0], pm1, 1e-15);  // the new Jacobian is built at the best point
+  EXPECT_EQ(p[0], s.shown.back());
+  EXPECT_EQ(s.keeps, 4);  // start, two accepts, convergence
+}
+
+TEST(NewtonSearch, ZeroStepStopsWithoutNaN) {
+  Script s;
+  s.errs = {1.0};
+  s.dets = {1.0};
+  s.dpm[0] = 0.0, s.dpmmax = 0.0;
+  const double start[1] = {0.4};
+  double p[1];
+  EXPECT_EQ(RunScript(s, start, p), 0);
+  EXPECT_EQ(p[0], 0.4);
+  EXPECT_TRUE(s.shown.empty());
+}
+
+// ---- fingertip iteration
+
+TEST_F(CircleTest, TipNewtonFindsTheFirstTouch) {
+  const TipRim r;
+  sgnTrace = 1;
+  const double pm0[2] = {5.0, -0.1};  // q is ignored; theta starts at pm0[1] + 0.1
+  double qc, pm[2];
+  Vec3 RC, NF, NW, TW;
+  gstest::ConsoleCapture cap;
+  EXPECT_EQ(FinTipCircleNewton2('U', pm0, r.RWG, r.aw, r.EWG, qc, RC, NF, NW, TW, pm), 1);
+  EXPECT_EQ(sgnTrace, 0);
+  EXPECT_NEAR(qc, r.q, 1e-6);
+  EXPECT_EQ(pm[0], qc);
+  EXPECT_EQ(Ang.qqf[2][3], qc);
+  ExpectVec(RC, r.RW, 1e-5);
+  const Vec3 T{lFin * std::cos(qc), lFin * std::sin(qc), 0};
+  EXPECT_NEAR(VecDist(RC, T), aFin, kNewtonTol);
+  ExpectVec(NF, VecUnit(VecSub(RC, T)), kRounding);
+  ExpectVec(NW, VecNeg(NF), 0.0);
+  EXPECT_NEAR(VecDot(TW, NF), 0.0, 1e-7);
+
+  // Every trial is shown and printed: one redraw and one line pair each.
+  const std::string text = cap.text();
+  ASSERT_FALSE(g_shown.empty());
+  size_t lines = 0;
+  for (size_t at = text.find("〓描画Newton2()3"); at != std::string::npos;
+       at = text.find("〓描画Newton2()3", at + 1))
+    lines++;
+  EXPECT_EQ(lines, g_shown.size());
+  char first[128];
+  std::snprintf(first, sizeof first, "\n〓描画Newton2()3 qqf[n=2][]=( %7.4f %7.4f %7.4f)",
+                Ang.qqf[2][1], Ang.qqf[2][2], g_shown[0]);
+  EXPECT_EQ(text.rfind(first, 0), 0u) << text.substr(0, 80);
+  EXPECT_NEAR(g_shown[0], -0.1, 0.1 + 1e-12);  // the first step moves q by 0.1 at most
+}
+
+TEST_F(CircleTest, TipNewtonIgnoresTheStartAngleAndTheLetter) {
+  const TipRim r;
+  double qa, qb, pa[2], pb[2];
+  Vec3 Ra, Rb, N1, N2, W1, W2;
+  const double s1[2] = {0.0, 0.4}, s2[2] = {2.5, 0.4};
+  FinTipCircleNewton2('L', s1, r.RWG, r.aw, r.EWG, qa, Ra, N1, W1, W1, pa);
+  const std::vector<double> trail = g_shown;
+  g_shown.clear();
+  FinTipCircleNewton2('U', s2, r.RWG, r.aw, r.EWG, qb, Rb, N2, W2, W2, pb);
+  EXPECT_EQ(qa, qb);
+  EXPECT_EQ(pa[1], pb[1]);
+  EXPECT_EQ(VecDist(Ra, Rb), 0.0);
+  EXPECT_EQ(trail, g_shown);
+}
+
+TEST_F(CircleTest, TipNewtonWithoutContactKeepsTheLastTrial) {
+  // A rim far out of reach: the error cannot reach 0.
+  const double pm0[2] = {0.0, 0.0};
+  double qc = 99, pm[2];
+  Vec3 RC, NF, NW, TW;
+  Ang.qqf[2][3] = 0.77;
+  EXPECT_EQ(
+      FinTipCircleNewton2('L', pm0, {300, 0, 40}, 20.0, MatIdentity(), qc, RC, NF, NW, TW, pm), 0);
+  EXPECT_TRUE(std::isfinite(qc));
+  EXPECT_EQ(qc, pm[0]);
+  if (g_shown.empty())
+    EXPECT_EQ(Ang.qqf[2][3], 0.77);
+  else
+    EXPECT_EQ(Ang.qqf[2][3], g_shown.back());
+}
+
+// ---- link-body iteration
+
+TEST(CircleLinkCode, DistanceClasses) {
+  const struct {
+    double L;
+    int code;
+  } cases[] = {{-0.001, -1}, {0.0, 1},   {50.0, 1},  {50.001, 2}, {55.0, 2},
+               {55.001, 3},  {100.0, 3}, {105.0, 4}, {105.5, 5}};
+  for (const auto& c : cases) EXPECT_EQ(CircleLinkCode(c.L), c.code) << c.L;
+}
+
+TEST_F(CircleTest, LinkNewtonConvergedStartAndPerturbedStart) {
+  struct Case {
+    const char* name;
+    double pm0[4];
+    bool trials;
+  } cases[] = {
+      {"start on the contact", {0.0, 30.0, 0.0, -PI / 2}, false},
+      {"start nearby", {0.1, 27.0, 0.05, -1.4}, true},
+  };
+  for (const Case& c : cases) {
+    g_shown.clear();
+    Ang.qqf[2][3] = 0.9;
+    double qc, L, pm[4];
+    Vec3 RC, NF, PW, TW;
+    EXPECT_EQ(FinCircleNewton4(c.pm0, {30, 10, 0}, 5.0, MatIdentity(), qc, L, RC, NF, PW, TW, pm),
+              1)
+        << c.name;
+    EXPECT_EQ(!g_shown.empty(), c.trials) << c.name;
+    EXPECT_NEAR(qc, 0.0, 1e-7) << c.name;
+    EXPECT_NEAR(L, 30.0, 1e-6) << c.name;
+    EXPECT_EQ(pm[1], L) << c.name;  // handed back in length units
+    EXPECT_EQ(Ang.qqf[2][3], qc) << c.name;
+    ExpectVec(RC, {30, 5, 0}, 1e-6);
+    ExpectVec(NF, {0, 1, 0}, 1e-6);
+  }
+}
+
+// ---- drivers
+
+TEST_F(CircleTest, ContabilityCases) {
+  struct Case {
+    const char* name;
+    Mat3 EWG;
+    Vec3 RWG;
+    double aw;
+    char verdict;
+    double A[4], B[4];
+  };
+  const Vec3 v{0, std::sqrt(1 - 0.0025), 0.05};
+  const Mat3 tilt = Columns({1, 0, 0}, v, VecCross({1, 0, 0}, v));
+  const Mat3 xz = Columns({1, 0, 0}, {0, 0, 1}, {0, -1, 0});
+  const double b3 = std::acos(-0.25), h = std::atan2(1.0, 0.0);
+  const Case cases[] = {
+      {"plane parallel, off the planes", MatIdentity(), {60, 40, 2}, 50, 'N', {}, {}},
+      {"plane parallel, in z = 0", MatIdentity(), {60, 40, 0}, 50, 'N', {}, {}},
+      {"plane parallel, in z = aFin", MatIdentity(), {60, 40, aFin}, 50, 'N', {}, {}},
+      {"z from 1 to 3 between planes", tilt, {60, 40, 2}, 20, 'N', {}, {}},
+      {"crossed by z = 0 only",
+       tilt,
+       {60, 40, 0},
+       50,
+       'Y',
+       {std::atan2(40, 110), std::hypot(110, 40), 0, 0},
+       {std::atan2(40, 10), std::hypot(10, 40), 0, PI}},
+      // All crossings at azimuth 0: the tie goes to the last plane, z = -aFin.
+      {"tie between planes",
+       xz,
+       {60, 0, 0},
+       20,
+       'Y',
+       {0, 60 + 20 * std::cos(h - b3), 0, h - b3},
+       {0, 60 + 20 * std::cos(h + b3), 0, h + b3 - PI2}},
+  };
+  for (const Case& c : cases) {
+    WLink.EWG = c.EWG;
+    double rec[2][4];
+    EXPECT_EQ(LinkCircleContability(c.RWG, c.aw, {0, 0, 1}, PIH, rec), c.verdict) << c.name;
+    for (int j = 0; j < 4; j++) {
+      const double a = c.verdict == 'N' ? 1000.0 : c.A[j], b = c.verdict == 'N' ? 1000.0 : c.B[j];
+      EXPECT_NEAR(rec[0][j], a, 1e-9) << c.name << " A" << j;
+      EXPECT_NEAR(rec[1][j], b, 1e-9) << c.name << " B" << j;
+    }
+  }
+}
+
+TEST(CircleChoice, LinkRuns) {
+  const struct {
+    int solC[2];
+    double qc[2];
+    int k;
+  } cases[] = {
+      {{1, 1}, {-1.6, 0.3}, 1},  // turned too far back
+      {{1, 1}, {0.2, 0.5}, 0},  {{1, 1}, {0.5, 0.2}, 1},
+      {{1, 1}, {0.5, 0.5}, 1},   // tie: the second
+      {{-1, 1}, {0.1, 0.3}, 1},  // behind the joint
+      {{3, 1}, {0.1, 0.2}, 0},   // beyond the link is still a solution
+      {{0, 0}, {0.1, 0.2}, -1}, {{1, 0}, {-1.6, 0.0}, -1},
+      {{1, 0}, {-PIH, 0.0}, 0},  // exactly -PIH is kept
+  };
+  for (const auto& c : cases) EXPECT_EQ(PickLinkRun(c.solC, c.qc), c.k) << c.qc[0] << c.qc[1];
+}
+
+TEST(CircleChoice, TipCandidates) {
+  const struct {
+    bool f1, f2;
+    double q1, q2;
+    int k, ok;
+  } cases[] = {
+      {false, false, 0.2, 0.5, 1, 0}, {false, false, 0.5, 0.2, 2, 0},
+      {false, false, 0.3, 0.3, 2, 0}, {true, false, 0.9, 0.1, 1, 1},
+      {false, true, 0.1, 0.9, 2, 1},  {true, true, -2.0, 0.5, 2, 1},
+      {true, true, 0.2, 0.5, 1, 1},   {true, true, 0.5, 0.2, 2, 1},
+      {true, true, 0.5, -2.0, 1, 1},  {true, true, 0.4, 0.4, 1, 1},
+      {true, true, -PIH, 0.5, 2, 1},  {true, true, -2.0, -3.0, 1, 1},
+  };
+  for (const auto& c : cases) {
+    int ok = -1;
+    EXPECT_EQ(ChooseTwo(c.f1, c.f2, c.q1, c.q2, &ok), c.k) << c.q1 << " " << c.q2;
+    EXPECT_EQ(ok, c.ok);
+  }
+}
+
+TEST_F(CircleTest, TipDiskCases) {
+  // Face normal (1, 0, 0) through x = 25: the tip centre meets x = 30 at +-0.9273, of
+  // which only the second lies over the disk.
+  const Mat3 low = Columns({0, 0, 1}, {0, 1, 0}, {-1, 0, 0});  // axis -x: lower normal +x
+  const Mat3 up = Columns({0, 0, -1}, {0, 1, 0}, {1, 0, 0});   // axis +x: upper normal +x
+  const double b = std::acos(0.6);
+  struct Case {
+    const char* name;
+    char letter;
+    Vec3 RWG;
+    Mat3 EWG;
+    double aw;
+    int sol;
+    double qc;
+    Vec3 RC;
+  } cases[] = {
+      {"second angle on the lower disk", 'L', {25, -40, 0}, low, 50, 1, -b, {25, -40, 0}},
+      {"the same face as an upper disk", 'U', {25 - 100, -40, 0}, up, 50, 1, -b, {25, -40, 0}},
+      {"both over a wide disk: smaller", 'L', {25, -40, 0}, low, 90, 1, -b, {25, -40, 0}},
+      {"neither: first angle, no contact", 'L', {25, 0, 0}, low, 10, 0, b, {25, 40, 0}},
+  };
+  for (const Case& c : cases) {
+    double qc = 7;
+    Vec3 RC, NF, NW;
+    EXPECT_EQ(TipDiskCont(c.letter, c.RWG, c.aw, c.EWG, qc, RC, NF, NW), c.sol) << c.name;
+    EXPECT_NEAR(qc, c.qc, 1e-9) << c.name;
+    ExpectVec(RC, c.RC, 1e-9);
+    ExpectVec(NW, {1, 0, 0}, kExact);
+    ExpectVec(NF, {-1, 0, 0}, kExact);
+  }
+  // Faces parallel to the link plane: out of reach, or 0/0 in the link plane itself.
+  for (double z : {30.0, aFin}) {
+    double qc = 7;
+    Vec3 RC{1, 2, 3}, NF{1, 2, 3}, NW{1, 2, 3};
+    EXPECT_EQ(TipDiskCont('L', {10, 10, z}, 50, MatIdentity(), qc, RC, NF, NW), 0) << z;
+    EXPECT_EQ(qc, 7.0);
+    ExpectVec(RC, {1, 2, 3}, 0.0);
+    ExpectVec(NW, {1, 2, 3}, 0.0);
+  }
+}
+
+TEST_F(CircleTest, TipRimFromTwoStarts) {
+  const TipRim r;
+  const double start[2][2] = {{0.0, -0.1}, {0.0, 2.0}};
+  double qc, pm[2];
+  Vec3 RC, NF, NW;
+  EXPECT_EQ(FinTipCircleContact1('L', start, r.RWG, r.aw, r.EWG, qc, RC, NF, NW, pm), 1);
+  EXPECT_NEAR(qc, r.q, 1e-6);
+  ExpectVec(NW, VecNeg(NF), 0.0);
+  EXPECT_NEAR(VecDist(RC, {lFin * std::cos(qc), lFin * std::sin(qc), 0}), aFin, kNewtonTol);
+}
+
+TEST_F(CircleTest, LinkRimDriverOnTheWorkedCircle) {
+  // The circle of the link worked case, from two start groups near its contact.
+  WLink.EWG = MatIdentity();
+  const Vec3 RWG{30, 10, 0};
+  double rec[2][4] = {{0.1, 27, 0, -1.4}, {0.05, 31, 0, -1.7}};
+  double qc, LL1, pm[4];
+  Vec3 RC, NF, NW;
+  EXPECT_EQ(FinLinkCircleContact1(rec, RWG, 5.0, MatIdentity(), qc, LL1, RC, NF, NW, pm), 1);
+  EXPECT_NEAR(qc, 0.0, 1e-7);
+  EXPECT_NEAR(LL1, 30.0, 1e-6);
+  ExpectVec(NW, VecNeg(NF), 0.0);
+  ExpectVec(RC, {30, 5, 0}, kOnSurfaceTol);
+}

@@ -12,10 +12,19 @@ extern long cntCircleErr;
 
 // ---- error functions (both return CErr, the sum of |PNErr|, 0 exactly at a contact)
 // pm = [q, L, phi, theta]: a point of the link surface against a point of the circle.
-double CircleContactErr4(const double pm[4], double aw, const Vec3& RWG, const Mat3& EWG,
-                         Vec3& RF, Vec3& NF, Vec3& RW, Vec3& PW, Vec3& TW, double PNErr[4]);
+double CircleContactErr4(const double pm[4], double aw, const Vec3& RWG, const Mat3& EWG, Vec3& RF,
+                         Vec3& NF, Vec3& RW, Vec3& PW, Vec3& TW, double PNErr[4]);
 // pm = [q, theta]: the fingertip sphere against a point of the circle.
 double TipCircleContactErr2(const double pm[2], double aw, const Vec3& RWG, const Mat3& EWG,
+                            Vec3& RF, Vec3& NF, Vec3& RW, Vec3& NW, Vec3& TW, double PNErr[2]);
+
+// The same with the cosines and sines of the angles given: cs = {cos, sin} of q, phi,
+// theta (link) or of q, theta (tip). A Jacobian then recomputes only the angle it moves;
+// the values agree bit for bit with the functions above, and each call counts as one.
+double CircleContactErr4(const double cs[3][2], double L, double aw, const Vec3& RWG,
+                         const Mat3& EWG, Vec3& RF, Vec3& NF, Vec3& RW, Vec3& PW, Vec3& TW,
+                         double PNErr[4]);
+double TipCircleContactErr2(const double cs[2][2], double aw, const Vec3& RWG, const Mat3& EWG,
                             Vec3& RF, Vec3& NF, Vec3& RW, Vec3& NW, Vec3& TW, double PNErr[2]);
 
 // ---- gradients: finite-difference Jacobian, its inverse and the Newton step; return det
@@ -49,9 +58,8 @@ int FinTipCircleNewton2(char letter, const double pm0[2], const Vec3& RWG, doubl
                         double pm[2]);
 // Link body on the rim from pm0 = [q, L, phi, theta]: 0 no convergence, -1 L < 0,
 // 1 on the link, 2..5 beyond it by distance class (L in length units).
-int FinCircleNewton4(const double pm0[4], const Vec3& RWG, double aw, const Mat3& EWG,
-                     double& qc, double& L, Vec3& RC, Vec3& NF, Vec3& PW, Vec3& TW,
-                     double pm[4]);
+int FinCircleNewton4(const double pm0[4], const Vec3& RWG, double aw, const Mat3& EWG, double& qc,
+                     double& L, Vec3& RC, Vec3& NF, Vec3& PW, Vec3& TW, double pm[4]);
 int CircleLinkCode(double L);  // the code of FinCircleNewton4 for a converged L
 
 // ---- rim and disk drivers
@@ -67,12 +75,14 @@ int FinLinkCircleContact1(const double rec[2][4], const Vec3& RWG, double aw, co
                           double& qc, double& LL1, Vec3& RC, Vec3& NF, Vec3& NW, double pm[4]);
 // Fingertip on the rim from two starts: 1 contact, 0 none (outputs of the nearer run).
 int FinTipCircleContact1(char letter, const double start[2][2], const Vec3& RWG, double aw,
-                         const Mat3& EWG, double& qc, Vec3& RC, Vec3& NF, Vec3& NW,
-                         double pm[2]);
+                         const Mat3& EWG, double& qc, Vec3& RC, Vec3& NF, Vec3& NW, double pm[2]);
 // Fingertip on the end-face disk 'L' (centre RWG) or 'U' (RWG + hCyl * axis): 1 or 0.
 int TipDiskCont(char letter, const Vec3& RWG, double aw, const Mat3& EWG, double& qc, Vec3& RC,
                 Vec3& NF, Vec3& NW);
 
+// Which of the two link-rim runs to take (0 or 1, -1 none): runs that converged with
+// L >= 0 and do not turn back beyond -PIH; the smaller angle, the second on a tie.
+int PickLinkRun(const int solC[2], const double qc[2]);
 // Choice between two candidates k = 1, 2 (found or not, at angles q1, q2): neither
 // found gives the smaller angle with 0; one found gives it; both give the smaller angle
 // unless it turns back to -PIH or beyond; equal angles give 1. Returns k, found in *ok.

@@ -1,1 +1,244 @@
-// placeholder
+#include <cmath>
+
+#include "app/console.h"
+#include "app/hooks.h"
+#include "app/state.h"
+#include "circle/circle.h"
+#include "hand/hand.h"
+
+namespace gs {
+
+namespace {
+constexpr double kH = 1e-8;          // finite-difference step
+constexpr double kConverged = 1e-7;  // CErr below this is a contact
+constexpr double kDetMin = 0.01;     // smaller Jacobians give no usable direction
+constexpr int kGradMax = 100;        // Jacobians per run
+constexpr double kStepCap = 0.1;     // largest component of a first step
+constexpr double kShrink = 20.0;     // a failed step is tried again this much shorter
+constexpr int kFailMax = 5;          // failures before a new Jacobian
+constexpr double LScale = 50.0;      // L is iterated in units of a link length
+
+// dpm = IEPN * PNErr0, and its largest component.
+void NewtonStep(int N, const double* IEPN, const double* PNErr0, double* dpm, double& dpmmax) {
+  dpmmax = 0.0;
+  for (int j = 0; j < N; j++) {
+    dpm[j] = 0.0;
+    for (int k = 0; k < N; k++) dpm[j] += IEPN[j * N + k] * PNErr0[k];
+    if (std::fabs(dpm[j]) > dpmmax) dpmmax = std::fabs(dpm[j]);
+  }
+}
+
+void ShowTrial(double q) {
+  Ang.qqf[Mode.nFIN][Mode.mFIN] = q;
+  redraw();
+}
+}  // namespace
+
+// ---- gradients
+
+// Each Jacobian column moves one component by h; only a moved angle needs new trig.
+double TipCircleContactGrad2(const double pm[2], double aw, const Vec3& RWG, const Mat3& EWG,
+                             double IEPN[2][2], double dpm[2], double& dpmmax) {
+  Vec3 RF, NF, RW, NW, TW;
+  double E0[2], E1[2];
+  const double cs[2][2] = {{std::cos(pm[0]), std::sin(pm[0])}, {std::cos(pm[1]), std::sin(pm[1])}};
+  TipCircleContactErr2(cs, aw, RWG, EWG, RF, NF, RW, NW, TW, E0);
+  for (int k = 0; k < 2; k++) {
+    double ck[2][2] = {{cs[0][0], cs[0][1]}, {cs[1][0], cs[1][1]}};
+    const double a = pm[k] + kH;
+    ck[k][0] = std::cos(a), ck[k][1] = std::sin(a);
+    TipCircleContactErr2(ck, aw, RWG, EWG, RF, NF, RW, NW, TW, E1);
+    for (int j = 0; j < 2; j++) IEPN[j][k] = (E1[j] - E0[j]) / kH;
+  }
+  const double det = MatInv(2, &IEPN[0][0], 2);
+  NewtonStep(2, &IEPN[0][0], E0, dpm, dpmmax);
+  return det;
+}
+
+double CircleContactGrad4(const double pmx[4], double aw, const Vec3& RWG, const Mat3& EWG,
+                          double IEPN[4][4], double dpm[4], double& dpmmax) {
+  Vec3 RF, NF, RW, PW, TW;
+  double E0[4], E1[4];
+  // Trig of q, phi, theta; component k of pmx is angle slot kAngle[k] (-1 for L).
+  static const int kAngle[4] = {0, -1, 1, 2};
+  const double cs[3][2] = {{std::cos(pmx[0]), std::sin(pmx[0])},
+                           {std::cos(pmx[2]), std::sin(pmx[2])},
+                           {std::cos(pmx[3]), std::sin(pmx[3])}};
+  CircleContactErr4(cs, LScale * pmx[1], aw, RWG, EWG, RF, NF, RW, PW, TW, E0);
+  for (int k = 0; k < 4; k++) {
+    double ck[3][2];
+    for (int i = 0; i < 3; i++) ck[i][0] = cs[i][0], ck[i][1] = cs[i][1];
+    const double a = pmx[k] + kH;
+    double L = LScale * pmx[1];
+    if (kAngle[k] < 0)
+      L = LScale * a;
+    else
+      ck[kAngle[k]][0] = std::cos(a), ck[kAngle[k]][1] = std::sin(a);
+    CircleContactErr4(ck, L, aw, RWG, EWG, RF, NF, RW, PW, TW, E1);
+    for (int j = 0; j < 4; j++) IEPN[j][k] = (E1[j] - E0[j]) / kH;
+  }
+  const double det = MatInv(4, &IEPN[0][0], 4);
+  NewtonStep(4, &IEPN[0][0], E0, dpm, dpmmax);
+  return det;
+}
+
+// ---- the shared search
+
+int NewtonSearch(const NewtonSteps& s, const double* start, double* p) {
+  const int N = s.N;
+  double pm1[4] = {}, pm2[4] = {}, dpm[4] = {}, dpm2[4] = {};
+  for (int j = 0; j < N; j++) pm1[j] = start[j];
+  const double CErr0 = s.eval(s.ctx, pm1);
+  s.keep(s.ctx);
+  if (CErr0 < kConverged) {
+    for (int j = 0; j < N; j++) p[j] = pm1[j];
+    return 1;
+  }
+  double CErr1 = CErr0;
+  double det1 = 0.0;
+  int cntG = 1;
+  for (;;) {
+    double dpmmax = 0.0;
+    const double det2 = s.grad(s.ctx, pm1, dpm, dpmmax);
+    if (cntG == 1) det1 = det2;
+    cntG++;
+    if (det1 * det2 < 0.0 || std::fabs(det2) < kDetMin || cntG >= kGradMax) break;
+    if (!(dpmmax > 0.0)) break;  // no direction to scale (never a 0/0 step)
+
+    const double lim = dpmmax < kStepCap ? dpmmax : kStepCap;
+    for (int j = 0; j < N; j++) dpm2[j] = lim * dpm[j] / dpmmax;
+    int cntdpm = 0;
+    while (cntdpm <= kFailMax) {
+      for (int j = 0; j < N; j++) pm2[j] = pm1[j] - dpm2[j];
+      const double CErr2 = s.eval(s.ctx, pm2);
+      s.show(s.ctx, pm2);
+      if (CErr2 < kConverged) {
+        s.keep(s.ctx);
+        for (int j = 0; j < N; j++) p[j] = pm2[j];
+        return 1;
+      }
+      if (CErr2 < CErr1) {
+        // Keep walking with the same step while the error falls.
+        for (int j = 0; j < N; j++) pm1[j] = pm2[j];
+        CErr1 = CErr2;
+        s.keep(s.ctx);
+        continue;
+      }
+      cntdpm++;
+      if (cntdpm <= kFailMax)
+        for (int j = 0; j < N; j++) dpm2[j] /= kShrink;
+    }
+  }
+  for (int j = 0; j < N; j++) p[j] = pm1[j];
+  return 0;
+}
+
+// ---- fingertip on a rim
+
+namespace {
+struct TipRun {
+  double aw;
+  Vec3 RWG;
+  Mat3 EWG;
+  Vec3 RF, NF, RW, NW, TW;  // latest evaluation
+  Vec3 bRW, bNF, bNW, bTW;  // best point's
+};
+
+double TipEval(void* c, const double* p) {
+  TipRun& r = *static_cast<TipRun*>(c);
+  double PNErr[2];
+  return TipCircleContactErr2(p, r.aw, r.RWG, r.EWG, r.RF, r.NF, r.RW, r.NW, r.TW, PNErr);
+}
+void TipKeep(void* c) {
+  TipRun& r = *static_cast<TipRun*>(c);
+  r.bRW = r.RW, r.bNF = r.NF, r.bNW = r.NW, r.bTW = r.TW;
+}
+void TipShow(void*, const double* p) {
+  ShowTrial(p[0]);
+  con_printf("\n〓描画Newton2()3");
+  con_printf(" qqf[n=%d][]=", Mode.nFIN);
+  prtVec(1, 3, Ang.qqf[Mode.nFIN]);
+}
+double TipGrad(void* c, const double* p, double* dpm, double& dpmmax) {
+  TipRun& r = *static_cast<TipRun*>(c);
+  double IEPN[2][2];
+  return TipCircleContactGrad2(p, r.aw, r.RWG, r.EWG, IEPN, dpm, dpmmax);
+}
+}  // namespace
+
+int FinTipCircleNewton2(char letter, const double pm0[2], const Vec3& RWG, double aw,
+                        const Mat3& EWG, double& qc, Vec3& RC, Vec3& NF, Vec3& NW, Vec3& TW,
+                        double pm[2]) {
+  (void)letter;  // both rims are solved alike
+  sgnTrace = 0;
+  TipRun run{};
+  run.aw = aw, run.RWG = RWG, run.EWG = EWG;
+  const NewtonSteps s{2, &run, TipEval, TipKeep, TipShow, TipGrad};
+  // Always from just behind the straight finger, whatever the caller's angle.
+  const double start[2] = {-0.1, pm0[1] + 0.1};
+  double p[2];
+  const int ok = NewtonSearch(s, start, p);
+  if (ok) Ang.qqf[Mode.nFIN][Mode.mFIN] = p[0];
+  qc = p[0];
+  RC = run.bRW, NF = run.bNF, NW = run.bNW, TW = run.bTW;
+  pm[0] = p[0], pm[1] = p[1];
+  return ok;
+}
+
+// ---- link body on a rim
+
+namespace {
+struct LinkRun {
+  double aw;
+  Vec3 RWG;
+  Mat3 EWG;
+  Vec3 RF, NF, RW, PW, TW;
+  Vec3 bRF, bNF, bPW, bTW;
+};
+
+double LinkEval(void* c, const double* px) {
+  LinkRun& r = *static_cast<LinkRun*>(c);
+  const double p[4] = {px[0], LScale * px[1], px[2], px[3]};
+  double PNErr[4];
+  return CircleContactErr4(p, r.aw, r.RWG, r.EWG, r.RF, r.NF, r.RW, r.PW, r.TW, PNErr);
+}
+void LinkKeep(void* c) {
+  LinkRun& r = *static_cast<LinkRun*>(c);
+  r.bRF = r.RF, r.bNF = r.NF, r.bPW = r.PW, r.bTW = r.TW;
+}
+void LinkShow(void*, const double* px) {
+  ShowTrial(px[0]);
+}
+double LinkGrad(void* c, const double* px, double* dpm, double& dpmmax) {
+  LinkRun& r = *static_cast<LinkRun*>(c);
+  double IEPN[4][4];
+  return CircleContactGrad4(px, r.aw, r.RWG, r.EWG, IEPN, dpm, dpmmax);
+}
+}  // namespace
+
+int CircleLinkCode(double L) {
+  if (L < 0.0) return -1;
+  if (L <= lFin) return 1;
+  if (L <= lFin + aFin) return 2;
+  if (L <= 2.0 * lFin) return 3;
+  if (L <= 2.0 * lFin + aFin) return 4;
+  return 5;
+}
+
+int FinCircleNewton4(const double pm0[4], const Vec3& RWG, double aw, const Mat3& EWG, double& qc,
+                     double& L, Vec3& RC, Vec3& NF, Vec3& PW, Vec3& TW, double pm[4]) {
+  LinkRun run{};
+  run.aw = aw, run.RWG = RWG, run.EWG = EWG;
+  const NewtonSteps s{4, &run, LinkEval, LinkKeep, LinkShow, LinkGrad};
+  const double start[4] = {pm0[0], pm0[1] / LScale, pm0[2], pm0[3]};
+  double px[4];
+  const int ok = NewtonSearch(s, start, px);
+  if (ok) Ang.qqf[Mode.nFIN][Mode.mFIN] = px[0];
+  qc = px[0];
+  L = LScale * px[1];
+  RC = run.bRF, NF = run.bNF, PW = run.bPW, TW = run.bTW;
+  pm[0] = px[0], pm[1] = L, pm[2] = px[2], pm[3] = px[3];
+  return ok ? CircleLinkCode(L) : 0;
+}
+
+}  // namespace gs

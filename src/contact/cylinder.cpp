@@ -1,5 +1,292 @@
 #include "contact/cylinder.h"
+
+#include <cmath>
+
+#include "app/console.h"
+#include "app/state.h"
+#include "circle/circle.h"
+#include "equations/equations.h"
+#include "grasp/grasp.h"
+#include "hand/hand.h"
+#include "work/work.h"
+
 namespace gs {
-// placeholder until the cylinder solver lands
-int FingerCylinderContact(double, const Vec3&, const Mat3&, double&, Vec3&, Vec3&, Vec3&) { return 0; }
+
+namespace {
+constexpr double kNoAngle = PI2;  // qc when no candidate was admitted
+constexpr double kZeroQ = 1e-5;   // roots this close to 0 count as 0
+constexpr double kFlat = 1e-6;    // |m2.z| below: work axis parallel to the link plane
+
+// Distance class of the foot L1 of a contact on the link axis.
+int LinkCode(double L1) {
+  if (L1 <= lFin) return 1;
+  if (L1 <= lFin + aFin) return 2;
+  if (L1 <= 2.0 * lFin) return 3;
+  return 4;
+}
+
+Vec3 Axis(double q) {
+  return {std::cos(q), std::sin(q), 0.0};
+}
+
+// Trace stops wait for 'f' (or return at once without a terminal).
+void TracePause() {
+  if (trcCylinder <= 0) return;
+  int k;
+  do k = pauseKey('f');
+  while (k != 'f' && k != 0);
+}
+}  // namespace
+
+bool CylAdmit(int sol, double qc, int code, double q) {
+  if (code == 1) return sol == 0 || sol > 1 || (sol == 1 && q < qc);
+  if (code > 1) return sol == 0 || (sol > 1 && q < qc);
+  return false;
+}
+
+char CylRimChoice(char solL, char solU, double qL, double qU) {
+  if (solL == 'Y' && solU == 'Y') return qL > qU ? 'U' : 'L';
+  if (solL == 'Y') return 'L';
+  if (solU == 'Y') return 'U';
+  return 'N';
+}
+
+// ---- side surface
+
+int FinLinkCylinderContact(const Vec3& RWG, const Mat3& EWG, double& qc, double& L1, double& L2,
+                           Vec3& RC, Vec3& NF, Vec3& NW) {
+  const Vec3 m2 = MatCol(EWG, 2);
+  const double d = aFin + Work.aCyl;
+  // Axis parallel to the link plane: the axes' distance does not depend on q.
+  if (std::fabs(m2.z) < kFlat) return 0;
+
+  // (RWG . (e x m2))^2 = d^2 |e x m2|^2 with e = (cos q, sin q, 0).
+  const Vec3 Q = VecCross(m2, RWG);
+  const double dd = d * d;
+  const double A = Q.x * Q.x - dd * m2.y * m2.y;
+  const double B = Q.x * Q.y + dd * m2.x * m2.y;
+  const double C = Q.y * Q.y - dd * m2.x * m2.x;
+  const double D = -dd * m2.z * m2.z;
+  if (trcCylinder > 0)
+    con_printf("\n□A(%7.4f)*cq^2 + 2*B(%7.4f)*cq*sq + C(%7.4f)*sq^2 + D(%7.4f)=0", A, B, C, D);
+  double qq[4];
+  const int nq = TRI2(A, C, B, 0.0, 0.0, D, qq);
+  if (nq <= 0) return 0;
+
+  int best = -1;
+  double qb = 100.0;
+  double Lk1[4], Lk2[4];
+  Vec3 ek[4];
+  for (int k = 0; k < nq; k++) {
+    double q = qq[k];
+    if (q > PI) q -= PI2;
+    if (q < -PI) q += PI2;
+    const Vec3 e = Axis(q);
+    const double a = VecDot(RWG, e), b = VecDot(RWG, m2), c = VecDot(e, m2);
+    double l1 = 1000.0, l2 = 1000.0;  // axes parallel: no foot
+    if (std::fabs(c * c - 1.0) > eps1e4) {
+      l1 = (c * b - a) / (c * c - 1.0);
+      l2 = (b - c * a) / (c * c - 1.0);
+    }
+    if (std::fabs(q) < kZeroQ) q = 0.0;
+    if (trcCylinder > 0)
+      con_printf("\n□k=%d q=%7.4f L1=%7.4f L2=%7.4f hCyl=%7.4f", k, q, l1, l2, Work.hCyl);
+    if (q < 0.0 || l1 < 0.0) continue;
+    ek[k] = e, Lk1[k] = l1, Lk2[k] = l2;
+    if (q > -PIH && q < qb) qb = q, best = k;
+  }
+  if (best < 0) return 0;
+
+  qc = qb;
+  L1 = Lk1[best];
+  L2 = Lk2[best];
+  const int code = (L2 < 0.0 || L2 > Work.hCyl) ? 0 : LinkCode(L1);
+  const Vec3 P1 = VecScale(L1, ek[best]);         // foot on the link axis
+  const Vec3 P2 = VecAdd(RWG, VecScale(L2, m2));  // foot on the work axis
+  NF = VecScale(1.0 / d, VecSub(P2, P1));
+  RC = VecAdd(P1, VecScale(aFin, NF));
+  NW = VecNeg(NF);
+  return code;
+}
+
+int TipCylinderCont(const Vec3& RWG, double aCyl, double hCyl, const Mat3& EWG, double& qc,
+                    double& L2, Vec3& RC, Vec3& NF, Vec3& NW) {
+  const Vec3 m2 = MatCol(EWG, 2);
+  const double d = aFin + aCyl;
+  const double l = VecDot(RWG, m2);
+  // The tip centre's offset across the axis is -(cos q U + sin q V + W).
+  const Vec3 U = VecScale(lFin, {m2.x * m2.x - 1.0, m2.x * m2.y, m2.x * m2.z});
+  const Vec3 V = VecScale(lFin, {m2.x * m2.y, m2.y * m2.y - 1.0, m2.y * m2.z});
+  const Vec3 W = VecSub(RWG, VecScale(l, m2));
+  double qq[4];
+  const int nq = TRI2(VecDot(U, U), VecDot(V, V), VecDot(U, V), VecDot(U, W), VecDot(V, W),
+                      VecDot(W, W) - d * d, qq);
+  if (nq <= 0) return 0;
+
+  int best = -1;
+  double qb = 100.0, Lb = 0.0;
+  Vec3 eb;
+  for (int k = 0; k < nq; k++) {
+    double q = qq[k];
+    const Vec3 e = Axis(q);
+    const double l2 = lFin * VecDot(e, m2) - l;
+    if (std::fabs(q) < kZeroQ) q = 0.0;
+    if (q < 0.0 || l2 < 0.0 || l2 > hCyl) continue;
+    if (q > -PIH && q < qb) qb = q, Lb = l2, eb = e, best = k;
+  }
+  if (best < 0) return 0;
+
+  const Vec3 T = VecScale(lFin, eb);
+  const Vec3 P = VecAdd(RWG, VecScale(Lb, m2));
+  NF = VecScale(1.0 / d, VecSub(P, T));
+  RC = VecAdd(T, VecScale(aFin, NF));
+  NW = VecNeg(NF);
+  qc = qb;
+  L2 = Lb;
+  return 1;
+}
+
+// ---- dispatcher
+
+int FingerCylinderContact(double q0, const Vec3& RWG, const Mat3& EWG, double& qc, Vec3& RC,
+                          Vec3& NF, Vec3& NW) {
+  (void)q0;  // every case searches from its own start
+  const int n = Mode.nFIN, m = Mode.mFIN;
+  if ((n == 1 && m == 1) || (n > 1 && m == 2)) Mode.sgnLT = 'L';
+  if ((n == 1 && m == 2) || (n > 1 && m == 3)) Mode.sgnLT = 'T';
+  const double aCyl = Work.aCyl, hCyl = Work.hCyl;
+  const Vec3 mW = MatCol(EWG, 2);
+  const Vec3 RWG2 = VecAdd(RWG, VecScale(hCyl, mW));
+
+  int sol = 0;
+  qc = kNoAngle;
+  Cont.CShape[n][m] = 'N';
+  if (trcCylinder > 0)
+    con_printf("\n\n☆===============FingerCylinderContact()始め [n,m]=[%d %d]===============☆", n,
+               m);
+
+  // Takes a candidate as the current best.
+  auto take = [&](const char* stage, int code, double q, const Vec3& rc, const Vec3& nf,
+                  const Vec3& nw) {
+    if (trcCylinder > 0) con_printf("\n☆%s後 解を更新 sol=%d *qc=%6.3f →", stage, sol, qc);
+    sol = code;
+    Ang.qqf[n][m] = qc = q;
+    RC = rc, NF = nf, NW = nw;
+    if (trcCylinder > 0) con_printf(" sol=%d *qc=%6.3f", sol, qc);
+  };
+  auto mark = [&](char shape, char fin, char wrk, int code, char draw) {
+    Cont.CShape[n][m] = shape;
+    int* cp = Cont.ContPair[n][m];
+    cp[0] = fin, cp[1] = wrk, cp[2] = 0, cp[3] = code;
+    Cont.sgnCONTDraw[n][m] = draw;
+  };
+
+  Vec3 rc, nf, nw;
+  double q = 0.0;
+
+  double L1 = 0.0, L2 = 0.0;  // feet of case (1/5), shown in the closing trace
+  auto finish = [&]() {
+    if (trcCylinder > 0) {
+      con_printf("\n☆-----------FingerCylinderContact()解 sol=%d CShape[%d][%d]=%c----------☆", sol,
+                 n, m, Cont.CShape[n][m]);
+      con_printf("\n  qc=%6.3f L1=%6.3f", qc, L1);
+      con_printf("\n☆--------CylinderContact()解 [n.m]=[%d %d] sol=%d end------------------☆\n", n,
+                 m, sol);
+      TracePause();
+    }
+    return sol;
+  };
+  // (1/5) link body on the side surface: taken whatever its code.
+  const int sol1 = FinLinkCylinderContact(RWG, EWG, q, L1, L2, rc, nf, nw);
+  if (trcCylinder > 0) con_printf("\n☆(1)指リンクとワーク円筒面との接触解 sol1=%d", sol1);
+  if (sol1 >= 1) {
+    take("(1/5)", sol1, q, rc, nf, nw);
+    mark('F', 'L', 'F', sol, 'y');
+    store_Contact(n, m, RC, NF, NW);
+  }
+  TracePause();
+
+  // (3/5) fingertip on the side surface.
+  if (Mode.sgnLT != 'L') {
+    double L2t = 0.0;
+    const int sol3 = TipCylinderCont(RWG, aCyl, hCyl, EWG, q, L2t, rc, nf, nw);
+    if (trcCylinder > 0) con_printf("\n☆(3/5)T-C 指先球とワーク円筒面との接触解 sol3=%d", sol3);
+    if (sol3 == 1 && CylAdmit(sol, qc, 1, q)) {
+      take("(3/5)", 1, q, rc, nf, nw);
+      store_Contact(n, m, RC, NF, NW);
+      mark('F', 'T', 'F', 1, 'y');
+    }
+    TracePause();
+  }
+
+  // Rim choice: the rim whose search starts at the smaller angle, the lower on a tie.
+  double recL[2][4], recU[2][4];
+  const char solL = LinkCircleContability(RWG, aCyl, VecNeg(mW), PIH, recL);
+  const char solU = LinkCircleContability(RWG2, aCyl, mW, PIH, recU);
+  const double qL = recL[0][0], qU = recU[0][0];
+  const char sgnUL = CylRimChoice(solL, solU, qL, qU);
+  if (trcCylinder > 0)
+    con_printf("\n☆solL=%c solU=%c qL=%6.3f qU=%6.3f→sgnUL=%c", solL, solU, qL, qU, sgnUL);
+  if (sgnUL == 'N') {
+    if (trcCylinder > 0) con_printf("\n☆円環はZ=[-af,af]内にない．次へ");
+    return finish();
+  }
+  const bool upper = (sgnUL == 'U');
+  double(&rec)[2][4] = upper ? recU : recL;
+  const Vec3& RWc = upper ? RWG2 : RWG;
+
+  // (2/5) link body on the rim.
+  double LL1 = 0.0, pm4[4];
+  const int sol2 = FinLinkCircleContact1(rec, RWc, aCyl, EWG, q, LL1, rc, nf, nw, pm4);
+  if (trcCylinder > 0)
+    con_printf(upper
+                   ? "\n☆(2/5)T-CU 指リンクとワーク円筒上面円環との接触解 sol2=%d sol=%d *qc=%6.3f"
+                   : "\n☆(2/5)T-CL 指リンクとワーク円筒下面円環との接触解 sol2=%d sol=%d *qc=%6.3f",
+               sol2, sol, qc);
+  if (sol2 == 1 && CylAdmit(sol, qc, 1, q)) {
+    take("(2/5)", 1, q, rc, nf, nw);
+    store_Contact(n, m, RC, NF, NW);
+    mark('C', 'L', 'C', 1, 'y');
+  } else if (sol2 > 1 && CylAdmit(sol, qc, sol2, q)) {
+    take("(2/5)", sol2, q, rc, nf, nw);
+    store_Contact(n, m, RC, NF, NW);
+    mark('C', 'L', 'c', sol2, 'n');
+  }
+  TracePause();
+  if (Mode.sgnLT == 'L') return finish();
+
+  // (4/5) fingertip on the rim, unless the link already meets it beyond the fingertip.
+  if (sol2 > 0 && LL1 > lFin + aFin) {
+    if (trcCylinder > 0)
+      con_printf("\n☆リンク－円環接触計算で接触点は指先より先にある．指先接触なし");
+  } else {
+    const double start[2] = {rec[0][0], rec[0][3]};
+    double pm2[2];
+    Vec3 TW;
+    const int sol4 = FinTipCircleNewton2(sgnUL, start, RWc, aCyl, EWG, q, rc, nf, nw, TW, pm2);
+    nw = VecNeg(nf);
+    if (trcCylinder > 0)
+      con_printf(upper ? "\n☆----(4/5)T-CU 指先球とワーク円筒上面円環との接触解 sol4=%d----"
+                       : "\n☆----(4/5)T-CL 指先球とワーク円筒下面円環との接触解 sol4=%d----",
+                 sol4);
+    if (sol4 == 1 && CylAdmit(sol, qc, 1, q)) {
+      take("(4/5)", 1, q, rc, nf, nw);
+      store_Contact(n, m, RC, NF, NW);
+      mark('C', 'T', 'C', 1, 'y');
+    }
+    TracePause();
+  }
+
+  // (5/5) fingertip on the end disk of the chosen rim.
+  const int sol5 = TipDiskCont(sgnUL, RWG, aCyl, EWG, q, rc, nf, nw);
+  if (trcCylinder > 0) con_printf("\n☆(5)T-D 指先球とワーク円筒端面の円板との接触解 sol5=%d", sol5);
+  if (sol5 == 1 && CylAdmit(sol, qc, 1, q)) {
+    take("(5/5)", 1, q, rc, nf, nw);
+    store_Contact(n, m, RC, NF, NW);
+    mark('D', 'T', 'D', 1, 'y');
+  }
+
+  return finish();
+}
+
 }  // namespace gs

@@ -3,10 +3,20 @@
 
 namespace gs {
 // ---- cylinder
+// Link body or fingertip of link (nFIN, mFIN) against the finite cylinder: side surface,
+// rim circles and end disks, best case kept. 0 none, 1 contact, 2..4 beyond the link.
 int FingerCylinderContact(double q0, const Vec3& RWG, const Mat3& EWG, double& qc, Vec3& RC,
                           Vec3& NF, Vec3& NW);
+// Link body against the side surface: 0 none, 1..4 by where the foot L1 lies on the link.
 int FinLinkCylinderContact(const Vec3& RWG, const Mat3& EWG, double& qc, double& L1, double& L2,
                            Vec3& RC, Vec3& NF, Vec3& NW);
+// Fingertip against the side surface: 0 or 1.
 int TipCylinderCont(const Vec3& RWG, double aCyl, double hCyl, const Mat3& EWG, double& qc,
                     double& L2, Vec3& RC, Vec3& NF, Vec3& NW);
+
+// Does a candidate (code, q) replace the best (sol, qc)? A contact beats a position
+// beyond the link; among equals the strictly smaller angle wins.
+bool CylAdmit(int sol, double qc, int code, double q);
+// Which rim to search: 'N', 'L' or 'U' from the two pre-check verdicts and start angles.
+char CylRimChoice(char solL, char solU, double qL, double qU);
 }  // namespace gs
