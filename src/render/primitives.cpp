@@ -12,14 +12,20 @@
 namespace gs {
 
 namespace {
-constexpr int kSegments = 50;                   // per full circle
-constexpr double kStep = PI2 / kSegments;       // with the program's own pi
+constexpr int kSegments = 50;              // per full circle
+constexpr double kStep = PI2 / kSegments;  // with the program's own pi
 constexpr int kSphereSlices = 20, kSphereStacks = 20;
 
-double deg(double rad) { return rad / DEG; }
+double deg(double rad) {
+  return rad / DEG;
+}
 
-void translate_mm(const Vec3& p) { glTranslated(mm2gl(p.x), mm2gl(p.y), mm2gl(p.z)); }
-void vertex_mm(const Vec3& p) { glVertex3d(mm2gl(p.x), mm2gl(p.y), mm2gl(p.z)); }
+void translate_mm(const Vec3& p) {
+  glTranslated(mm2gl(p.x), mm2gl(p.y), mm2gl(p.z));
+}
+void vertex_mm(const Vec3& p) {
+  glVertex3d(mm2gl(p.x), mm2gl(p.y), mm2gl(p.z));
+}
 
 // Turn local z onto the direction d: azimuth phi about z, then polar angle theta about y.
 void axis_angles(const Vec3& d, double& phi, double& theta) {
@@ -113,7 +119,8 @@ void usrDrawDisk(double phi, double theta, const Vec3& c, double radius, const f
     rotate_zy(phi, theta);
     glBegin(GL_POLYGON);
     glNormal3d(0.0, 0.0, 1.0);
-    for (int i = 0; i < kSegments; i++) glVertex3d(r * std::cos(i * kStep), r * std::sin(i * kStep), 0.0);
+    for (int i = 0; i < kSegments; i++)
+      glVertex3d(r * std::cos(i * kStep), r * std::sin(i * kStep), 0.0);
     glEnd();
   }
   glPopMatrix();
@@ -129,7 +136,8 @@ void usrDrawCircle(double phi, double theta, const Vec3& c, double radius, const
     translate_mm(c);
     rotate_zy(phi, theta);
     glBegin(GL_LINE_LOOP);
-    for (int i = 0; i < kSegments; i++) glVertex3d(r * std::cos(i * kStep), r * std::sin(i * kStep), 0.0);
+    for (int i = 0; i < kSegments; i++)
+      glVertex3d(r * std::cos(i * kStep), r * std::sin(i * kStep), 0.0);
     glEnd();
   }
   glPopMatrix();
@@ -201,8 +209,8 @@ void usrDrawBox(double phi, double theta, double psi, const Vec3& corner, double
   glEnable(GL_LIGHTING);
 }
 
-void usrDrawBoxEdges(double phi, double theta, double psi, const Vec3& corner, double a,
-                     double b, double c, double width, const float col[4]) {
+void usrDrawBoxEdges(double phi, double theta, double psi, const Vec3& corner, double a, double b,
+                     double c, double width, const float col[4]) {
   Vec3 v[8];
   box_corners(a, b, c, v);
   glDisable(GL_LIGHTING);
@@ -229,8 +237,7 @@ void usrDrawLink(const Vec3& p1, const Vec3& p2, double radius, const float col[
 }
 
 // A drum centred on c along the third column of E.
-void usrDrawJoint(const Vec3& c, const Mat3& E, double length, double radius,
-                  const float col[4]) {
+void usrDrawJoint(const Vec3& c, const Mat3& E, double length, double radius, const float col[4]) {
   const Vec3 axis = MatCol(E, 2);
   usrDrawCylinder(VecSub(c, VecScale(length / 2.0, axis)), VecAdd(c, VecScale(length / 2.0, axis)),
                   radius, col);

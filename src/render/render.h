@@ -27,11 +27,10 @@ void usrDrawPolygon(int count, double phi, double theta, double psi, const Vec3*
                     const float col[4]);
 void usrDrawBox(double phi, double theta, double psi, const Vec3& corner, double a, double b,
                 double c, const float col[4]);
-void usrDrawBoxEdges(double phi, double theta, double psi, const Vec3& corner, double a,
-                     double b, double c, double width, const float col[4]);
+void usrDrawBoxEdges(double phi, double theta, double psi, const Vec3& corner, double a, double b,
+                     double c, double width, const float col[4]);
 void usrDrawLink(const Vec3& p1, const Vec3& p2, double radius, const float col[4]);
-void usrDrawJoint(const Vec3& c, const Mat3& E, double length, double radius,
-                  const float col[4]);
+void usrDrawJoint(const Vec3& c, const Mat3& E, double length, double radius, const float col[4]);
 void usrDrawArrow(const Vec3& start, const Vec3& v, double length, const float col[4]);
 
 // ---- hand at the given joint angles

@@ -22,7 +22,9 @@ const float kLightDiffuse[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 const float kLightSpecular[4] = {0.7f, 0.7f, 0.7f, 1.0f};
 }  // namespace
 
-double mm2gl(double x) { return x * 300.0 / 15000.0; }
+double mm2gl(double x) {
+  return x * 300.0 / 15000.0;
+}
 
 void usrScene() {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -37,6 +39,11 @@ void usrScene() {
   glLightfv(GL_LIGHT0, GL_SPECULAR, kLightSpecular);
   glEnable(GL_LIGHT0);
   glEnable(GL_DEPTH_TEST);
+  // With the perspective on the model-view stack, Mesa transforms normals by the
+  // inverse of the whole 4x4 matrix, which stretches them several times over and
+  // drives every lit surface to white. Renormalised normals keep each lit colour
+  // between its ambient part and ambient plus the diffuse grey.
+  glEnable(GL_NORMALIZE);
 }
 
 void usrView(double p, double q, double r, double tX, double tY, double tZ) {

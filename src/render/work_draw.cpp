@@ -13,10 +13,10 @@ const float kRed[4] = {1.0f, 0.0f, 0.0f, 0.0f};
 const float kRedCylinder[4] = {1.0f, 0.0f, 0.0f, 0.3f};
 const float kBlack[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 const float kYellow[4] = {1.0f, 1.0f, 0.0f, 1.0f};
-constexpr double kThinLine = 0.05;      // mm, generator lines
-constexpr double kEdgeLine = 2.0;       // mm, cuboid edges and face lines
-constexpr double kContactBall = 2.5;    // mm
-constexpr double kNormalArrow = 40.0;   // mm
+constexpr double kThinLine = 0.05;     // mm, generator lines
+constexpr double kEdgeLine = 2.0;      // mm, cuboid edges and face lines
+constexpr double kContactBall = 2.5;   // mm
+constexpr double kNormalArrow = 40.0;  // mm
 constexpr int kGenerators = 12;
 
 Vec3 w(const Vec3& rwG, const Mat3& EwG, double x, double y, double z) {
@@ -106,12 +106,12 @@ void usrDrawCuboidWork(const Vec3& rwG, const Mat3& EwG, double a, double b, dou
   // Face lines, measured from vertex 0 along the work axes.
   auto v = [&](double x, double y, double z) { return w(P0, EwG, x, y, z); };
   const Vec3 lines[][2] = {
-      {v(a / 2, 0, c), v(a / 2, b, c)},         {v(a, b / 2, c), v(0, b / 2, c)},
-      {v(a / 2, 0, 0), v(a / 2, b, 0)},         {v(a, b / 2, 0), v(0, b / 2, 0)},
-      {v(a / 2, b, c), v(a / 2, b, 0)},         {v(a, b / 2, c), v(a, b / 2, 0)},
-      {v(a / 2, 0, c), v(a / 2, 0, 0)},         {v(0, b / 2, c), v(0, b / 2, 0)},
-      {v(0, 0, c / 2), v(a, 0, c / 2)},         {v(a, 0, c / 2), v(a, b, c / 2)},
-      {v(a, b, c / 2), v(0, b, c / 2)},         {v(0, b, c / 2), v(0, 0, c / 2)},
+      {v(a / 2, 0, c), v(a / 2, b, c)}, {v(a, b / 2, c), v(0, b / 2, c)},
+      {v(a / 2, 0, 0), v(a / 2, b, 0)}, {v(a, b / 2, 0), v(0, b / 2, 0)},
+      {v(a / 2, b, c), v(a / 2, b, 0)}, {v(a, b / 2, c), v(a, b / 2, 0)},
+      {v(a / 2, 0, c), v(a / 2, 0, 0)}, {v(0, b / 2, c), v(0, b / 2, 0)},
+      {v(0, 0, c / 2), v(a, 0, c / 2)}, {v(a, 0, c / 2), v(a, b, c / 2)},
+      {v(a, b, c / 2), v(0, b, c / 2)}, {v(0, b, c / 2), v(0, 0, c / 2)},
   };
   for (const auto& l : lines) usrDrawLine(l[0], l[1], kEdgeLine, kBlack);
 }
@@ -123,8 +123,8 @@ void usrDrawCuboidMarks(const Vec3& rwG, const Mat3& EwG, double a, double b, do
   const double xb = a / 10, yb = b / 10, xt = a / 15, yt = b / 15;
   const Vec3 bottom[4] = {w(rwG, EwG, -xb, -yb, zb), w(rwG, EwG, xb, -yb, zb),
                           w(rwG, EwG, xb, yb, zb), w(rwG, EwG, -xb, yb, zb)};
-  const Vec3 top[4] = {w(rwG, EwG, -xt, -yt, zt), w(rwG, EwG, xt, -yt, zt),
-                       w(rwG, EwG, xt, yt, zt), w(rwG, EwG, -xt, yt, zt)};
+  const Vec3 top[4] = {w(rwG, EwG, -xt, -yt, zt), w(rwG, EwG, xt, -yt, zt), w(rwG, EwG, xt, yt, zt),
+                       w(rwG, EwG, -xt, yt, zt)};
   usrDrawPolygon(4, 0.0, 0.0, 0.0, bottom, col);
   usrDrawPolygon(4, 0.0, 0.0, 0.0, top, col);
 }

@@ -1,0 +1,230 @@
+// The window program as a user meets it: graspsim started on a virtual display by
+// scripts/snapshot, its first frame captured, its window closed.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "scene_view.h"
+
+namespace {
+
+using guitest::Count;
+using guitest::Extent;
+using guitest::Picture;
+using guitest::Rgb;
+
+const char kTitle[] =
+    "F:Robot Choice, O:Obstacle Set, A:Cal.of Goal Pose, B:Path Generation, C:Path Motion";
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// One run of the program: scripts/snapshot with the given keys, its files in a
+// fresh directory (kept when a test fails).
+struct Session {
+  std::string dir;
+  int status = -1;  // of the snapshot script
+  bool loaded = false;
+  Picture pic;
+
+  void Run(const std::string& keys) {
+    char tmpl[] = "/tmp/gs-window-XXXXXX";
+    dir = mkdtemp(tmpl) ? tmpl : "";
+    if (dir.empty()) return;
+    const std::string cmd = std::string("bash '") + GS_SNAPSHOT + "' --bin '" + GS_GRASPSIM +
+                            "' --timeout 30 --keys '" + keys + "' --out '" + dir +
+                            "/frame.png' --ppm '" + dir + "/frame.ppm' --console '" + dir +
+                            "/console.txt' --info '" + dir + "/info.txt' --status '" + dir +
+                            "/status.txt' >'" + dir + "/snapshot.log' 2>&1";
+    status = std::system(cmd.c_str());
+    loaded = guitest::ReadPpm(dir + "/frame.ppm", pic);
+  }
+  void Clean() {
+    if (dir.empty()) return;
+    if (!::testing::UnitTest::GetInstance()->Failed())
+      std::system(("rm -rf '" + dir + "'").c_str());
+    else
+      std::printf("window test files kept in %s\n", dir.c_str());
+  }
+  std::string File(const char* name) const { return ReadFile(dir + "/" + name); }
+  void ExpectPicture() const {
+    ASSERT_EQ(status, 0) << File("snapshot.log");
+    ASSERT_TRUE(loaded) << "no picture: " << File("snapshot.log");
+    ASSERT_EQ(pic.w, guitest::kSize);
+    ASSERT_EQ(pic.h, guitest::kSize);
+  }
+};
+
+// Text rows in window pixels: a row at y has its glyphs in about [y - 5, y + 14].
+int TextIn(const Picture& pic, int x0, int x1, int y) {
+  return Count(pic, x0, y - 5, x1, y + 14, guitest::IsBlack);
+}
+
+class FirstFrame : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { run_.Run(""); }
+  static void TearDownTestSuite() { run_.Clean(); }
+  void SetUp() override { run_.ExpectPicture(); }
+
+  // Share of the pixels of a class in the 5 x 5 box around where a point lands.
+  static double ShareAt(double x, double y, double z, bool (*pred)(Rgb)) {
+    double wx, wy;
+    guitest::Project(guitest::View{}, x, y, z, wx, wy);
+    const int cx = static_cast<int>(wx), cy = static_cast<int>(wy);
+    return Count(pic_, cx - 2, cy - 2, cx + 2, cy + 2, pred) / 25.0;
+  }
+
+  static Session run_;
+  static const Picture& pic_;
+};
+
+Session FirstFrame::run_;
+const Picture& FirstFrame::pic_ = FirstFrame::run_.pic;
+
+TEST_F(FirstFrame, WindowHasTheTitleAndSize) {
+  const std::string info = run_.File("info.txt");
+  EXPECT_NE(info.find(std::string("\"") + kTitle + "\"\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("  Width: 600\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("  Height: 600\n"), std::string::npos) << info;
+}
+
+TEST_F(FirstFrame, ConsoleShowsBannerAndHelpOnly) {
+  EXPECT_EQ(run_.File("console.txt"), ReadFile(GS_GOLDEN));
+}
+
+TEST_F(FirstFrame, ClosingTheWindowEndsWithStatusZero) {
+  EXPECT_EQ(run_.File("status.txt"), "0\n");
+}
+
+TEST_F(FirstFrame, BackgroundIsWhite) {
+  const int white = Count(pic_, 0, 0, 599, 599, guitest::IsWhite);
+  EXPECT_GT(white, 600 * 600 * 3 / 4);
+  // Corners away from text and scene.
+  EXPECT_EQ(Count(pic_, 480, 0, 599, 60, guitest::IsWhite), 120 * 61);
+  EXPECT_EQ(Count(pic_, 520, 380, 599, 599, guitest::IsWhite), 80 * 220);
+}
+
+// Points on the cone axis: the cone's own surface lies in front of them.
+TEST_F(FirstFrame, ConeIsRedInFrontOfThePalm) {
+  const double bx = -100.0 / 3.0;
+  for (double t : {0.2, 0.35, 0.5}) {
+    SCOPED_TRACE(t);
+    EXPECT_GE(ShareAt(bx + 100.0 * t, 65.0, 0.0, guitest::IsRedish), 0.6);
+  }
+  // Straight ahead of the palm, between the fingers and the cone, nothing is red.
+  EXPECT_EQ(ShareAt(0.0, 0.0, 200.0, guitest::IsRedish), 0.0);
+}
+
+TEST_F(FirstFrame, HandIsBlue) {
+  struct Case {
+    const char* name;
+    double x, y, z;
+  };
+  const Case cases[] = {
+      {"thumb, last link", 0.0, 0.0, -105.0},     {"finger 2, last link", 25.0, 0.0, 100.0},
+      {"finger 3, last link", -25.0, 0.0, 100.0}, {"finger 2, middle link", 25.0, 0.0, 50.0},
+      {"palm, front face", 30.0, 0.0, -10.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_GE(ShareAt(c.x, c.y, c.z, guitest::IsBlueish), 0.6);
+  }
+}
+
+// Each axis is a black line from the origin; sample it where it is in the window
+// and nothing covers it (the Y axis runs behind the cone up to about 120 mm).
+TEST_F(FirstFrame, AxesAreBlack) {
+  struct Case {
+    const char* name;
+    double x, y, z;
+  };
+  const Case cases[] = {
+      {"X at 100 mm", 100, 0, 0}, {"X at 200 mm", 200, 0, 0}, {"X at 300 mm", 300, 0, 0},
+      {"Y at 150 mm", 0, 150, 0}, {"Y at 200 mm", 0, 200, 0}, {"Z at 150 mm", 0, 0, 150},
+      {"Z at 200 mm", 0, 0, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_GT(ShareAt(c.x, c.y, c.z, guitest::IsDark), 0.0);
+  }
+}
+
+TEST_F(FirstFrame, HelpBlockStandsTopLeft) {
+  for (int i = 0; i < 7; i++) {
+    SCOPED_TRACE(i);
+    EXPECT_GT(TextIn(pic_, 5, 250, 580 - 20 * i), 50);
+  }
+  // Rows 7 and 8 are blank.
+  EXPECT_EQ(TextIn(pic_, 0, 250, 440), 0);
+  EXPECT_EQ(TextIn(pic_, 0, 250, 420), 0);
+}
+
+TEST_F(FirstFrame, ModeTextAsksForTheGraspKey) {
+  int lo, hi;
+  for (int y : {340, 320, 300}) {
+    SCOPED_TRACE(y);
+    ASSERT_TRUE(Extent(pic_, 0, y - 5, 250, y + 14, guitest::IsBlack, lo, hi));
+    EXPECT_LE(lo, 8);
+  }
+  // "Execution Mode : A" is the widest of the three, "Grasp Calcul" the narrowest.
+  int w340, w320, w300;
+  Extent(pic_, 0, 335, 250, 354, guitest::IsBlack, lo, w340);
+  Extent(pic_, 0, 315, 250, 334, guitest::IsBlack, lo, w320);
+  Extent(pic_, 0, 295, 250, 314, guitest::IsBlack, lo, w300);
+  EXPECT_GT(w340, w300);
+  EXPECT_GT(w300, w320);
+  EXPECT_EQ(TextIn(pic_, 0, 250, 280), 0);
+}
+
+TEST_F(FirstFrame, HandAndWorkNamesAtTheBottom) {
+  int lo, hi;
+  ASSERT_TRUE(Extent(pic_, 0, 15, 140, 34, guitest::IsBlack, lo, hi));
+  EXPECT_LE(lo, 8);
+  // "3-QPP Multi-Finger with Broad Palm" runs far to the right, "Cone" stays short.
+  EXPECT_GT(TextIn(pic_, 250, 320, 20), 20);
+  EXPECT_GT(TextIn(pic_, 5, 60, 40), 50);
+  EXPECT_EQ(TextIn(pic_, 70, 140, 40), 0);
+}
+
+// The default grasp typed into the window: six 's' keys run the whole sequence.
+class AfterGrasp : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { run_.Run("ssssss"); }
+  static void TearDownTestSuite() { run_.Clean(); }
+  void SetUp() override { run_.ExpectPicture(); }
+  static Session run_;
+};
+Session AfterGrasp::run_;
+
+TEST_F(AfterGrasp, ContactsShowInYellowAndTheModeTextSaysEnd) {
+  const Picture& pic = run_.pic;
+  EXPECT_GT(Count(pic, 0, 0, 599, 599, guitest::IsYellowish), 10);
+  int lo, w340, w320;
+  ASSERT_TRUE(Extent(pic, 0, 335, 250, 354, guitest::IsBlack, lo, w340));
+  ASSERT_TRUE(Extent(pic, 0, 315, 250, 334, guitest::IsBlack, lo, w320));
+  EXPECT_GT(w320, 100);  // "Grasp Calcul End", longer than "Grasp Calcul"
+  EXPECT_EQ(TextIn(pic, 0, 250, 300), 0);
+}
+
+TEST_F(AfterGrasp, ConsoleStartsWithBannerAndHelp) {
+  const std::string golden = ReadFile(GS_GOLDEN);
+  EXPECT_EQ(run_.File("console.txt").substr(0, golden.size()), golden);
+  EXPECT_EQ(run_.File("status.txt"), "0\n");
+}
+
+// ESC ends the program in view mode, with status 0, before any picture is taken.
+TEST(EscInViewMode, EndsTheProgramWithStatusZero) {
+  Session run;
+  run.Run("I\\e");
+  EXPECT_EQ(run.status, 0) << run.File("snapshot.log");
+  EXPECT_FALSE(run.loaded);
+  EXPECT_EQ(run.File("status.txt"), "0\n");
+  run.Clean();
+}
+
+}  // namespace
