@@ -10,8 +10,18 @@
 
 namespace gs {
 
-char LinkConeContability(const Vec3& RWG, double hCone, double aCone, const Mat3& EWG,
-                         char& sgnCF, char& sgnCP, char& sgnCC, char& sgnCD) {
+namespace {
+// The same direction of the link, as an angle in (-pi, pi].
+double WrapTurns(double q) {
+  q = std::fmod(q, PI2);
+  if (q > PI) q -= PI2;
+  if (q <= -PI) q += PI2;
+  return q;
+}
+}  // namespace
+
+char LinkConeContability(const Vec3& RWG, double hCone, double aCone, const Mat3& EWG, char& sgnCF,
+                         char& sgnCP, char& sgnCC, char& sgnCD) {
   char sgnC = 'n';
   sgnCF = sgnCP = sgnCC = sgnCD = 'n';
   const Vec3 xW = MatCol(EWG, 0), yW = MatCol(EWG, 1), mW = MatCol(EWG, 2);
@@ -115,13 +125,14 @@ int FingerConeContact(double q0, const Vec3& RWG, double hCone, double aCone, do
       const int* cp = Cont.ContPair[n][m];
       con_printf("\n  qc=%7.4f L1=%7.4f ContPair[n][m]=[%c %c %d %d]", qc, L1, cp[0], cp[1], cp[2],
                  cp[3]);
-      con_printf("\n▲-----------FingerConeContact() [n,m]=[%d %d] sol=%d end----------------▲\n",
-                 n, m, S);
+      con_printf("\n▲-----------FingerConeContact() [n,m]=[%d %d] sol=%d end----------------▲\n", n,
+                 m, S);
     }
     return S;
   };
 
-  double q;
+  // Candidate of the case being tried; a solver that finds nothing may leave it.
+  double q = PI2;
   Vec3 rc, nf, nw;
 
   // (1) link body against the apex
@@ -131,6 +142,7 @@ int FingerConeContact(double q0, const Vec3& RWG, double hCone, double aCone, do
       con_printf("\n▲(1)L-P-------指リンクと円錐頂点との接触計算始めsgnCP=%c-----------------▲",
                  sgnCP);
     double L;
+    q = PI2;
     k1 = FinLinkPointContact(RWGT, q, L, rc, nf, nw);
     qcc[0] = q;
     if (trcCone > 0)
@@ -143,8 +155,8 @@ int FingerConeContact(double q0, const Vec3& RWG, double hCone, double aCone, do
 
   // (2) fingertip against an apex just beyond the link end
   if (tip && k1 == 2) {
-    if (trcCone > 0)
-      con_printf("\n▲(2)T-P-------指先と円錐頂点との接触計算始め-----------------▲");
+    if (trcCone > 0) con_printf("\n▲(2)T-P-------指先と円錐頂点との接触計算始め-----------------▲");
+    q = PI2;
     const int k2 = TipPointContact(RWGT, q, rc, nf, nw);
     qcc[1] = q;
     if (trcCone > 0)
@@ -166,6 +178,7 @@ int FingerConeContact(double q0, const Vec3& RWG, double hCone, double aCone, do
                  sgnCF);
     const double Q = qc;
     double L1F;
+    q = PI2;
     const int kF = FinLinkConeContact(RWG, hCone, aCone, alpha, EWG, q, L1F, rc, nf, nw);
     qcc[2] = q;
     if (trcCone > 0)
@@ -194,9 +207,9 @@ int FingerConeContact(double q0, const Vec3& RWG, double hCone, double aCone, do
 
   // (4) fingertip against the conical surface
   if (next == kTipSurface) {
-    if (trcCone > 0)
-      con_printf("\n▲(4)T-F-------指先と円錐面との接触計算始め-----------------▲");
+    if (trcCone > 0) con_printf("\n▲(4)T-F-------指先と円錐面との接触計算始め-----------------▲");
     double L2;
+    q = PI2;
     const int k4 = FinTipConeContact(RWG, hCone, alpha, EWG, q, L2, rc, nf, nw);
     qcc[3] = q;
     if (trcCone > 0)
@@ -221,7 +234,15 @@ int FingerConeContact(double q0, const Vec3& RWG, double hCone, double aCone, do
       const double Q = qc;
       LinkCircleContability(RWG, aCone, VecNeg(mW), PIH - alpha, rec);
       double LL1, pm[4];
-      const int kC = FinLinkCircleContact1(rec, RWG, aCone, EWG, q, LL1, rc, nf, nw, pm);
+      q = PI2;
+      int kC = FinLinkCircleContact1(rec, RWG, aCone, EWG, q, LL1, rc, nf, nw, pm);
+      // A rim that crosses none of the slab planes leaves the start groups at
+      // 1000, and the iteration then converges some 159 turns away: bring the
+      // angle back by whole turns, and drop it if it then turns the link back.
+      if (kC >= 1 && std::fabs(q) > PI) {
+        q = WrapTurns(q);
+        if (q < -PIH) kC = 0;
+      }
       qcc[4] = q;
       if (trcCone > 0)
         con_printf("\n▲------(5)L-C:指リンクと底面円環との接触計算結果 solLCir=%d------▲", kC);
@@ -238,10 +259,10 @@ int FingerConeContact(double q0, const Vec3& RWG, double hCone, double aCone, do
 
   // (6) fingertip against the base rim
   if (next == kTipRim) {
-    if (trcCone > 0)
-      con_printf("\n▲(6)T-C-------指先と底面円環との接触計算始め-----------------▲");
+    if (trcCone > 0) con_printf("\n▲(6)T-C-------指先と底面円環との接触計算始め-----------------▲");
     const double start[2][2] = {{rec[0][0], rec[0][3]}, {rec[1][0], rec[1][3]}};
     double pm[2];
+    q = PI2;
     const int k6 = FinTipCircleContact1('L', start, RWG, aCone, EWG, q, rc, nf, nw, pm);
     qcc[5] = q;
     if (trcCone > 0)
@@ -258,8 +279,8 @@ int FingerConeContact(double q0, const Vec3& RWG, double hCone, double aCone, do
   // (7) fingertip against the base disk
   if (next == kTipDisk && sgnCD != 'n') {
     if (trcCone > 0)
-      con_printf("\n▲(7)T-D-------指先と底面円板との接触計算始めsgnCD=%c-----------------▲",
-                 sgnCD);
+      con_printf("\n▲(7)T-D-------指先と底面円板との接触計算始めsgnCD=%c-----------------▲", sgnCD);
+    q = PI2;
     const int k7 = TipDiskCont('L', RWG, aCone, EWG, q, rc, nf, nw);
     qcc[6] = q;
     if (trcCone > 0)

@@ -14,15 +14,15 @@ int FingerConeContact(double q0, const Vec3& RWG, double hCone, double aCone, do
                       const Mat3& EWG, double& qc, Vec3& RC, Vec3& NF, Vec3& NW);
 // Which elements the link can reach: 'y'/'n' per apex, surface, rim, disk; returns
 // 'y' when any of surface, rim or disk is reachable.
-char LinkConeContability(const Vec3& RWG, double hCone, double aCone, const Mat3& EWG,
-                         char& sgnCF, char& sgnCP, char& sgnCC, char& sgnCD);
+char LinkConeContability(const Vec3& RWG, double hCone, double aCone, const Mat3& EWG, char& sgnCF,
+                         char& sgnCP, char& sgnCC, char& sgnCD);
 
 // ---- cone surface
 // Link body tangent to the cone offset by aFin. L1: foot of the contact on the link
 // axis. Returns 0 none, 1 on the link, 2..4 beyond it (bounds lFin, lFin + aFin,
 // 2 lFin + aFin).
-int FinLinkConeContact(const Vec3& RWG, double hCone, double aCone, double alpha,
-                       const Mat3& EWG, double& qc, double& L1, Vec3& RC, Vec3& NF, Vec3& NW);
+int FinLinkConeContact(const Vec3& RWG, double hCone, double aCone, double alpha, const Mat3& EWG,
+                       double& qc, double& L1, Vec3& RC, Vec3& NF, Vec3& NW);
 // Fingertip centre on the cone offset by aFin. L2: distance of the contact from the
 // apex along the axis. Returns 1 or 0.
 int FinTipConeContact(const Vec3& RWG, double hCone, double alpha, const Mat3& EWG, double& qc,

@@ -35,8 +35,7 @@ void add_TanPair(double t, double* cand, int& cnt) {
 }
 
 void eval_Candidate(ConeCandidate& c, const Vec3& RWG, double hCone, double aCone, double ca,
-                    double ta, double AF, double sa, const Vec3& m2, const Vec3& u,
-                    const Vec3& Q) {
+                    double ta, double AF, double sa, const Vec3& m2, const Vec3& u, const Vec3& Q) {
   const Vec3 e{std::cos(c.q), std::sin(c.q), 0.0};
   const double cm = VecDot(e, m2);
   const double Qe = VecDot(Q, e);
@@ -62,8 +61,8 @@ void eval_Candidate(ConeCandidate& c, const Vec3& RWG, double hCone, double aCon
 
 }  // namespace
 
-int FinLinkConeContact(const Vec3& RWG, double hCone, double aCone, double alpha,
-                       const Mat3& EWG, double& qc, double& L1, Vec3& RC, Vec3& NF, Vec3& NW) {
+int FinLinkConeContact(const Vec3& RWG, double hCone, double aCone, double alpha, const Mat3& EWG,
+                       double& qc, double& L1, Vec3& RC, Vec3& NF, Vec3& NW) {
   const double sa = std::sin(alpha), ca = std::cos(alpha), ta = std::tan(alpha);
   const Vec3 m2 = MatCol(EWG, 2);
   qc = PI2;
@@ -93,8 +92,7 @@ int FinLinkConeContact(const Vec3& RWG, double hCone, double aCone, double alpha
   const double A = u.y * u.y + u.z * u.z - Q.x * Q.x;
   const double B = -u.x * u.y - Q.x * Q.y;
   const double C = u.x * u.x + u.z * u.z - Q.y * Q.y;
-  if (trcCone > 0)
-    con_printf("\n□2:A(%7.4f)*cq^2+2*B(%7.4f)*cq*sq+C(%7.4f)*sq^2=0", A, B, C);
+  if (trcCone > 0) con_printf("\n□2:A(%7.4f)*cq^2+2*B(%7.4f)*cq*sq+C(%7.4f)*sq^2=0", A, B, C);
   const double Disc = B * B - A * C;
   if (Disc < 0.0) return finish();
 
