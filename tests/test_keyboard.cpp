@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 
 #include "app/hooks.h"
@@ -219,4 +220,45 @@ TEST_F(Keys, KeyboardTrace) {
   EXPECT_NE(t.find("\n★key=x ワークの位置姿勢変更"), std::string::npos);
   EXPECT_NE(t.find("\n★★---------------   keyboard() end    ------------------------★★\n"),
             std::string::npos);
+}
+
+TEST_F(Keys, NoSolutionLeavesTheLinkAtItsAngle) {
+  // Turned cylinders and cones make the rim searches run and fail now and then;
+  // a failed search must not leave its last trial angle in qqf.
+  static double q0_seen;
+  static int n_seen, m_seen, sol_seen;
+  set_StepHook([](const StepResult& r) {
+    q0_seen = r.q0;
+    n_seen = r.n;
+    m_seen = r.m;
+    sol_seen = r.sol;
+  });
+  std::mt19937 g(77);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  int failures = 0;
+  for (int trial = 0; trial < 300; trial++) {
+    const char w = (trial % 2) ? '2' : '3';
+    start_Model();
+    Vec3 r;
+    Mat3 E;
+    DefaultWorkPose(w, r, E);
+    r = VecAdd(r, {40 * u(g), 30 * u(g), 40 * u(g)});
+    E = MatMul(E, MatMul(Rx(PI * u(g)), Ry(PI * u(g))));
+    Work.WORK1 = w;
+    Work.rwG = r;
+    Work.EwG = E;
+    set_Work(w, r, E);
+    reset_Grasp();
+    if (Mode.sgnInter0 == 'N') continue;
+    for (int k = 0; k < 6; k++) {
+      sol_seen = -1;
+      step_Grasp('s');
+      if (sol_seen == 0) {
+        failures++;
+        EXPECT_EQ(Ang.qqf[n_seen][m_seen], q0_seen) << "trial " << trial;
+      }
+    }
+  }
+  set_StepHook(nullptr);
+  EXPECT_GT(failures, 0);
 }

@@ -61,6 +61,10 @@ int FinWrkContact(double* q, char WORK1, const Vec3& rwG, const Mat3& EwG, doubl
     if (g_step_hook) g_step_hook(StepResult{n, m, Mode.sgnLT, q0, qc, sol, Link.JM, Link.Efm, RC, NF, NW});
   };
   if (sol == 0) {
+    // Nothing found: the link stays where it was. A search that showed its
+    // trial angles in qqf must not leave the finger at the last one, or the
+    // next link's frame would be built from it.
+    Ang.qqf[n][m] = q0;
     report();
     return 0;
   }
