@@ -1,3 +1,733 @@
+// Cuboid contact: the edge, vertex and face solvers, the interference test, the search with its
+// replacement rules and result block, and the whole cuboid grasp over random poses.
 #include <gtest/gtest.h>
 
-TEST(Placeholder, cuboid) { SUCCEED(); }
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "app/console.h"
+#include "app/hooks.h"
+#include "app/model_state.h"
+#include "contact/tip_edge_face.h"
+#include "cuboid/cuboid.h"
+#include "fixture.h"
+
+using namespace gs;
+using gstest::kOnSurfaceTol;
+using gstest::kRounding;
+
+namespace {
+
+constexpr double kWorked = 5e-5;        // worked values quoted to four or five digits
+constexpr double kOnElementTol = 1e-5;  // contact point on the cuboid and on the finger (mm)
+constexpr double kPenetration = 1e-2;   // depth that counts as reaching into the cuboid (mm)
+
+Vec3 mm(double q) {
+  return {std::cos(q), std::sin(q), 0.0};
+}
+
+// The cuboid at (rwG, EwG) and the link frame at the base origin, so that the link tables are
+// the base-frame tables.
+void place_Cuboid(const Vec3& rwG, const Mat3& EwG) {
+  Work.WORK1 = '4';
+  Work.rwG = rwG;
+  Work.EwG = EwG;
+  set_Work('4', rwG, EwG);
+  Link.JM = Vec3{};
+  Link.Efm = Link.IEfm = MatIdentity();
+  set_CuboidG(Link.JM, Link.Efm);
+}
+
+struct Search {
+  int sol;
+  double qc;
+  Vec3 RC, NF, NW;
+};
+
+Search run_Search(int n, int m) {
+  Mode.nFIN = n;
+  Mode.mFIN = m;
+  Search s{};
+  s.qc = PI2;
+  int ContSol2 = -1;
+  s.sol = FingerCuboidContact2(n, m, s.qc, s.RC, s.NF, s.NW, ContSol2);
+  EXPECT_EQ(ContSol2, s.sol);
+  return s;
+}
+
+void set_Pair(int n, int m, int a, int b, int c, int d) {
+  int* cp = Cont.ContPair[n][m];
+  cp[0] = a;
+  cp[1] = b;
+  cp[2] = c;
+  cp[3] = d;
+}
+
+std::string pair_Text(int n, int m) {
+  const int* cp = Cont.ContPair[n][m];
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%c %c %d %d", cp[0], cp[1], cp[2], cp[3]);
+  return buf;
+}
+
+int g_redraws = 0;
+void count_Redraw() {
+  g_redraws++;
+}
+
+class CuboidTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    start_Model();
+    trcCuboid = 0;  // a trace build raises it; the trace test raises it itself
+    g_redraws = 0;
+  }
+  void TearDown() override {
+    set_RedrawHook(nullptr);
+    set_StepHook(nullptr);
+    trcCuboid = 0;
+  }
+};
+
+}  // namespace
+
+// ---- fingertip against an edge or a face
+
+TEST(EdgeStartAngle, BoundAndClamp) {
+  struct Case {
+    const char* name;
+    Vec3 P1, P2;
+    double bound;
+  } cases[] = {
+      {"crossing at (60,0,0)", {60, 0, -10}, {60, 0, 10}, -5.0 / 60.0 - 0.1},
+      {"parallel above the slab", {10, 10, 20}, {40, 0, 20}, -0.001},
+      {"raw -1.2 clamps to -0.001",
+       {50 * std::cos(-1.0), 50 * std::sin(-1.0), -10},
+       {50 * std::cos(-1.0), 50 * std::sin(-1.0), 10},
+       -0.001},
+      {"raw above 0 clamps to -0.001",
+       {50 * std::cos(0.5), 50 * std::sin(0.5), -10},
+       {50 * std::cos(0.5), 50 * std::sin(0.5), 10},
+       -0.001},
+      {"parallel in the slab: smaller end", {40, 10, 2}, {40, -10, 2}, -0.4656572163},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(EdgeStartAngle(c.P1, c.P2), c.bound, 1e-9) << c.name;
+}
+
+TEST(TipEdgeCont, VerticalEdgeTakesTheSmallerRoot) {
+  // |T - (50,10)| = 5 at q = 0.100294 and 0.294497; the bound is -0.00066.
+  const Vec3 P1{50, 10, -20}, P2{50, 10, 20};
+  double qc, L2;
+  Vec3 RC, NF, NW;
+  ASSERT_EQ(TipEdgeCont(P1, P2, qc, L2, RC, NF, NW), 1);
+  EXPECT_NEAR(qc, 0.1002944050, 1e-9);
+  EXPECT_NEAR(L2, 20.0, 1e-9);
+  EXPECT_NEAR(gstest::dist(RC, {50, 10, 0}), 0.0, kOnSurfaceTol);
+  EXPECT_NEAR(gstest::dist(RC, VecScale(lFin, mm(qc))), aFin, kOnSurfaceTol);
+  EXPECT_NEAR(NF.x, 0.0502526929, 1e-8);
+  EXPECT_NEAR(NF.y, 0.9987365353, 1e-8);
+  EXPECT_NEAR(gstest::dist(NW, VecNeg(NF)), 0.0, kRounding);
+}
+
+TEST(TipEdgeCont, RejectsRootsBelowTheBoundAndBeyondTheEdge) {
+  double qc, L2;
+  Vec3 RC, NF, NW;
+  // At -0.7 rad the raw bound is below -pi/4 and clamps to -0.001: both roots fall below it.
+  const Vec3 E{50 * std::cos(-0.7), 50 * std::sin(-0.7), 0};
+  EXPECT_EQ(TipEdgeCont(VecAdd(E, {0, 0, -20}), VecAdd(E, {0, 0, 20}), qc, L2, RC, NF, NW), 0);
+  EXPECT_EQ(qc, 1000.0);
+  // The tip would touch the edge's line at z = 0, below the segment.
+  EXPECT_EQ(TipEdgeCont({50, 10, 5}, {50, 10, 20}, qc, L2, RC, NF, NW), 0);
+}
+
+TEST(TipFaceCont, FaceCases) {
+  struct Case {
+    const char* name;
+    Vec3 F0, F1, F2, F3, N;
+    int sol;
+    double qc;
+    Vec3 RC;
+  } cases[] = {
+      // Plane x = 45 facing the joint: tip centres (40, +-30); only (40,-30) leads.
+      {"edge-on, u1 flat",
+       {45, -40, -20},
+       {45, 40, -20},
+       {45, 40, 20},
+       {45, -40, 20},
+       {-1, 0, 0},
+       1,
+       -0.6435011088,
+       {45, -30, 0}},
+      {"edge-on, u2 flat",
+       {45, -40, -20},
+       {45, -40, 20},
+       {45, 40, 20},
+       {45, 40, -20},
+       {-1, 0, 0},
+       1,
+       -0.6435011088,
+       {45, -30, 0}},
+      // Plane y = 3 facing -y: both tip centres (+-49.96, -2) are on the face; the one near
+      // -pi trails the turn although its contact's angle, across +-pi, is the larger.
+      {"both on the face",
+       {-60, 3, -20},
+       {60, 3, -20},
+       {60, 3, 20},
+       {-60, 3, 20},
+       {0, -1, 0},
+       1,
+       -0.0400106744,
+       {49.959983987, 3, 0}},
+      {"parallel to the plane of motion",
+       {0, 0, -5},
+       {10, 0, -5},
+       {10, 10, -5},
+       {0, 10, -5},
+       {0, 0, 1},
+       0,
+       PI2,
+       {}},
+      {"out of reach",
+       {100, -40, -20},
+       {100, 40, -20},
+       {100, 40, 20},
+       {100, -40, 20},
+       {-1, 0, 0},
+       0,
+       PI2,
+       {}},
+  };
+  for (const Case& c : cases) {
+    double qc;
+    Vec3 RC, NF, NW;
+    ASSERT_EQ(TipFaceCont(c.F0, c.F1, c.F2, c.F3, c.N, qc, RC, NF, NW), c.sol) << c.name;
+    EXPECT_NEAR(qc, c.qc, 1e-9) << c.name;
+    EXPECT_NEAR(gstest::dist(RC, c.RC), 0.0, 1e-8) << c.name;
+    if (c.sol == 1) {
+      EXPECT_NEAR(gstest::dist(NW, c.N), 0.0, kRounding) << c.name;
+      EXPECT_NEAR(gstest::dist(RC, VecScale(lFin, mm(qc))), aFin, kOnSurfaceTol) << c.name;
+    }
+  }
+}
+
+TEST(TipFaceCont, TiltedFaceContactLiesOnFaceAndTip) {
+  // Face x = 45 turned about x and y, so that both of its sides are steep: the general case.
+  const Mat3 R = MatMul(Rx(0.3), Ry(0.4));
+  const Vec3 c{45, 0, 0};
+  auto at = [&](double y, double z) { return VecAdd(c, MatVec(R, {0, y, z})); };
+  const Vec3 N = MatVec(R, {-1, 0, 0});
+  double qc;
+  Vec3 RC, NF, NW;
+  ASSERT_EQ(TipFaceCont(at(-40, -30), at(40, -30), at(40, 30), at(-40, 30), N, qc, RC, NF, NW), 1);
+  const Vec3 T = VecScale(lFin, mm(qc));
+  EXPECT_NEAR(gstest::dist(VecAdd(RC, VecScale(aFin, N)), T), 0.0, kOnSurfaceTol);
+  EXPECT_NEAR(VecDot(VecSub(RC, c), N), 0.0, kOnSurfaceTol);
+}
+
+// ---- link body and fingertip against a vertex or an edge
+
+TEST(FinLinkPntContact, WorkedVertexAndCodes) {
+  double qc, L1;
+  Vec3 NF, NW;
+  ASSERT_EQ(FinLinkPntContact({30, 10, 0}, qc, NF, NW, L1), 1);
+  EXPECT_NEAR(qc, 0.1630, kWorked);
+  EXPECT_NEAR(L1, std::sqrt(975.0), 1e-9);
+  EXPECT_NEAR(NF.x, -0.1622, kWorked);
+  EXPECT_NEAR(NF.y, 0.9867, kWorked);
+  const Vec3 side{-std::sin(qc), std::cos(qc), 0};
+  EXPECT_NEAR(gstest::dist(VecAdd(VecScale(L1, mm(qc)), VecScale(aFin, side)), {30, 10, 0}), 0,
+              kOnSurfaceTol);
+
+  struct Case {
+    Vec3 P;
+    int code;
+  } cases[] = {{{30, 0, 6}, 0}, {{3, 1, 0}, 0},   {{50, 5, 0}, 1},
+               {{52, 5, 0}, 2}, {{100, 5, 0}, 3}, {{120, 5, 0}, 4}};
+  for (const Case& c : cases)
+    EXPECT_EQ(FinLinkPntContact(c.P, qc, NF, NW, L1), c.code) << c.P.x << " " << c.P.z;
+}
+
+TEST(LinkPntAngle, ElevatedVertexLiesOnTheLeadingSide) {
+  const Vec3 P{30, 10, 3};
+  double q, L, phi;
+  Vec3 NF;
+  ASSERT_EQ(LinkPntAngle(aFin, P, q, L, phi, NF), 1);
+  EXPECT_NEAR(VecNorm(NF), 1.0, kRounding);
+  EXPECT_NEAR(gstest::dist(VecAdd(VecScale(L, mm(q)), VecScale(aFin, NF)), P), 0, kOnSurfaceTol);
+}
+
+TEST(FinTipPntContact, BoundAndRoots) {
+  EXPECT_DOUBLE_EQ(PntStartAngle({50, 50, 0}), -0.001);
+  EXPECT_NEAR(PntStartAngle({50, 10, 0}), -0.0022730926, 1e-9);
+  EXPECT_DOUBLE_EQ(PntStartAngle({50, 0, 9}), -0.001);
+
+  double qc;
+  Vec3 NF, NW;
+  const Vec3 P{50, 10, 0};
+  ASSERT_EQ(FinTipPntContact(P, qc, NF, NW), 1);
+  EXPECT_NEAR(qc, 0.1002944050, 1e-9);
+  EXPECT_NEAR(gstest::dist(VecAdd(VecScale(lFin, mm(qc)), VecScale(aFin, NF)), P), 0,
+              kOnSurfaceTol);
+  EXPECT_EQ(FinTipPntContact({50 * std::cos(-0.7), 50 * std::sin(-0.7), 0}, qc, NF, NW), 0);
+  EXPECT_EQ(qc, 1000.0);
+}
+
+TEST(FinLinkEdgeContact, WorkedSkewEdge) {
+  double qc, L1, L2;
+  Vec3 RC, NF, NW;
+  ASSERT_EQ(FinLinkEdgeContact({30, 0, -20}, {30, 0, 20}, qc, L1, L2, RC, NF, NW), 1);
+  EXPECT_NEAR(qc, -0.1674480792, 1e-9);
+  EXPECT_NEAR(L1, 29.5803989155, 1e-8);
+  EXPECT_NEAR(L2, 20.0, 1e-9);
+  EXPECT_NEAR(gstest::dist(RC, {30, 0, 0}), 0, kOnSurfaceTol);
+  EXPECT_NEAR(gstest::dist(VecAdd(VecScale(L1, mm(qc)), VecScale(aFin, NF)), RC), 0, kOnSurfaceTol);
+  EXPECT_NEAR(gstest::dist(NW, VecNeg(NF)), 0, kRounding);
+}
+
+TEST(FinLinkEdgeContact, FlatEdgeUsesItsEndPoints) {
+  double qc, L1, L2;
+  Vec3 RC, NF, NW;
+  // E0 lies within the link radius of the joint, so only E1 can be touched.
+  const Vec3 E0{1, 1, 0}, E1{40, 20, 0};
+  ASSERT_EQ(FinLinkEdgeContact(E0, E1, qc, L1, L2, RC, NF, NW), 1);
+  EXPECT_NEAR(qc, 0.3516099663, 1e-9);
+  EXPECT_NEAR(L1, 44.4409720866, 1e-8);
+  EXPECT_NEAR(L2, 43.3820239270, 1e-8);
+  EXPECT_NEAR(gstest::dist(RC, E1), 0, kRounding);
+}
+
+TEST(FinLinkEdgeContact, CodesByContactPosition) {
+  // A vertical edge at x: the link touches it at L1 = sqrt(x^2 - 25).
+  struct Case {
+    double L1;
+    int code;
+  } cases[] = {{40, 1}, {52, 2}, {80, 3}, {102, 4}, {110, 5}};
+  for (const Case& c : cases) {
+    const double x = std::sqrt(c.L1 * c.L1 + 25.0);
+    double qc, L1, L2;
+    Vec3 RC, NF, NW;
+    EXPECT_EQ(FinLinkEdgeContact({x, 0, -20}, {x, 0, 20}, qc, L1, L2, RC, NF, NW), c.code) << c.L1;
+    EXPECT_NEAR(L1, c.L1, 1e-8);
+  }
+}
+
+// ---- interference
+
+TEST_F(CuboidTest, InterferenceCases) {
+  place_Cuboid({0, 0, 0}, MatIdentity());
+  const double hx = Work.aCub / 2.0 - eps1e3, hy = Work.bCub / 2.0 - eps1e3;
+  const Mat3 I = MatIdentity();
+  const Mat3 ToY = MatRows({0, -1, 0}, {1, 0, 0}, {0, 0, 1});  // link x along base +y, exactly
+  struct Case {
+    const char* name;
+    Vec3 JM;
+    Mat3 Efm;
+    double qc, L1;
+    char expect;
+  } cases[] = {
+      {"joint inside", {0, 0, 0}, I, 0.0, 1000, 'I'},
+      {"joint on the shrunk boundary", {0, -hy, 0}, I, 0.0, 1000, 'O'},
+      {"joint just inside the shrunk boundary", {0, -hy + 0.0005, 0}, I, 0.0, 1000, 'I'},
+      {"along the face within 1e-4", {-20, -37.502, 0}, I, 5e-5, 1000, 'O'},
+      {"along the face beyond 1e-4", {-20, -37.502, 0}, I, 2e-4, 1000, 'I'},
+      {"crossing at s = 0", {0, -37.5, 0}, ToY, 0.0, 1000, 'I'},
+      {"crossing at s = lFin + aFin", {0, -92.5, 0}, ToY, 0.0, 1000, 'I'},
+      {"crossing beyond lFin + aFin", {0, -92.51, 0}, ToY, 0.0, 1000, 'O'},
+      {"crossing on the shrunk border", {hx, -89.5, 0}, ToY, 0.0, 1000, 'O'},
+      {"crossing inside the border", {hx - 0.001, -89.5, 0}, ToY, 0.0, 1000, 'I'},
+      {"crossing at the contact", {0, -60, 0}, ToY, 0.0, 22.5, 'O'},
+      {"crossing 0.1 from the contact", {0, -60, 0}, ToY, 0.0, 22.6, 'I'},
+      {"contact on one face, crossing of a later one",
+       {40, -45, 0},
+       I,
+       PIQ,
+       7.5 / std::sin(PIQ),
+       'I'},
+      {"edge touched at the contact", {-70, -42.4995, 0}, I, 0.0, 20.0005, 'O'},
+      {"edge 0.01 from the contact", {-70, -42.4995, 0}, I, 0.0, 20.01, 'I'},
+      {"edge closest at the joint", {-50, -40.5, 0}, I, 0.0, 1000, 'O'},
+      {"edge closest just past the joint", {-50.01, -40.5, 0}, I, 0.0, 1000, 'I'},
+      {"edge closest at lFin", {-100, -40.5, 0}, I, 0.0, 1000, 'O'},
+      {"edge closest just inside lFin", {-99.99, -40.5, 0}, I, 0.0, 1000, 'I'},
+      {"edge parallel to the axis", {-60, -40.5, -40}, I, 0.0, 1000, 'O'},
+  };
+  for (const Case& c : cases) {
+    Link.JM = c.JM;
+    Link.Efm = c.Efm;
+    EXPECT_EQ(FinCubInterfer(c.qc, c.L1), c.expect) << c.name;
+  }
+}
+
+// ---- gates and replacement rules
+
+TEST_F(CuboidTest, Gates) {
+  WLink.WPNTG[0] = {10, 0, 5};
+  WLink.WPNTG[1] = {10, 0, 5.001};
+  EXPECT_EQ(VertexContability(0), 'y');
+  EXPECT_EQ(VertexContability(1), 'n');
+  WLink.WEDGEG[0][0] = {0, 0, 6};
+  WLink.WEDGEG[0][1] = {9, 9, 60};
+  WLink.WEDGEG[1][0] = {0, 0, 6};
+  WLink.WEDGEG[1][1] = {9, 9, -6};
+  EXPECT_EQ(EdgeContability(0), 'n');
+  EXPECT_EQ(EdgeContability(1), 'y');
+
+  struct Case {
+    const char* name;
+    Vec3 F0, F1, F2, F3, N;
+    char expect;
+  } faces[] = {
+      {"crossing, outside towards the joint",
+       {40, -10, -20},
+       {40, 10, -20},
+       {40, 10, 20},
+       {40, -10, 20},
+       {-1, 0, 0},
+       'y'},
+      {"crossing, outside away from the joint",
+       {40, -10, -20},
+       {40, 10, -20},
+       {40, 10, 20},
+       {40, -10, 20},
+       {1, 0, 0},
+       'n'},
+      {"reaching the slab, not the plane of motion",
+       {40, -10, -25},
+       {40, 10, -20},
+       {40, 6, -4},
+       {40, -14, -9},
+       {-1, 0, 0},
+       'n'},
+      {"above the slab", {40, -10, 10}, {40, 10, 10}, {40, 10, 30}, {40, -10, 30}, {-1, 0, 0}, 'z'},
+      {"flat in the slab", {0, 0, 3}, {10, 0, 3}, {10, 10, 3}, {0, 10, 3}, {0, 0, 1}, 'y'},
+  };
+  for (const Case& c : faces)
+    EXPECT_EQ(FaceContability(c.F0, c.F1, c.F2, c.F3, c.N), c.expect) << c.name;
+}
+
+TEST(CuboidReplaces, RuleTable) {
+  struct Case {
+    const char* name;
+    CuboidCase c;
+    int sol;
+    double qc1;
+    char inter;
+    int bestSol;
+    double bestQc;
+    int slot1;
+    bool replaces;
+  } cases[] = {
+      {"L-E 1 smaller", caseLE, 1, 0.2, 'O', 1, 0.3, 'E', true},
+      {"L-E 1 larger", caseLE, 1, 0.4, 'O', 2, 0.3, 'E', false},
+      {"L-E 1 negative, smaller", caseLE, 1, -0.2, 'O', 0, 1000, 'N', true},
+      {"L-E 3 smaller, no face before", caseLE, 3, 0.2, 'O', 1, 0.3, 'E', true},
+      {"L-E 3 smaller, face before", caseLE, 3, 0.2, 'O', 0, 1000, 'F', false},
+      {"L-E 1 smaller, face before", caseLE, 1, 0.2, 'O', 0, 1000, 'F', true},
+      {"L-E interfering", caseLE, 1, 0.2, 'I', 0, 1000, 'N', false},
+      {"T-E 1 over code 2, larger", caseTE, 1, 0.5, 'O', 2, 0.3, 'E', true},
+      {"T-E 1 over code 1, larger", caseTE, 1, 0.5, 'O', 1, 0.3, 'E', false},
+      {"T-E 1 over code 1, smaller", caseTE, 1, 0.2, 'O', 1, 0.3, 'E', true},
+      {"T-F 1 over code 2, larger", caseTF, 1, 0.5, 'O', 2, 0.3, 'E', true},
+      {"T-F interfering", caseTF, 1, 0.2, 'I', 0, 1000, 'N', false},
+      {"L-P 1 negative", caseLP, 1, -0.01, 'O', 0, 1000, 'N', false},
+      {"L-P 1 over code 3, larger", caseLP, 1, 0.5, 'O', 3, 0.3, 'E', true},
+      {"L-P 1 over code 1, larger", caseLP, 1, 0.5, 'O', 1, 0.3, 'E', false},
+      {"L-P 1 at zero over code 1", caseLP, 1, 0.0, 'O', 1, 0.3, 'E', true},
+      {"L-P 2 smaller over code 3", caseLP, 2, 0.2, 'O', 3, 0.3, 'E', true},
+      {"L-P 2 smaller over code 1", caseLP, 2, 0.2, 'O', 1, 0.3, 'E', false},
+      {"L-P 2 larger over code 3", caseLP, 2, 0.4, 'O', 3, 0.3, 'E', false},
+      {"T-P 1 negative", caseTP, 1, -0.01, 'O', 0, 1000, 'N', false},
+      {"T-P 1 over code 2, larger", caseTP, 1, 0.5, 'O', 2, 0.3, 'E', true},
+      {"T-P 1 over code 1, smaller", caseTP, 1, 0.2, 'O', 1, 0.3, 'E', true},
+      {"no solution", caseTP, 0, 0.2, 'O', 0, 1000, 'N', false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CuboidReplaces(c.c, c.sol, c.qc1, c.inter, c.bestSol, c.bestQc, c.slot1), c.replaces)
+        << c.name;
+}
+
+// ---- the search
+
+TEST_F(CuboidTest, LinkBodyEdgeOfNegativeAngleIsAccepted) {
+  // The south-west pillar at (30, 0): the worked skew edge.
+  place_Cuboid({80, 37.5, 0}, MatIdentity());
+  const Search s = run_Search(1, 1);
+  EXPECT_EQ(Mode.sgnLT, 'L');
+  ASSERT_EQ(s.sol, 1);
+  EXPECT_NEAR(s.qc, -0.1674480792, 1e-9);
+  EXPECT_EQ(pair_Text(1, 1), "L E 8 1");
+}
+
+TEST_F(CuboidTest, LinkStepTriesNoFaceAndTipFaceOutranksCodeFour) {
+  // x in [0, 100], y in [10, 85]: the link only reaches the far pillar beyond its end.
+  place_Cuboid({50, 47.5, 0}, MatIdentity());
+  std::memset(CubFlags.sgnFACEC, '?', 6);
+  Search s = run_Search(1, 1);
+  ASSERT_EQ(s.sol, 4);
+  EXPECT_NEAR(s.qc, 0.0499, kWorked);
+  EXPECT_EQ(pair_Text(1, 1), "l E 9 4");
+  EXPECT_EQ(std::string(CubFlags.sgnFACEC, 6), "??????");
+
+  // The fingertip reaches the south face at a larger angle and still wins; the face loop
+  // stops at that first admissible face.
+  s = run_Search(1, 2);
+  EXPECT_EQ(Mode.sgnLT, 'T');
+  ASSERT_EQ(s.sol, 1);
+  EXPECT_NEAR(s.qc, std::asin(0.1), 1e-9);
+  EXPECT_EQ(pair_Text(1, 2), "T F 2 1");
+  EXPECT_NEAR(gstest::dist(s.RC, {50 * std::cos(s.qc), 10, 0}), 0, kOnSurfaceTol);
+  EXPECT_EQ(std::string(CubFlags.sgnFACEC, 6), "zzy???");
+}
+
+TEST_F(CuboidTest, FirstAdmissibleFaceEndsTheLoopEvenWhenNotBetter) {
+  place_Cuboid({-32, 22, 34}, MatMul(Rz(-1.2), MatMul(Rx(0.6), Rz(1.8))));
+  std::memset(CubFlags.sgnFACEC, '?', 6);
+  const Search s = run_Search(1, 2);
+  ASSERT_EQ(s.sol, 1);
+  EXPECT_EQ(pair_Text(1, 2), "L E 0 1");
+  // Face 0 was a non-interfering fingertip contact, only later than the edge.
+  const Vec3* F = WLink.WFACEG[0];
+  double q;
+  Vec3 RC, NF, NW;
+  ASSERT_EQ(TipFaceCont(F[0], F[1], F[2], F[3], WLink.WNORMG[0], q, RC, NF, NW), 1);
+  EXPECT_EQ(FinCubInterfer(q, lFin), 'O');
+  EXPECT_GT(q, s.qc);
+  EXPECT_EQ(std::string(CubFlags.sgnFACEC, 6), "y?????");
+}
+
+TEST_F(CuboidTest, EarlierFaceContactOfTheLinkBlocksEdgesBeyondTheLink) {
+  // x in [50, 150]: the only admissible candidate is the pillar at (50, 37.5), code 3.
+  place_Cuboid({100, 0, 0}, MatIdentity());
+  set_Pair(1, 1, 'N', 'N', 0, 0);
+  Search s = run_Search(1, 1);
+  ASSERT_EQ(s.sol, 3);
+  EXPECT_EQ(pair_Text(1, 1), "l E 11 3");
+
+  set_Pair(1, 1, 'T', 'F', 0, 1);
+  s = run_Search(1, 1);
+  EXPECT_EQ(s.sol, 0);
+  EXPECT_EQ(s.qc, 1000.0);
+  EXPECT_EQ(pair_Text(1, 1), "T F 0 1");
+}
+
+TEST_F(CuboidTest, EdgeAcceptedThisCallLiftsTheFaceBlock) {
+  // Edge 2 is taken first with code 1; edge 11, code 3 at a smaller angle, then replaces it.
+  place_Cuboid({-33, 42, 38}, MatMul(Rz(-0.3), MatMul(Rx(-0.6), Rz(-1.5))));
+  set_Pair(1, 1, 'T', 'F', 0, 1);
+  const Search s = run_Search(1, 1);
+  EXPECT_EQ(s.sol, 3);
+  EXPECT_EQ(pair_Text(1, 1), "l E 11 3");
+}
+
+TEST_F(CuboidTest, ResultBlockWithContact) {
+  // The worked pillar turned by 0.5 rad about the joint axis.
+  const Mat3 E = Rz(0.5);
+  place_Cuboid(MatVec(E, {80, 37.5, 0}), E);
+  set_RedrawHook(count_Redraw);
+  gstest::ConsoleCapture cap;
+  const Search s = run_Search(1, 1);
+  ASSERT_EQ(s.sol, 1);
+  EXPECT_EQ(cap.text(),
+            "\n☆----------CuboidContact()解 ContSol2=1-------------------------☆"
+            "\n  指リンク長内に接触点がある解"
+            "\n  qc= 0.3326 L1=29.580 ContPair[]=[L E 8 1] L1=29.5804 : 稜接触"
+            "\n  RC[]=( 26.3275 14.3828  0.0000)  NF[]=( -0.3265  0.9452  0.0000)"
+            "\n  確認：リンクから計算した接触点"
+            "\n  R1[]=( 26.3275 14.3828  0.0000)"
+            "\n〓描画 直方体接触最終解 sgnCPNTDraw[n][m]=y"
+            "\n☆----------CuboidContact()解 [n,m]=[1 1] ContSol2=1 end-----------☆\n");
+  // Stored once at the end (one redraw), drawn once more with the flag set.
+  EXPECT_EQ(g_redraws, 2);
+  EXPECT_EQ(Cont.sgnCONTDraw[1][1], 'y');
+  EXPECT_NEAR(gstest::dist(Cont.CPNTA[1][1], s.RC), 0, kRounding);
+}
+
+TEST_F(CuboidTest, ResultBlockWithoutContact) {
+  // High above the plane of motion; the pair still shows the link's previous face contact.
+  place_Cuboid({0, 60, 200}, MatIdentity());
+  set_Pair(1, 1, 'T', 'F', 2, 1);
+  const Vec3 before = Cont.CPNTA[1][1];
+  set_RedrawHook(count_Redraw);
+  gstest::ConsoleCapture cap;
+  const Search s = run_Search(1, 1);
+  EXPECT_EQ(s.sol, 0);
+  EXPECT_EQ(cap.text(),
+            "\n☆----------CuboidContact()解 ContSol2=0-------------------------☆"
+            "\n  qc=1000.0000 L1=1000.000 ContPair[]=[T F 2 1] L1=1000.0000 : 面接触"
+            "\n  RC[]=(  0.0000  0.0000  0.0000)  NF[]=(  0.0000  0.0000  0.0000)"
+            "\n  確認：リンクから計算した接触点"
+            "\n  R1[]=( 562.3791 826.8795  0.0000)"
+            "\n〓描画 直方体接触最終解 sgnCPNTDraw[n][m]=n"
+            "\n☆----------CuboidContact()解 [n,m]=[1 1] ContSol2=0 end-----------☆\n");
+  EXPECT_EQ(g_redraws, 0);
+  EXPECT_EQ(std::string(WLink.sgnWPNTC, 8), "nnnnnnnn");
+  EXPECT_EQ(std::string(CubFlags.sgnEDGEC, 12), "nnnnnnnnnnnn");
+  EXPECT_EQ(gstest::dist(Cont.CPNTA[1][1], before), 0.0);
+}
+
+TEST_F(CuboidTest, TraceShowsCandidatesAndDoesNotWait) {
+  std::FILE* in = std::freopen("/dev/null", "r", stdin);  // no console key to wait for
+  ASSERT_NE(in, nullptr);
+  trcCuboid = 1;
+  set_RedrawHook(count_Redraw);
+  const Mat3 E = Rz(0.5);
+  place_Cuboid(MatVec(E, {80, 37.5, 0}), E);
+  Ang.qqf[1][1] = 0.25;
+  gstest::ConsoleCapture cap;
+  Search s = run_Search(1, 1);
+  std::string t = cap.text();
+  ASSERT_EQ(s.sol, 1);
+  for (const char* line :
+       {"\n☆=========直方体の接触 FingerCuboidContact2()始め [n,m]=[1 1]========☆",
+        "\n☆☆------------- (1) 稜との接触計算始め ----------------------☆☆",
+        "\n☆☆============== (3) 頂点との接触計算始め ===================☆☆",
+        "\n☆●k=8/12 L-E後解を置き換えsol=1 *qc=1000.000→qc1= 0.333●☆", "\nInput getch()=p",
+        "\n☆----------CuboidContact()解 ContSol2=1-------------------------☆"})
+    EXPECT_NE(t.find(line), std::string::npos) << line;
+  EXPECT_EQ(t.find("(5) 面との接触計算始め"), std::string::npos);  // a link step has no faces
+  EXPECT_GT(g_redraws, 2);                                         // every candidate is shown
+  EXPECT_DOUBLE_EQ(Ang.qqf[1][1], s.qc);
+
+  // Nothing found: the link goes back to where the step found it.
+  place_Cuboid({0, 60, 200}, MatIdentity());
+  Ang.qqf[1][1] = 0.25;
+  Cont.sgnCONTDraw[1][1] = 'n';
+  s = run_Search(1, 1);
+  EXPECT_EQ(s.sol, 0);
+  EXPECT_EQ(Ang.qqf[1][1], 0.25);
+  EXPECT_EQ(Cont.sgnCONTDraw[1][1], 'n');
+}
+
+// ---- the whole cuboid grasp over random poses
+
+namespace {
+
+struct StepLog {
+  StepResult r;
+  int pair[4];
+  Vec3 rwG;
+  Mat3 EwG;
+};
+StepLog g_steps[8];
+int g_nsteps = 0;
+
+void log_Step(const StepResult& r) {
+  StepLog& s = g_steps[g_nsteps++ % 8];
+  s.r = r;
+  std::memcpy(s.pair, Cont.ContPair[r.n][r.m], sizeof s.pair);
+}
+
+// Signed distance of a base-frame point from the cuboid: negative inside.
+double cuboid_Distance(const Vec3& pA) {
+  const Vec3 p = MatTVec(Work.EwG, VecSub(pA, Work.rwG));
+  const double h[3] = {Work.aCub / 2, Work.bCub / 2, Work.cCub / 2};
+  double out = 0.0, in = -1e9;
+  for (int i = 0; i < 3; i++) {
+    const double d = std::fabs(p[i]) - h[i];
+    if (d > 0) out += d * d;
+    in = std::max(in, d);
+  }
+  return out > 0 ? std::sqrt(out) : in;
+}
+
+// How deep the link (a cylinder, with the tip sphere on a fingertip step) at angle q reaches
+// into the cuboid, sampled; 0 when it stays outside.
+double reach_Into(const StepResult& r, double q, bool tip) {
+  const Vec3 m = MatVec(r.Efm, mm(q)), ax = MatCol(r.Efm, 2), side = VecCross(ax, m);
+  double depth = 0.0;
+  auto probe = [&](const Vec3& p) { depth = std::max(depth, -cuboid_Distance(p)); };
+  for (int is = 0; is <= 100; is++) {
+    const Vec3 c = VecAdd(r.JM, VecScale(lFin * is / 100.0, m));
+    probe(c);
+    for (int ia = 0; ia < 24; ia++) {
+      const double a = PI2 * ia / 24;
+      const Vec3 off = VecAdd(VecScale(std::cos(a), side), VecScale(std::sin(a), ax));
+      probe(VecAdd(c, VecScale(aFin, off)));
+      probe(VecAdd(c, VecScale(aFin / 2, off)));
+    }
+  }
+  if (tip) {
+    const Vec3 T = VecAdd(r.JM, VecScale(lFin, m));
+    for (int k = 0; k < 200; k++) {  // a spiral over the sphere
+      const double z = 1 - 2 * (k + 0.5) / 200, rr = std::sqrt(1 - z * z), ph = k * 2.399963;
+      const Vec3 d = VecAdd(VecScale(rr * std::cos(ph), side),
+                            VecAdd(VecScale(rr * std::sin(ph), ax), VecScale(z, m)));
+      probe(VecAdd(T, VecScale(aFin, d)));
+    }
+  }
+  return depth;
+}
+
+}  // namespace
+
+TEST_F(CuboidTest, RandomPosesContactsLieOnCuboidAndFinger) {
+  std::mt19937 rng(20240611);
+  std::uniform_real_distribution<double> U(-1.0, 1.0);
+  set_StepHook(log_Step);
+  int poses = 0, contacts = 0, reaching = 0, reachingAtStart = 0;
+  for (int it = 0; it < 400; it++) {
+    Work.WORK1 = '4';
+    Work.rwG = {30 * U(rng), 70 + 35 * U(rng), 30 * U(rng)};
+    Work.EwG = MatMul(Rz(PI * U(rng)), MatMul(Ry(PI * U(rng)), Rz(PI * U(rng))));
+    set_Work('4', Work.rwG, Work.EwG);
+    if (Mode.sgnInter0 == 'N') continue;  // a first joint inside the work: nothing to step
+    reset_Grasp();
+    Mode.sgnCAL = 'A';
+    g_nsteps = 0;
+    for (int i = 0; i < 6; i++) step_Grasp('s');
+    ASSERT_EQ(g_nsteps, 6);
+    poses++;
+    for (int i = 0; i < 6; i++) {
+      const StepResult& r = g_steps[i].r;
+      if (r.sol != 1) continue;
+      contacts++;
+      const int* cp = g_steps[i].pair;
+      SCOPED_TRACE(::testing::Message() << "pose " << it << " [" << r.n << "," << r.m << "] "
+                                        << char(cp[0]) << char(cp[1]) << cp[2]);
+      const Vec3 m = mm(r.qc);
+      // The finger point that the normal reaches: tip centre, or the foot on the link axis.
+      const Vec3 F = (cp[0] == 'T') ? VecScale(lFin, m) : VecScale(VecDot(r.RC, m), m);
+      if (cp[0] != 'T') {
+        EXPECT_GE(VecDot(r.RC, m), -kOnElementTol);
+        EXPECT_LE(VecDot(r.RC, m), lFin + kOnElementTol);
+      }
+      const Vec3 RCA = VecAdd(r.JM, MatVec(r.Efm, r.RC)), NWA = MatVec(r.Efm, r.NW);
+      EXPECT_NEAR(cuboid_Distance(RCA), 0.0, kOnElementTol);
+      EXPECT_NEAR(gstest::dist(r.RC, F), aFin, kOnElementTol);
+      EXPECT_NEAR(VecNorm(r.NW), 1.0, 1e-9);
+      EXPECT_NEAR(gstest::dist(VecAdd(r.RC, VecScale(aFin, r.NW)), F), 0.0, kOnElementTol);
+      EXPECT_GT(cuboid_Distance(VecAdd(RCA, VecScale(0.01, NWA))), 0.0);  // out of the cuboid
+
+      if (reach_Into(r, r.qc, r.sgnLT == 'T') > kPenetration) {
+        reaching++;
+        if (reach_Into(r, r.q0, r.sgnLT == 'T') > kPenetration) reachingAtStart++;
+      }
+    }
+  }
+  EXPECT_GT(poses, 250);
+  EXPECT_GT(contacts, 3 * poses);
+  std::printf(
+      "[ cuboid   ] %d poses, %d contacts; the link reaches into the cuboid in %d "
+      "(already at its start angle in %d)\n",
+      poses, contacts, reaching, reachingAtStart);
+}
+
+TEST_F(CuboidTest, DefaultPoseGraspTouchesWithEveryLink) {
+  // The thumb's first link meets the lower south edge at (10, 10) of its frame:
+  // q = pi/4 - asin(5 / sqrt(200)).
+  Work.WORK1 = '4';
+  DefaultWorkPose('4', Work.rwG, Work.EwG);
+  set_Work('4', Work.rwG, Work.EwG);
+  reset_Grasp();
+  Mode.sgnCAL = 'A';
+  for (int i = 0; i < 6; i++) step_Grasp('s');
+  EXPECT_EQ(Mode.cntCONTACT, 6);
+  EXPECT_EQ(Mode.sgnCALEnd, 'Y');
+  EXPECT_NEAR(Ang.qqf[1][1], PIQ - std::asin(5.0 / std::sqrt(200.0)), 1e-9);
+  EXPECT_EQ(pair_Text(1, 1), "L E 0 1");
+  EXPECT_EQ(pair_Text(1, 2), "T F 0 1");
+}

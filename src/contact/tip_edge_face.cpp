@@ -8,9 +8,35 @@
 namespace gs {
 
 namespace {
-Vec3 mm(double q) { return {std::cos(q), std::sin(q), 0.0}; }
+// Angles this close to 0 are 0 up to rounding. Coarser snapping would move the reported angle
+// away from the contact point it belongs to (50 mm x 1e-5 rad is already 5e-4 mm).
+constexpr double kZeroAngle = 1e-9;
 
-// A bound outside [-pi/4, 0] would either skip real roots or admit the far side of the turn.
+Vec3 mm(double q) {
+  return {std::cos(q), std::sin(q), 0.0};
+}
+
+// Newton steps on the trigonometric equation itself: the tip must sit on the edge to well
+// under a micrometre, finer than a root found through cos q is sure to be near 0 and pi.
+double polish_Root(const double c[6], double q) {
+  const double scale = std::fabs(c[0]) + std::fabs(c[1]) + 2.0 * std::fabs(c[2]) +
+                       2.0 * std::fabs(c[3]) + 2.0 * std::fabs(c[4]) + std::fabs(c[5]);
+  for (int it = 0; it < 4; it++) {
+    const double C = std::cos(q), S = std::sin(q);
+    const double f =
+        c[0] * C * C + c[1] * S * S + 2.0 * c[2] * C * S + 2.0 * c[3] * C + 2.0 * c[4] * S + c[5];
+    if (std::fabs(f) <= 1e-13 * scale) break;
+    const double df = 2.0 * (c[1] - c[0]) * C * S + 2.0 * c[2] * (C * C - S * S) - 2.0 * c[3] * S +
+                      2.0 * c[4] * C;
+    if (std::fabs(df) < 1e-9) break;  // a double root: Newton would wander
+    const double step = f / df;
+    if (std::fabs(step) > 0.1) break;
+    q -= step;
+  }
+  return q;
+}
+
+// A bound outside [-pi/4, 0] is replaced by one just below 0: the search then starts there.
 double clamp_Bound(double b) {
   if (b > 0.0) return -eps1e3;
   if (b < -PIQ) return -eps1e3;
@@ -49,10 +75,12 @@ int TipEdgeCont(const Vec3& P1, const Vec3& P2, double& qc, double& L2, Vec3& RC
   const Vec3 U = VecScale(lFin, {d.x * d.x - 1.0, d.x * d.y, d.x * d.z});
   const Vec3 V = VecScale(lFin, {d.x * d.y, d.y * d.y - 1.0, d.y * d.z});
   const Vec3 W = VecSub(P1, VecScale(l, d));
+  const double coef[6] = {VecDot(U, U), VecDot(V, V), VecDot(U, V),
+                          VecDot(U, W), VecDot(V, W), VecDot(W, W) - aFin * aFin};
   double roots[4];
-  const int nr = TRI2(VecDot(U, U), VecDot(V, V), VecDot(U, V), VecDot(U, W), VecDot(V, W),
-                      VecDot(W, W) - aFin * aFin, roots);
+  const int nr = TRI2(coef[0], coef[1], coef[2], coef[3], coef[4], coef[5], roots);
   if (nr <= 0) return 0;
+  for (int i = 0; i < nr; i++) roots[i] = polish_Root(coef, roots[i]);
 
   bool found = false;
   double qBest = 100.0, L2Best = 0.0;
@@ -62,7 +90,7 @@ int TipEdgeCont(const Vec3& P1, const Vec3& P2, double& qc, double& L2, Vec3& RC
     if (q < q_lo) continue;
     const Vec3 e = mm(q);
     const double L = lFin * VecDot(e, d) - l;  // tip centre projected on the edge
-    if (std::fabs(q) < eps1e5) q = 0.0;
+    if (std::fabs(q) < kZeroAngle) q = 0.0;
     if (L < 0.0 || L > len) continue;
     if (q > -PIH && q < qBest) {
       qBest = q;
@@ -133,9 +161,10 @@ int TipFaceCont(const Vec3& F0, const Vec3& F1, const Vec3& F2, const Vec3& F3, 
     const Vec3 X = VecAdd(P0, VecAdd(VecScale(s[i], u1), VecScale(t[i], u2)));
     q[i] = std::atan2(X.y, X.x);
     C[i] = VecSub(X, VecScale(aFin, N));
-    // On the face, and on the side of the tip that leads as the angle grows.
+    // On the face, and on the side of the tip that leads as the angle grows. The side is told
+    // by the turn from X to C, not by comparing their angles, which jump at +-pi.
     ok[i] = s[i] >= 0.0 && s[i] <= len1 && t[i] >= 0.0 && t[i] <= len2 &&
-            std::atan2(C[i].y, C[i].x) >= q[i];
+            X.x * C[i].y - X.y * C[i].x >= 0.0;
   }
   int pick;
   if (ok[0] && ok[1])

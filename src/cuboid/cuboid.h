@@ -20,12 +20,17 @@ extern CuboidSearchFlags CubFlags;
 // ---- cuboid search (written ContPair[n][m], contact stored once at the end)
 // Returns ContSol2: 0 none (qc = 1000), 1 a contact of this link, 2+ beyond the link.
 int FingerCuboidContact2(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW, int& ContSol2);
+// The replacement rules: does a candidate of case c (code sol, angle qc1, interference verdict
+// sgnInter) replace the best so far (code ContSol2, angle qc)? slot1 is ContPair[n][m][1] as it
+// stands, which may still hold the previous computation of the same link.
+enum CuboidCase { caseLE, caseTE, caseLP, caseTP, caseTF };
+bool CuboidReplaces(CuboidCase c, int sol, double qc1, char sgnInter, int ContSol2, double qc,
+                    int slot1);
 char VertexContability(int k);  // 'y' vertex k of WPNTG lies in the slab |z| <= aFin
 char EdgeContability(int k);    // 'n' both ends of edge k on the same side outside the slab
 // 'y' the face crosses the slab turning its outside towards the joint axis, 'n' not, 'z' it
 // does not reach the slab at all.
-char FaceContability(const Vec3& F0, const Vec3& F1, const Vec3& F2, const Vec3& F3,
-                     const Vec3& N);
+char FaceContability(const Vec3& F0, const Vec3& F1, const Vec3& F2, const Vec3& F3, const Vec3& N);
 
 // ---- link body and fingertip against a vertex or an edge
 // Angle q at which a cylinder of radius a around the turning axis touches P on its leading
@@ -36,8 +41,8 @@ int FinLinkPntContact(const Vec3& P, double& qc, Vec3& NF, Vec3& NW, double& L1)
 double PntStartAngle(const Vec3& P);  // lowest admissible tip angle for P, in [-pi/4, 0]
 int FinTipPntContact(const Vec3& P, double& qc, Vec3& NF, Vec3& NW);  // 1 or 0
 // Codes: 1 L1 <= lFin, 2 <= lFin+aFin, 3 <= 2 lFin, 4 <= 2 lFin+aFin, 5 beyond.
-int FinLinkEdgeContact(const Vec3& E0, const Vec3& E1, double& qc, double& L1, double& L2,
-                       Vec3& RC, Vec3& NF, Vec3& NW);
+int FinLinkEdgeContact(const Vec3& E0, const Vec3& E1, double& qc, double& L1, double& L2, Vec3& RC,
+                       Vec3& NF, Vec3& NW);
 int LinkEdgeSkew(const Vec3& E0, const Vec3& E1, double& qc, double& L1, double& L2, Vec3& RC,
                  Vec3& NF, Vec3& NW);  // edge crossing the plane of motion
 int LinkEdgeFlat(const Vec3& E0, const Vec3& E1, double& qc, double& L1, double& L2, Vec3& RC,

@@ -60,6 +60,29 @@ char FaceContability(const Vec3& F0, const Vec3& F1, const Vec3& F2, const Vec3&
   return result;
 }
 
+// ---- replacement rules
+
+bool CuboidReplaces(CuboidCase c, int sol, double qc1, char sgnInter, int ContSol2, double qc,
+                    int slot1) {
+  if (sol <= 0 || sgnInter == 'I') return false;
+  switch (c) {
+    case caseLE:
+      // Beyond the link, an edge does not displace a face contact this link already had.
+      return qc1 < qc && (sol == 1 || slot1 != 'F');
+    case caseLP:
+      if (qc1 < 0.0) return false;
+      if (sol == 1) return ContSol2 != 1 || qc1 < qc;
+      return ContSol2 != 1 && qc1 < qc;
+    case caseTP:
+      if (qc1 < 0.0) return false;
+      return sol == 1 && (ContSol2 != 1 || qc1 < qc);
+    case caseTE:
+    case caseTF:
+      return sol == 1 && (ContSol2 != 1 || qc1 < qc);
+  }
+  return false;
+}
+
 // ---- search
 
 namespace {
@@ -88,10 +111,10 @@ void wait_P() {
   } while (c != 'p' && c != 0);  // 0: no terminal to wait on
 }
 
-void trace_Candidate(const char* tag, int k, int sol, double qc1, double LL1) {
+void trace_Candidate(const char* tag, int k, int sol, double qc1, double LL1, double LL2) {
   if (trcCuboid <= 0) return;
-  con_printf("\n  %s k=%d sol=%d qc1=%7.4f LL1=%7.4f sgnInter=%c", tag, k, sol, qc1, LL1,
-             CubFlags.sgnInter);
+  con_printf("\n  %s k=%d sol=%d qc1=%7.4f LL1=%7.4f LL2=%7.4f sgnInter=%c", tag, k, sol, qc1, LL1,
+             LL2, CubFlags.sgnInter);
 }
 
 void print_Result(int n, int m, const Best& b, const Vec3& RC, const Vec3& NF) {
@@ -114,8 +137,7 @@ void print_Result(int n, int m, const Best& b, const Vec3& RC, const Vec3& NF) {
   con_printf("  NF[]=");
   prtVec(NF);
   con_printf("\n  確認：リンクから計算した接触点");
-  const Vec3 R1 = VecAdd(VecScale(b.L1, {std::cos(b.qc), std::sin(b.qc), 0.0}),
-                         VecScale(aFin, NF));
+  const Vec3 R1 = VecAdd(VecScale(b.L1, {std::cos(b.qc), std::sin(b.qc), 0.0}), VecScale(aFin, NF));
   con_printf("\n  R1[]=");
   prtVec(R1);
 }
@@ -176,9 +198,9 @@ int FingerCuboidContact2(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW,
     } else {
       CubFlags.sgnInter = FinCubInterfer(qc1, LL1);
     }
-    trace_Candidate("L-E", k, sol, qc1, LL1);
+    trace_Candidate("L-E", k, sol, qc1, LL1, LL2);
     show_Candidate(n, m, qc1);
-    if (sol > 0 && CubFlags.sgnInter != 'I' && qc1 < b.qc && (sol == 1 || CP[1] != 'F')) {
+    if (CuboidReplaces(caseLE, sol, qc1, CubFlags.sgnInter, b.ContSol2, b.qc, CP[1])) {
       const double qOld = b.qc;
       accept(sol == 1 ? 'L' : 'l', 'E', k, sol, qc1, LL1, LL2, RC1, NF1, NW1);
       replaced("\n☆●k=%d/12 L-E後解を置き換えsol=%d *qc=%6.3f→qc1=%6.3f●☆", k, sol, qOld, qc1);
@@ -193,13 +215,12 @@ int FingerCuboidContact2(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW,
     } else {
       CubFlags.sgnInter = FinCubInterfer(qc1, lFin);
     }
-    trace_Candidate("T-E", k, sol, qc1, LL1);
+    trace_Candidate("T-E", k, sol, qc1, LL1, LL2);
     show_Candidate(n, m, qc1);
-    if (sol == 1 && CubFlags.sgnInter != 'I' && (b.ContSol2 != 1 || qc1 < b.qc)) {
+    if (CuboidReplaces(caseTE, sol, qc1, CubFlags.sgnInter, b.ContSol2, b.qc, CP[1])) {
       const double qOld = b.qc;
       accept('T', 'E', k, 1, qc1, LL1, LL2, RC1, NF1, NW1);
-      replaced("\n☆●k=%d/12 T=E後 解を置き換え sol=%d  *qc=%6.3f→qc1=%6.3f●☆", k, sol, qOld,
-               qc1);
+      replaced("\n☆●k=%d/12 T=E後 解を置き換え sol=%d  *qc=%6.3f→qc1=%6.3f●☆", k, sol, qOld, qc1);
     }
   }
 
@@ -220,11 +241,9 @@ int FingerCuboidContact2(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW,
     } else {
       CubFlags.sgnInter = FinCubInterfer(qc1, LL1);
     }
-    trace_Candidate("L-P", k, sol, qc1, LL1);
+    trace_Candidate("L-P", k, sol, qc1, LL1, 0.0);
     show_Candidate(n, m, qc1);
-    if (sol > 0 && CubFlags.sgnInter != 'I' && qc1 >= 0.0 &&
-        ((sol == 1 && b.ContSol2 != 1) || (sol == 1 && qc1 < b.qc) ||
-         (sol > 1 && b.ContSol2 != 1 && qc1 < b.qc))) {
+    if (CuboidReplaces(caseLP, sol, qc1, CubFlags.sgnInter, b.ContSol2, b.qc, CP[1])) {
       const double qOld = b.qc;
       accept(sol == 1 ? 'L' : 'l', 'P', k, sol, qc1, LL1, 0.0, P, NF1, NW1);
       replaced("\n☆●k=%d/8 L-P後 解を置き換え sol=%d  *qc=%6.3f→qc1=%6.3f●☆", k, sol, qOld, qc1);
@@ -239,9 +258,9 @@ int FingerCuboidContact2(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW,
     } else {
       CubFlags.sgnInter = FinCubInterfer(qc1, lFin);
     }
-    trace_Candidate("T-P", k, sol, qc1, LL1);
+    trace_Candidate("T-P", k, sol, qc1, LL1, 0.0);
     show_Candidate(n, m, qc1);
-    if (sol == 1 && qc1 >= 0.0 && CubFlags.sgnInter != 'I' && (b.ContSol2 != 1 || qc1 < b.qc)) {
+    if (CuboidReplaces(caseTP, sol, qc1, CubFlags.sgnInter, b.ContSol2, b.qc, CP[1])) {
       const double qOld = b.qc;
       accept('T', 'P', k, 1, qc1, LL1, 0.0, P, NF1, NW1);
       replaced("\n☆●k=%d/8 T-P後 解の置き換え sol=%d *qc=%6.3f→qc1=%6.3f●☆", k, sol, qOld, qc1);
@@ -266,14 +285,13 @@ int FingerCuboidContact2(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW,
       } else {
         CubFlags.sgnInter = FinCubInterfer(qc1, lFin);
       }
-      trace_Candidate("T-F", k, sol, qc1, lFin);
+      trace_Candidate("T-F", k, sol, qc1, lFin, 0.0);
       show_Candidate(n, m, qc1);
       if (sol == 1 && CubFlags.sgnInter != 'I') {
-        if (b.ContSol2 != 1 || qc1 < b.qc) {
+        if (CuboidReplaces(caseTF, sol, qc1, CubFlags.sgnInter, b.ContSol2, b.qc, CP[1])) {
           const double qOld = b.qc;
           accept('T', 'F', k, 1, qc1, lFin, 0.0, RC1, NF1, NW1);
-          replaced("\n☆●k=%d/6 T-F後 解の置き換え sol=%d *qc=%6.3f→qc1=%6.3f●☆", k, sol, qOld,
-                   qc1);
+          replaced("\n☆●k=%d/6 T-F後 解の置き換え sol=%d *qc=%6.3f→qc1=%6.3f●☆", k, sol, qOld, qc1);
         }
         break;  // the first admissible face ends the search
       }

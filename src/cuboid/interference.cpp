@@ -23,7 +23,7 @@ char FinCubInterfer(double qc, double L1) {
     int axis;
     double p;
   };
-  const Face faces[6] = {{1, -Work.bCub / 2.0}, {0, Work.aCub / 2.0}, {1, Work.bCub / 2.0},
+  const Face faces[6] = {{1, -Work.bCub / 2.0}, {0, Work.aCub / 2.0},  {1, Work.bCub / 2.0},
                          {0, -Work.aCub / 2.0}, {2, -Work.cCub / 2.0}, {2, Work.cCub / 2.0}};
   for (const Face& f : faces) {
     const int a = f.axis;
@@ -46,11 +46,20 @@ char EdgeInterfer(const Vec3& RF, const Vec3& mf, double L1) {
   };
   const Vec3 ex{1, 0, 0}, ey{0, 1, 0}, ez{0, 0, 1};
   const Edge edges[12] = {
-      {{-a, -b, -c}, ex, Work.aCub}, {{a, -b, -c}, ey, Work.bCub},  {{-a, b, -c}, ex, Work.aCub},
-      {{-a, -b, -c}, ey, Work.bCub}, {{-a, -b, c}, ex, Work.aCub},  {{a, -b, c}, ey, Work.bCub},
-      {{-a, b, c}, ex, Work.aCub},   {{-a, -b, c}, ey, Work.bCub},  {{-a, -b, -c}, ez, Work.cCub},
-      {{a, -b, -c}, ez, Work.cCub},  {{a, b, -c}, ez, Work.cCub},   {{-a, b, -c}, ez, Work.cCub}};
+      {{-a, -b, -c}, ex, Work.aCub}, {{a, -b, -c}, ey, Work.bCub}, {{-a, b, -c}, ex, Work.aCub},
+      {{-a, -b, -c}, ey, Work.bCub}, {{-a, -b, c}, ex, Work.aCub}, {{a, -b, c}, ey, Work.bCub},
+      {{-a, b, c}, ex, Work.aCub},   {{-a, -b, c}, ey, Work.bCub}, {{-a, -b, -c}, ez, Work.cCub},
+      {{a, -b, -c}, ez, Work.cCub},  {{a, b, -c}, ez, Work.cCub},  {{-a, b, -c}, ez, Work.cCub}};
+  // An edge can only interfere where it comes within aFin of the axis segment, that is within
+  // lFin/2 + aFin of the segment's midpoint: a cheap test that spares most line distances.
+  const Vec3 Mid = VecAdd(RF, VecScale(lFin / 2.0, mf));
+  const double reach = lFin / 2.0 + aFin;
   for (const Edge& e : edges) {
+    const Vec3 w = VecSub(Mid, e.r2);
+    double t = VecDot(w, e.m2);
+    t = t < 0.0 ? 0.0 : (t > e.len ? e.len : t);
+    const Vec3 off = VecSub(w, VecScale(t, e.m2));
+    if (VecDot(off, off) > reach * reach) continue;
     double d, s1, s2;
     Vec3 C1, C2;
     LineLineDist(RF, mf, e.r2, e.m2, d, s1, s2, C1, C2);

@@ -8,7 +8,16 @@
 namespace gs {
 
 namespace {
-Vec3 mm(double q) { return {std::cos(q), std::sin(q), 0.0}; }
+Vec3 mm(double q) {
+  return {std::cos(q), std::sin(q), 0.0};
+}
+
+// Angles within 1e-9 of 0 are 0: a vertex that the link touches at its start angle must not
+// fail the search's "not negative" test through rounding. Coarser snapping would move the
+// angle away from its contact point (50 mm x 1e-4 rad is 5e-3 mm).
+double snap_Zero(double q) {
+  return std::fabs(q) < 1e-9 ? 0.0 : q;
+}
 
 int pnt_Code(double L1) {
   if (L1 <= lFin) return 1;
@@ -50,7 +59,7 @@ int FinLinkPntContact(const Vec3& P, double& qc, Vec3& NF, Vec3& NW, double& L1)
   const int r = LinkPntAngle(aFin, P, q, L, phi, NF);
   NW = VecNeg(NF);
   if (r == 0) return 0;
-  qc = q;
+  qc = snap_Zero(q);
   L1 = L;
   return pnt_Code(L1);
 }
@@ -77,6 +86,7 @@ int FinTipPntContact(const Vec3& P, double& qc, Vec3& NF, Vec3& NW) {
     qc = r[1];
   else
     return 0;
+  qc = snap_Zero(qc);
   const Vec3 T = VecScale(lFin, mm(qc));
   NF = VecUnit(VecSub(P, T));
   NW = VecNeg(NF);
@@ -85,8 +95,8 @@ int FinTipPntContact(const Vec3& P, double& qc, Vec3& NF, Vec3& NW) {
 
 // ---- edges
 
-int FinLinkEdgeContact(const Vec3& E0, const Vec3& E1, double& qc, double& L1, double& L2,
-                       Vec3& RC, Vec3& NF, Vec3& NW) {
+int FinLinkEdgeContact(const Vec3& E0, const Vec3& E1, double& qc, double& L1, double& L2, Vec3& RC,
+                       Vec3& NF, Vec3& NW) {
   qc = 1000.0;
   L1 = L2 = 1000.0;
   const Vec3 u = VecUnit(VecSub(E1, E0));
@@ -120,9 +130,11 @@ int LinkEdgeSkew(const Vec3& E0, const Vec3& E1, double& qc, double& L1, double&
   double qBest = 100.0, sBest = 0.0, tBest = 0.0;
   for (int i = 0; i < nr; i++) {
     double q = roots[i];
-    if (q < -PI) q += PI2;
-    else if (q > PI) q -= PI2;
-    if (std::fabs(q) < eps1e4) q = 0.0;
+    if (q < -PI)
+      q += PI2;
+    else if (q > PI)
+      q -= PI2;
+    q = snap_Zero(q);
     if (q < lb) continue;
     const Vec3 a = mm(q);
     const double M = VecDot(a, u);
