@@ -70,6 +70,8 @@ TEST_F(Model, StartValues) {
       EXPECT_EQ(Ang.qq0[n][m], 0.0);
       EXPECT_EQ(Ang.qqf[n][m], 0.0);
       if (n >= 1 && m >= 1) EXPECT_EQ(Cont.sgnCONTDraw[n][m], 'n');
+      EXPECT_EQ(Cont.ContPair[n][m][0], 'N');
+      EXPECT_EQ(Cont.ContPair[n][m][1], 'N');
     }
   ExpectVec(Link.JM, {0, 0, 0}, 0.0);
   ExpectMat(Link.Efm, MatIdentity(), 0.0);

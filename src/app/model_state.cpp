@@ -105,6 +105,9 @@ void start_Model() {
     for (int m = 0; m <= 3; m++) {
       Cont.sgnCONTDraw[n][m] = 'n';
       Cont.CShape[n][m] = 'N';
+      // No element pair yet: printable in traces and result blocks.
+      Cont.ContPair[n][m][0] = 'N';
+      Cont.ContPair[n][m][1] = 'N';
     }
 
   print_Help();
