@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "scene_view.h"
 
@@ -225,6 +226,50 @@ TEST(EscInViewMode, EndsTheProgramWithStatusZero) {
   EXPECT_FALSE(run.loaded);
   EXPECT_EQ(run.File("status.txt"), "0\n");
   run.Clean();
+}
+
+// The other works grasped through the window: W, the work's digit, A, six 's'.
+class Grasps : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(Grasps, FingersCloseWithYellowContacts) {
+  Session run;
+  run.Run(GetParam());
+  run.ExpectPicture();
+  const Picture& pic = run.pic;
+  EXPECT_GT(Count(pic, 0, 0, 599, 599, guitest::IsYellowish), 10);
+  int lo, w320;
+  ASSERT_TRUE(Extent(pic, 0, 315, 250, 334, guitest::IsBlack, lo, w320));
+  EXPECT_GT(w320, 100);  // "Grasp Calcul End"
+  EXPECT_EQ(TextIn(pic, 0, 250, 300), 0);
+  run.Clean();
+}
+
+INSTANTIATE_TEST_SUITE_P(Works, Grasps,
+                         ::testing::Values("W1Assssss", "W2Assssss", "W4Assssss"));
+
+// Each mode key puts its own text at the left middle of the window.
+TEST(Modes, EachModeKeyShowsItsText) {
+  struct Case {
+    const char* key;
+    int lines;  // text lines among y = 340, 320, ..., 260
+  } cases[] = {{"H", 3}, {"W", 3}, {"M", 4}, {"J", 3}, {"I", 3}, {"A", 3}};
+  // Left of x = 200 nothing of the scene reaches these rows.
+  std::vector<std::vector<bool>> second(6);
+  for (int k = 0; k < 6; k++) {
+    Session run;
+    run.Run(cases[k].key);
+    run.ExpectPicture();
+    int lines = 0;
+    for (int y = 340; y >= 260; y -= 20) lines += TextIn(run.pic, 0, 200, y) > 10;
+    EXPECT_EQ(lines, cases[k].lines) << cases[k].key;
+    for (int y = 315; y <= 334; y++)
+      for (int x = 0; x <= 200; x++) second[k].push_back(guitest::IsBlack(run.pic.at(x, y)));
+    run.Clean();
+  }
+  // The second lines ("H:Select Hand", "Select Work", ...) all differ.
+  for (int a = 0; a < 6; a++)
+    for (int b = a + 1; b < 6; b++)
+      EXPECT_NE(second[a], second[b]) << cases[a].key << " " << cases[b].key;
 }
 
 }  // namespace
