@@ -376,13 +376,13 @@ TEST_F(CircleTest, TipNewtonWithoutContactKeepsTheLastTrial) {
 
 // ---- link-body iteration
 
-TEST(CircleLinkCode, DistanceClasses) {
+TEST(LinkFootClass, DistanceClasses) {
   const struct {
     double L;
     int code;
   } cases[] = {{-0.001, -1}, {0.0, 1},   {50.0, 1},  {50.001, 2}, {55.0, 2},
                {55.001, 3},  {100.0, 3}, {105.0, 4}, {105.5, 5}};
-  for (const auto& c : cases) EXPECT_EQ(CircleLinkCode(c.L), c.code) << c.L;
+  for (const auto& c : cases) EXPECT_EQ(LinkFootClass(c.L), c.code) << c.L;
 }
 
 TEST_F(CircleTest, LinkNewtonConvergedStartAndPerturbedStart) {

@@ -60,7 +60,6 @@ int FinTipCircleNewton2(char letter, const double pm0[2], const Vec3& RWG, doubl
 // 1 on the link, 2..5 beyond it by distance class (L in length units).
 int FinCircleNewton4(const double pm0[4], const Vec3& RWG, double aw, const Mat3& EWG, double& qc,
                      double& L, Vec3& RC, Vec3& NF, Vec3& PW, Vec3& TW, double pm[4]);
-int CircleLinkCode(double L);  // the code of FinCircleNewton4 for a converged L
 
 // ---- rim and disk drivers
 // Can the link's slab |z| <= aFin reach the rim? rec[k] = [q, L, phi, theta] start values

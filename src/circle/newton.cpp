@@ -216,15 +216,6 @@ double LinkGrad(void* c, const double* px, double* dpm, double& dpmmax) {
 }
 }  // namespace
 
-int CircleLinkCode(double L) {
-  if (L < 0.0) return -1;
-  if (L <= lFin) return 1;
-  if (L <= lFin + aFin) return 2;
-  if (L <= 2.0 * lFin) return 3;
-  if (L <= 2.0 * lFin + aFin) return 4;
-  return 5;
-}
-
 int FinCircleNewton4(const double pm0[4], const Vec3& RWG, double aw, const Mat3& EWG, double& qc,
                      double& L, Vec3& RC, Vec3& NF, Vec3& PW, Vec3& TW, double pm[4]) {
   LinkRun run{};
@@ -238,7 +229,7 @@ int FinCircleNewton4(const double pm0[4], const Vec3& RWG, double aw, const Mat3
   L = LScale * px[1];
   RC = run.bRF, NF = run.bNF, PW = run.bPW, TW = run.bTW;
   pm[0] = px[0], pm[1] = L, pm[2] = px[2], pm[3] = px[3];
-  return ok ? CircleLinkCode(L) : 0;
+  return ok ? LinkFootClass(L) : 0;
 }
 
 }  // namespace gs

@@ -1,22 +1,13 @@
 #include "contact/point.h"
 
+#include "contact/sphere.h"
+
 #include <cmath>
 
 #include "equations/equations.h"
 #include "hand/hand.h"
 
 namespace gs {
-
-namespace {
-// Same distance classes as the sphere's link solver.
-int PointLengthClass(double L) {
-  if (L <= lFin) return 1;
-  if (L <= lFin + aFin) return 2;
-  if (L <= 2.0 * lFin) return 3;
-  if (L <= 2.0 * lFin + aFin) return 4;
-  return 5;
-}
-}  // namespace
 
 int FinLinkPointContact(const Vec3& P, double& qc, double& L, Vec3& RC, Vec3& NF, Vec3& NW) {
   qc = PI2;
@@ -42,26 +33,12 @@ int FinLinkPointContact(const Vec3& P, double& qc, double& L, Vec3& RC, Vec3& NF
   NW = VecUnit(VecSub(Ac, P));
   NF = VecNeg(NW);
   RC = VecAdd(Ac, VecScale(aFin, NF));
-  return PointLengthClass(L);
+  return LinkFootClass(L);
 }
 
+// The fingertip touches a point as it would touch a sphere of radius 0.
 int TipPointContact(const Vec3& P, double& qc, Vec3& RC, Vec3& NF, Vec3& NW) {
-  const double A = -2.0 * lFin * P.x;
-  const double B = -2.0 * lFin * P.y;
-  const double C = VecDot(P, P) + lFin * lFin - aFin * aFin;
-  double qk[2];
-  if (TRI1(A, B, C, qk) == 0) {
-    qc = PI2;
-    return 0;
-  }
-  const double qa = std::fmin(qk[0], qk[1]), qb = std::fmax(qk[0], qk[1]);
-  qc = (qa < -PIH) ? qb : qa;
-
-  const Vec3 rc1{lFin * std::cos(qc), lFin * std::sin(qc), 0.0};  // fingertip centre
-  NW = VecUnit(VecSub(rc1, P));
-  NF = VecNeg(NW);
-  RC = P;
-  return 1;
+  return TipSphereCont(P, 0.0, qc, RC, NF, NW);
 }
 
 }  // namespace gs

@@ -11,17 +11,6 @@ namespace gs {
 
 namespace {
 
-// Where the foot of the contact normal lies along the link: 1 on the link,
-// 2..5 the distance classes beyond it.
-int LinkLengthClass(double L) {
-  if (L < 0.0) return -1;
-  if (L <= lFin) return 1;
-  if (L <= lFin + aFin) return 2;
-  if (L <= 2.0 * lFin) return 3;
-  if (L <= 2.0 * lFin + aFin) return 4;
-  return 5;
-}
-
 void set_ContPair(int n, int m, char fin, char wrk, int idx, int sol) {
   int* p = Cont.ContPair[n][m];
   p[0] = fin, p[1] = wrk, p[2] = idx, p[3] = sol;
@@ -154,7 +143,7 @@ int FinLinkSphereContact(double q0, const Vec3& RWG, double aSph, double& qc, do
   NW = VecUnit(VecSub(Ac, RWG));
   NF = VecNeg(NW);
   RC = VecAdd(Ac, VecScale(aFin, NF));
-  const int sol = LinkLengthClass(L);
+  const int sol = LinkFootClass(L);
   if (trcSphere > 0) {
     con_printf("\n▲------FinLinkSphereContact()解 sol=%d-------------------------", sol);
     con_printf("\n  q1=%7.4f q2=%7.4f→qc=%7.4f L=%7.4f(lf=%5.2f)", q1, q2, qc, L, lFin);

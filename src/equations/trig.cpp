@@ -80,10 +80,87 @@ int NoLinearTerms(double BC2, double BS2, double BCS, double B0, double dd, doub
   return 4;
 }
 
+struct Tri2Coef {
+  double BC2, BS2, BCS, BC1, BS1, B0;
+};
+
+double Lhs(const Tri2Coef& k, double c, double s) {
+  return k.BC2 * c * c + k.BS2 * s * s + 2.0 * (k.BCS * c * s + k.BC1 * c + k.BS1 * s) + k.B0;
+}
+
+// Newton on the unsquared equation in the angle itself, from q, with the
+// solutions dq[0..nd) divided out (so that it finds another one). True when it
+// lands on a solution; q then holds it.
+bool NewtonAngle(const Tri2Coef& k, double scale, const double* dq, int nd, double& q) {
+  double c = std::cos(q), s = std::sin(q);
+  double f = Lhs(k, c, s);
+  for (int it = 0; it < 10 && std::fabs(f) > 1e-15 * scale; it++) {
+    double df = 2.0 * ((k.BS2 - k.BC2) * c * s + k.BCS * (c * c - s * s) - k.BC1 * s + k.BS1 * c);
+    for (int j = 0; j < nd; j++) {
+      double h = std::tan((q - dq[j]) / 2.0);
+      if (h == 0.0) return false;
+      df -= f / (2.0 * h);
+    }
+    if (df == 0.0) return false;
+    double step = f / df;
+    if (std::fabs(step) > 0.5) return false;
+    q -= step;
+    c = std::cos(q);
+    s = std::sin(q);
+    f = Lhs(k, c, s);
+  }
+  return std::fabs(f) <= 1e-10 * scale;
+}
+
+bool Taken(const double* out, int n, double q, double tol) {
+  for (int i = 0; i < n; i++)
+    if (std::fabs(std::remainder(out[i] - q, kWrapTurn)) <= tol) return true;
+  return false;
+}
+
+// The angle of a quartic root x when the direct formula fails: sin q =
+// -N(x)/(2 g(x)) is ill-conditioned when g(x) is small, and x itself is barely
+// resolved when two solutions share nearly one cosine (q and -q, or two
+// solutions near 0 or pi). Starts are the first estimate and +-acos x; a
+// solution not yet taken is preferred, found with the taken ones divided out
+// when plain Newton only finds those again.
+bool RepairAngle(const Tri2Coef& k, double scale, double x, bool haveFirst, double first,
+                 const double* out, int n, double& q) {
+  double xc = x < -1.0 ? -1.0 : (x > 1.0 ? 1.0 : x);
+  double a = std::acos(xc);
+  double start[3];
+  int ns = 0;
+  if (haveFirst) start[ns++] = first;
+  start[ns++] = a;
+  if (a != 0.0) start[ns++] = -a;
+  bool found = false;
+  double dup = 0.0;
+  for (int i = 0; i < ns; i++) {
+    double t = start[i];
+    if (!NewtonAngle(k, scale, nullptr, 0, t)) continue;
+    if (!Taken(out, n, t, 1e-8)) {
+      q = t;
+      return true;
+    }
+    if (!found) dup = t;
+    found = true;
+  }
+  for (int i = 0; i < ns && n > 0; i++) {
+    double t = start[i];
+    if (Taken(out, n, t, 1e-6)) t += 1e-3;  // off the divided-out pole
+    if (NewtonAngle(k, scale, out, n, t) && !Taken(out, n, t, 1e-8)) {
+      q = t;
+      return true;
+    }
+  }
+  q = dup;  // a true double solution
+  return found;
+}
+
 // Both sin q and cos q appear: a quartic in x = cos q, then sin q from the
 // unsquared equation, one angle per root.
-int GeneralCase(double BCS, double BC1, double BS1, double s, double dd, double den,
-                double out[4]) {
+int GeneralCase(const Tri2Coef& k, double s, double dd, double den, double out[4]) {
+  const double BCS = k.BCS, BC1 = k.BC1, BS1 = k.BS1;
   double cq[4] = {4.0 * (BC1 * dd + 2.0 * BCS * BS1) / den,
                   2.0 * (2.0 * (BC1 * BC1 + BS1 * BS1 - BCS * BCS) + dd * s) / den,
                   4.0 * (BC1 * s - 2.0 * BCS * BS1) / den, (s * s - 4.0 * BS1 * BS1) / den};
@@ -97,13 +174,29 @@ int GeneralCase(double BCS, double BC1, double BS1, double s, double dd, double 
     if (std::fabs(res) >= 1e-8) xs[i] = PolishRoot(4, x, cq);
   }
 
+  double scale = std::fabs(k.BC2) + std::fabs(k.BS2) + std::fabs(k.B0) +
+                 2.0 * (std::fabs(BCS) + std::fabs(BC1) + std::fabs(BS1));
   int n = 0;
   for (int i = 0; i < nx; i++) {
     double x = xs[i];
     double g = BCS * x + BS1;
     if (std::fabs(g) > 1e-7) {
       double sq = -((dd * x + 2.0 * BC1) * x + s) / (2.0 * g);
-      if (std::fabs(sq) < 1.0) out[n++] = std::atan2(sq, x);
+      bool accepted = std::fabs(sq) < 1.0;
+      double q = 0.0;
+      if (accepted) {
+        q = std::atan2(sq, x);
+        double r = std::sqrt(x * x + sq * sq);
+        if (std::fabs(Lhs(k, x / r, sq / r)) <= 1e-8 * scale && !Taken(out, n, q, 1e-6)) {
+          out[n++] = q;
+          continue;
+        }
+      } else if (std::fabs(x) > 1.0000001) {
+        continue;
+      }
+      // the angle misses the equation, repeats one already found, or was
+      // rejected although |x| <= 1: the formula lost it, so look for it directly
+      if (RepairAngle(k, scale, x, accepted, q, out, n, q)) out[n++] = q;
       continue;
     }
     // g(x) = 0: the equation factors as (cos q - x)(...); that replaces the rest.
@@ -121,11 +214,11 @@ int GeneralCase(double BCS, double BC1, double BS1, double s, double dd, double 
       double r[2];
       n = 0;
       int nr = Quadratic(qc, r);
-      for (int k = 0; k < nr; k++) {
-        if (std::fabs(r[k]) > 1.0) continue;
-        double sr = std::sqrt(1.0 - r[k] * r[k]);
-        out[n++] = std::atan2(sr, r[k]);
-        out[n++] = std::atan2(-sr, r[k]);
+      for (int j = 0; j < nr; j++) {
+        if (std::fabs(r[j]) > 1.0) continue;
+        double sr = std::sqrt(1.0 - r[j] * r[j]);
+        out[n++] = std::atan2(sr, r[j]);
+        out[n++] = std::atan2(-sr, r[j]);
       }
     }
     break;
@@ -172,7 +265,7 @@ int TRI2(double BC2, double BS2, double BCS, double BC1, double BS1, double B0, 
   } else if (std::fabs(BCS) + std::fabs(BS1) < 1e-7) {
     n = ReducedQuadratic(BC2 - BS2, BC1, B0 + BS2, false, out);
   } else {
-    n = GeneralCase(BCS, BC1, BS1, s, dd, den, out);
+    n = GeneralCase({BC2, BS2, BCS, BC1, BS1, B0}, s, dd, den, out);
   }
   for (int i = 0; i < n; i++) out[i] = WrapOnce(out[i]);
   return n;

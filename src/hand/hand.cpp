@@ -71,4 +71,13 @@ int FinPose(int n, int nj, const double* q) {
 
 int FinPoseF(int n) { return FinPose(n, Hand.NJ[n], Ang.qqf[n]); }
 
+int LinkFootClass(double L) {
+  if (L < 0.0) return -1;
+  if (L <= lFin) return 1;
+  if (L <= lFin + aFin) return 2;
+  if (L <= 2.0 * lFin) return 3;
+  if (L <= 2.0 * lFin + aFin) return 4;
+  return 5;
+}
+
 }  // namespace gs

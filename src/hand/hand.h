@@ -33,4 +33,9 @@ int set_Finger(int n, int nj, const Vec3* P, const Mat3* R);
 int FinPose(int n, int nj, const double* q);  // q[1..nj]
 int FinPoseF(int n);                          // at qqf[n]
 
+// Where the foot of a contact normal at distance L along the link axis lies:
+// -1 behind the joint, 1 on the link, 2..5 the distance classes beyond it
+// (up to lFin + aFin, 2 lFin, 2 lFin + aFin, further).
+int LinkFootClass(double L);
+
 }  // namespace gs
