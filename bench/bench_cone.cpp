@@ -71,7 +71,6 @@ void BM_FinTipConeContact(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(BM_GraspCone, start_pose, 'z', 0.0)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_GraspCone, turned_y30deg, 'y', 30.0)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_GraspCone, turned_z45deg, 'z', 45.0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FinLinkConeContact);

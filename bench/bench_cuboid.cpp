@@ -20,18 +20,7 @@ void Prepare() {
   gs::Mode.sgnCAL = 'A';
 }
 
-// Six presses of 's': every link tries 12 edges, 8 vertices and (fingertips) 6 faces.
-void BM_GraspCuboid(benchmark::State& state) {
-  Prepare();
-  for (auto _ : state) {
-    gs::reset_Grasp();
-    for (int i = 0; i < 6; i++) gs::step_Grasp('s');
-    benchmark::DoNotOptimize(gs::Ang.qqf);
-  }
-  state.counters["contacts"] = gs::Mode.cntCONTACT;
-}
-
-// The search of the thumb's fingertip link, in the frame the first step leaves it.
+// The whole grasp is BM_Grasp/cuboid. The search of the thumb's fingertip link, in the frame the first step leaves it.
 void BM_CuboidSearch(benchmark::State& state) {
   Prepare();
   gs::step_Grasp('s');
@@ -52,5 +41,4 @@ void BM_CuboidSearch(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_GraspCuboid)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CuboidSearch)->Unit(benchmark::kMicrosecond);

@@ -87,7 +87,6 @@ void BM_FinCircleNewton4(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(BM_GraspCylinder, start_pose, 0.0)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_GraspCylinder, turned_45deg, 45.0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FinTipCircleNewton2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FinCircleNewton4)->Unit(benchmark::kMicrosecond);

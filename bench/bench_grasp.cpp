@@ -1,4 +1,5 @@
-// Whole six-step grasps, headless: start-up state, choose the work, six 's'.
+// Whole six-step grasps, headless: start-up state, choose the work at its default
+// pose, six 's'. bench_cone and bench_cylinder add turned poses.
 #include <benchmark/benchmark.h>
 
 #include "app/console.h"
@@ -12,6 +13,7 @@ void Prepare(char work) {
   gs::set_ConsoleStream(nullptr);
   gs::set_RedrawHook(nullptr);
   gs::start_Model();
+  gs::sgnTrace = 0;  // the cone's console pause would wait for a key in a terminal
   if (work != '3') {  // the start-up work is the cone, at its start-up pose
     gs::keyboard('W', 0, 0);
     gs::keyboard(static_cast<unsigned char>(work), 0, 0);
