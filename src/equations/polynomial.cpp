@@ -12,7 +12,7 @@ namespace {
 
 // Shared by Cubic and the resolvent of Quartic: the one real root t of the
 // shifted cubic t^3 + 3q t + 2r = 0 when D = q^3/r^2 + 1 > 0, and A, B of
-// Cardano's form (the complex pair has imaginary part 0.8660254 |A + B|).
+// Cardano's form (the complex pair has imaginary component 0.8660254 |A + B|).
 double CardanoRoot(double q, double r, double D, double& A, double& B) {
   A = CubeRoot((std::sqrt(D) + 1.0) * r);
   B = q / A;
