@@ -289,6 +289,15 @@ TEST(FinTipConeContact, RootWalkKeepsSmallestInWindow) {
         0);
     EXPECT_EQ(o.qc, PI2);
   }
+  {
+    SCOPED_TRACE("both window edges are inside");
+    const double edges[] = {PI, -PIQ};
+    TipOut o{};
+    TipConeRootWalk(1, edges, {0, -90, 0}, hCone, alpha, axisY, o.qc, o.L2, o.RC, o.NF, o.NW);
+    EXPECT_EQ(o.qc, PI);
+    TipConeRootWalk(2, edges, {0, -90, 0}, hCone, alpha, axisY, o.qc, o.L2, o.RC, o.NF, o.NW);
+    EXPECT_EQ(o.qc, -PIQ);
+  }
 }
 
 // ---------------------------------------------------------------- reachability
@@ -617,12 +626,12 @@ TEST(FingerConeContact, ConsoleLinesOnAcceptance) {
                           "\ngetch()");
   }
   {
+    // The line and its pause follow a taken disk contact only.
     SCOPED_TRACE(noDisk.name);
     const ConeRun o = run(noDisk);
-    const std::string head = "\n(7)T-D後 sol=0 qcc[6]=", tail = "→N-N *qc= 6.283\ngetch()";
-    ASSERT_GE(o.text.size(), head.size() + tail.size());
-    EXPECT_EQ(o.text.substr(0, head.size()), head);
-    EXPECT_EQ(o.text.substr(o.text.size() - tail.size()), tail);
+    EXPECT_EQ(o.sol, 0);
+    EXPECT_EQ(o.text, "");
+    EXPECT_EQ(sgnTrace, 1);
   }
   sgnTrace = 0;
 }

@@ -288,11 +288,11 @@ int FingerConeContact(double q0, const Vec3& RWG, double hCone, double aCone, do
     if (k7 == 1) {
       accept(1, q, lFin, rc, nf, nw, 'T', 'D', 'D', "T-D", "solTDis");
       con_printf("\n〓描画T-D後");
-    }
-    if (sgnTrace > 0) {
-      con_printf("\n(7)T-D後 sol=%d qcc[6]=%6.3f→%c-%c *qc=%6.3f", S, qcc[6],
-                 Cont.ContPair[n][m][0], Cont.ContPair[n][m][1], qc);
-      pause();
+      if (sgnTrace > 0) {
+        con_printf("\n(7)T-D後 sol=%d qcc[6]=%6.3f→%c-%c *qc=%6.3f", S, qcc[6],
+                   Cont.ContPair[n][m][0], Cont.ContPair[n][m][1], qc);
+        pause();
+      }
     }
   }
   return finish();
