@@ -523,6 +523,19 @@ TEST_F(CuboidTest, EdgeAcceptedThisCallLiftsTheFaceBlock) {
   EXPECT_EQ(pair_Text(1, 1), "l E 11 3");
 }
 
+TEST_F(CuboidTest, LinkBodyEdgeWithoutSolutionKeepsTheVerdict) {
+  // Far off at -1.1 rad: every pillar's tangent angles lie below the clamped bound, and every
+  // vertex is outside the slab. A link-body edge without a solution writes no verdict, so the
+  // previous one is still there.
+  place_Cuboid({300 * std::cos(-1.1), 300 * std::sin(-1.1), 0}, MatIdentity());
+  CubFlags.sgnInter = 'O';
+  const Search s = run_Search(1, 1);
+  EXPECT_EQ(s.sol, 0);
+  EXPECT_EQ(std::string(CubFlags.sgnEDGEC, 12), "nnnnnnnnyyyy");
+  EXPECT_EQ(std::string(WLink.sgnWPNTC, 8), "nnnnnnnn");
+  EXPECT_EQ(CubFlags.sgnInter, 'O');
+}
+
 TEST_F(CuboidTest, ResultBlockWithContact) {
   // The worked pillar turned by 0.5 rad about the joint axis.
   const Mat3 E = Rz(0.5);

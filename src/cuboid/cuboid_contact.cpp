@@ -192,12 +192,10 @@ int FingerCuboidContact2(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW,
     Vec3 RC1, NF1, NW1;
 
     int sol = FinLinkEdgeContact(E0, E1, qc1, LL1, LL2, RC1, NF1, NW1);
-    if (sol == 0) {
-      qc1 = 1000.0;
-      CubFlags.sgnInter = 'N';
-    } else {
+    if (sol == 0)
+      qc1 = 1000.0;  // the verdict of the previous candidate stays
+    else
       CubFlags.sgnInter = FinCubInterfer(qc1, LL1);
-    }
     trace_Candidate("L-E", k, sol, qc1, LL1, LL2);
     show_Candidate(n, m, qc1);
     if (CuboidReplaces(caseLE, sol, qc1, CubFlags.sgnInter, b.ContSol2, b.qc, CP[1])) {
