@@ -420,6 +420,9 @@ TEST(PointContact, TipWorkedCases) {
   EXPECT_NEAR(qc, -std::acos(5179.0 / 5200.0), kAngleTol);
   ExpectVec(RC, {52, 0, 0}, 0.0);
   ExpectVec(NW, VecUnit(VecSub(VecScale(lFin, Dir(qc)), {52, 0, 0})), kUnitTol);
+  // RC is P itself, down to the sign of a zero coordinate
+  EXPECT_EQ(TipPointContact({52, 0, -0.0}, qc, RC, NF, NW), 1);
+  EXPECT_TRUE(std::signbit(RC.z));
 
   RC = {1, 2, 3};
   EXPECT_EQ(TipPointContact({200, 0, 0}, qc, RC, NF, NW), 0);

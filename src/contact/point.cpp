@@ -36,9 +36,12 @@ int FinLinkPointContact(const Vec3& P, double& qc, double& L, Vec3& RC, Vec3& NF
   return LinkFootClass(L);
 }
 
-// The fingertip touches a point as it would touch a sphere of radius 0.
+// The fingertip touches a point as it would touch a sphere of radius 0; the
+// contact is P itself (P + 0 NW could flip the sign of a zero coordinate).
 int TipPointContact(const Vec3& P, double& qc, Vec3& RC, Vec3& NF, Vec3& NW) {
-  return TipSphereCont(P, 0.0, qc, RC, NF, NW);
+  const int sol = TipSphereCont(P, 0.0, qc, RC, NF, NW);
+  if (sol == 1) RC = P;
+  return sol;
 }
 
 }  // namespace gs
