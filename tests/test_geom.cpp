@@ -99,6 +99,19 @@ TEST(Frames, FrameZYZWorkedValues) {
   EXPECT_NEAR(theta, std::acos(-1.0) / 2, 1e-12);
 }
 
+TEST(Frames, FrameZYZVerticalThresholdIsStrict) {
+  // r exactly 1e-6 counts as a vertical z axis: phi is 0, not atan2(c.y, c.x) = pi/2.
+  const double e = 1e-6;
+  ASSERT_EQ(std::sqrt(e * e), e);
+  const Vec3 c{0, e, std::sqrt(1 - e * e)};
+  double phi, theta, psi;
+  FrameZYZ({1, 0, 0}, VecCross(c, {1, 0, 0}), c, phi, theta, psi);
+  EXPECT_EQ(phi, 0.0);
+  EXPECT_NEAR(theta, 0.0, 1e-9);
+  FrameZYZ({1, 0, 0}, VecCross({0, 2 * e, 1}, {1, 0, 0}), {0, 2 * e, 1}, phi, theta, psi);
+  EXPECT_NEAR(phi, PI / 2, 1e-9);
+}
+
 TEST(Frames, FrameZYZRebuildsRandomRotations) {
   std::mt19937 g(11);
   for (int k = 0; k < 500; k++) {
@@ -138,6 +151,26 @@ TEST(Distances, LineLineDistCodes) {
   EXPECT_EQ(t2, 0.0);
   ExpectVec(C1, {0, 0, 0}, 0.0);
   ExpectVec(C2, {0, 0, 1}, 0.0);
+}
+
+TEST(Distances, LineLineDistThresholdsAreStrict) {
+  // |u1 x u2| and the spanned volume exactly 1e-7 count as skew lines.
+  const double e = 1e-7;
+  ASSERT_EQ(std::sqrt(e * e), e);
+  struct Case {
+    const char* name;
+    Vec3 A2, u2;
+    double d;
+  } cases[] = {
+      {"nearly parallel", {0, 0, 1}, {std::sqrt(1 - e * e), e, 0}, 1.0},
+      {"nearly crossing", {0, 0, e}, {0, 1, 0}, e},
+  };
+  for (const Case& c : cases) {
+    double d, t1, t2;
+    Vec3 C1, C2;
+    EXPECT_EQ(LineLineDist({0, 0, 0}, {1, 0, 0}, c.A2, c.u2, d, t1, t2, C1, C2), 1) << c.name;
+    EXPECT_NEAR(d, c.d, 1e-12) << c.name;
+  }
 }
 
 TEST(Distances, LineLineDistPointsAreClosest) {
@@ -186,12 +219,35 @@ TEST(MatInv, SmallDeterminantLeavesMatrixAlone) {
   EXPECT_EQ(cap.text(), "");
 }
 
+TEST(MatInv, BoundsAreStrict) {
+  gstest::ConsoleCapture cap;
+  // A determinant of exactly 1e-6 is not inverted.
+  double A[4] = {1e-3, 0, 0, 1e-3};
+  EXPECT_EQ(MatInv(2, A, 2), 1e-6);
+  EXPECT_EQ(A[0], 1e-3);
+  // A pivot of exactly 1e-16 is still a pivot.
+  double B[4] = {1e-16, 0, 0, 1e12};
+  EXPECT_NEAR(MatInv(2, B, 2), 1e-4, 1e-18);
+  EXPECT_DOUBLE_EQ(B[0], 1e16);
+  EXPECT_EQ(cap.text(), "");
+}
+
 TEST(MatInv, ZeroColumnReportsFailingPivot) {
   double A[4] = {0, 1, 0, 2};
   gstest::ConsoleCapture cap;
   EXPECT_EQ(MatInv(2, A, 2), 0.0);
   EXPECT_EQ(cap.text(), "\n0 row =   0.000e+00, no inverse");
   EXPECT_EQ(A[1], 1.0);
+}
+
+TEST(MatInv, FailingPivotIsNamedByItsRowInA) {
+  // Rows (1, 2), (2, 4): row 1 is the first pivot, so the second pivot, which
+  // vanishes, sits in row 0.
+  double A[4] = {1, 2, 2, 4};
+  gstest::ConsoleCapture cap;
+  EXPECT_EQ(MatInv(2, A, 2), 0.0);
+  EXPECT_EQ(cap.text(), "\n0 row =   0.000e+00, no inverse");
+  EXPECT_EQ(A[3], 4.0);
 }
 
 TEST(MatInv, TiesKeepTheEarlierPivot) {

@@ -18,6 +18,12 @@ int g_exit = -1;
 void count_redraw() { g_redraws++; }
 void record_exit(int s) { g_exit = s; }
 
+void ExpectNear(const Vec3& a, const Vec3& b) {
+  EXPECT_NEAR(a.x, b.x, 1e-12);
+  EXPECT_NEAR(a.y, b.y, 1e-12);
+  EXPECT_NEAR(a.z, b.z, 1e-12);
+}
+
 class Keys : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -261,4 +267,81 @@ TEST_F(Keys, NoSolutionLeavesTheLinkAtItsAngle) {
   }
   set_StepHook(nullptr);
   EXPECT_GT(failures, 0);
+}
+
+TEST_F(Keys, SteppingTraceAroundTheDriver) {
+  // Beside every bending plane: each step ends without a solution, so the driver leaves
+  // sgnCALEnd at 'N' and only the stepping sets it to 'Y' after the last trace.
+  Work.WORK1 = '1';
+  Work.rwG = {500, 0, 0};
+  Work.EwG = MatIdentity();
+  set_Work('1', Work.rwG, Work.EwG);
+  reset_Grasp();
+  std::string t;
+  {
+    gstest::ConsoleCapture cap;
+    trcKey = 1;
+    type("ssssss");
+    trcKey = 0;
+    t = cap.text();
+  }
+  EXPECT_EQ(Mode.cntCONTACT, 0);
+  EXPECT_EQ(Mode.sgnCALEnd, 'Y');
+  EXPECT_NE(t.find("\n★key():--------次の接触計算 nFIN=1 mFIN=1 sgnLT=L------------\n  qqf[1][]=(  "
+                   "0.0000"),
+            std::string::npos)
+      << t;
+  EXPECT_NE(t.find("\n  qqf[3][]=("), std::string::npos);
+  EXPECT_NE(t.find("\n★key():接触計算後 [n,m]=[2 3] 解sol=0 接触点数cntCONTACT=0 sgnCALEnd=N"
+                   "\n\n★----------nFIN=2 mFIN=3→次の指関節へ------------★"),
+            std::string::npos)
+      << t;
+  EXPECT_NE(t.find("\n★key():接触計算後 [n,m]=[3 3] 解sol=0 接触点数cntCONTACT=0 sgnCALEnd=N"
+                   "\n\n★----------nFIN=3 mFIN=3→次の指関節へ------------★"
+                   "\n★sgnCAL=A key=s sgnCALEnd=Y usrdisplay()"),
+            std::string::npos)
+      << t;
+}
+
+TEST_F(Keys, DriverStoresByTheResultCode) {
+  static StepResult last;
+  set_StepHook([](const StepResult& r) { last = r; });
+  std::mt19937 g(21);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  int seen[3] = {0, 0, 0};  // results 0, 1, 2 and more
+  for (int trial = 0; trial < 120; trial++) {
+    const char w = "124"[trial % 3];
+    start_Model();
+    Vec3 r;
+    Mat3 E;
+    DefaultWorkPose(w, r, E);
+    Work.WORK1 = w;
+    Work.rwG = VecAdd(r, {40 * u(g), 40 * u(g), 40 * u(g)});
+    Work.EwG = MatMul(E, MatMul(Rx(PI * u(g)), Ry(PI * u(g))));
+    set_Work(w, Work.rwG, Work.EwG);
+    reset_Grasp();
+    if (Mode.sgnInter0 == 'N') continue;
+    for (int k = 0; k < 6; k++) {
+      const int cnt = Mode.cntCONTACT;
+      last.sol = -1;
+      step_Grasp('s');
+      ASSERT_GE(last.sol, 0);
+      const int n = last.n, m = last.m;
+      seen[last.sol == 0 ? 0 : (last.sol == 1 ? 1 : 2)]++;
+      if (last.sol == 0) {
+        EXPECT_EQ(Mode.cntCONTACT, cnt);
+        EXPECT_EQ(Ang.qqf[n][m], last.q0);
+        continue;
+      }
+      EXPECT_EQ(Ang.qqf[n][m], last.qc);
+      ExpectNear(Cont.CPNTA[n][m], VecAdd(last.JM, MatVec(last.Efm, last.RC)));
+      ExpectNear(Cont.NWA[n][m], MatVec(last.Efm, last.NW));
+      EXPECT_EQ(Cont.sgnCONTDraw[n][m], last.sol == 1 ? 'y' : 'n');
+      EXPECT_EQ(Mode.cntCONTACT, cnt + (last.sol == 1 ? 1 : 0));
+    }
+  }
+  set_StepHook(nullptr);
+  EXPECT_GT(seen[0], 0);
+  EXPECT_GT(seen[1], 0);
+  EXPECT_GT(seen[2], 0);
 }

@@ -43,6 +43,36 @@ TEST(StartUp, PrintsBannerAndHelpTextByteForByte) {
   EXPECT_EQ(cap.text(), ReadFile(GS_SOURCE_DIR "/tests/golden/startup_console.txt"));
 }
 
+TEST(Console, PrintFormats) {
+  gstest::ConsoleCapture cap;
+  prtVec({1, 2, 3});
+  const double row[4] = {9, 0.5, -0.25, 1};
+  prtVec(1, 2, row);
+  prtVec8(0, 1, row);
+  prtVecE(3, 3, row);
+  EXPECT_EQ(cap.text(),
+            "(  1.0000  2.0000  3.0000)(  0.5000 -0.2500)(    9.000    0.500)(   1.000e+00)");
+}
+
+TEST(Console, MatrixRowsCarryTheIndent) {
+  const Mat3 M = MatRows({1, 2, 3}, {4, 5, 6}, {7, 8, 9});
+  struct Case {
+    int indent;
+    const char* text;
+  } cases[] = {
+      {0, "(  1.0000  2.0000  3.0000)\n(  4.0000  5.0000  6.0000)\n(  7.0000  8.0000  9.0000)"},
+      {1, "(  1.0000  2.0000  3.0000)\n (  4.0000  5.0000  6.0000)\n (  7.0000  8.0000  9.0000)"},
+      {8,
+       "(  1.0000  2.0000  3.0000)\n        (  4.0000  5.0000  6.0000)\n        (  7.0000  8.0000 "
+       " 9.0000)"},
+  };
+  for (const Case& c : cases) {
+    gstest::ConsoleCapture cap;
+    prtMat(c.indent, M);
+    EXPECT_EQ(cap.text(), c.text) << "indent " << c.indent;
+  }
+}
+
 TEST_F(Model, StartValues) {
   EXPECT_EQ(Mode.sgnCAL, 'A');
   EXPECT_EQ(Mode.sgnCALEnd, 'N');
@@ -69,7 +99,9 @@ TEST_F(Model, StartValues) {
     for (int m = 0; m <= 3; m++) {
       EXPECT_EQ(Ang.qq0[n][m], 0.0);
       EXPECT_EQ(Ang.qqf[n][m], 0.0);
-      if (n >= 1 && m >= 1) EXPECT_EQ(Cont.sgnCONTDraw[n][m], 'n');
+      if (n >= 1 && m >= 1) {
+        EXPECT_EQ(Cont.sgnCONTDraw[n][m], 'n');
+      }
       EXPECT_EQ(Cont.ContPair[n][m][0], 'N');
       EXPECT_EQ(Cont.ContPair[n][m][1], 'N');
     }
@@ -332,6 +364,20 @@ TEST_F(Model, InsideWorkCheck) {
     EXPECT_EQ(Inter(c.w, c.rwG, c.EwG), c.expect) << c.name;
     EXPECT_EQ(Mode.sgnInter0, c.expect) << c.name;
   }
+}
+
+TEST_F(Model, WorkSetUpTrace) {
+  gstest::ConsoleCapture cap;
+  trcWork = 1;
+  set_Work('3', {-50, 70, 0}, WorkAxisX());
+  trcWork = 0;
+  EXPECT_EQ(cap.text(),
+            "\nset_Work() 円錐"
+            "\n  底面中心位置 rwG[] =( -50.0000 70.0000  0.0000)"
+            "\n  円錐軸方向    mW[] =( 1.0000  0.0000  0.0000)"
+            "\nInter() sgnI=Y intJ=0"
+            "\n  set_Work() 第1関節ワーク実体内か sgnInter0=Y"
+            "\n---------------------set_Work() end ---------------------------------");
 }
 
 TEST_F(Model, InsideWorkNamesTheLowestFinger) {
