@@ -116,7 +116,7 @@ void step_Grasp(unsigned char key) {
                  Mode.nFIN, Mode.mFIN, Mode.sgnLT);
       for (int n = 1; n <= 3; n++) {
         con_printf("\n  qqf[%d][]=", n);
-        prtVec(1, 3, Ang.qqf[n]);
+        prtVec(1, Hand.NJ[n], Ang.qqf[n]);  // the thumb has two joints
       }
     }
     Vec3 RC, NF, NW;

@@ -153,6 +153,23 @@ TEST_F(Render, EachWorkIsRedAtItsPlace) {
   }
 }
 
+// A frame drawn in the middle of a step evaluates every finger for drawing; the
+// pose the step evaluated last must still be there afterwards.
+TEST_F(Render, DrawingLeavesTheLastFingerPose) {
+  const double q[4] = {0.0, 0.3, 0.7, 1.1};
+  gs::FinPose(2, 3, q);
+  const gs::FingerPose before = gs::Pose;
+  Draw();
+  for (int k = 0; k <= 4; k++)
+    for (int i = 0; i < 3; i++) EXPECT_EQ(gs::Pose.J[k][i], before.J[k][i]) << k << " " << i;
+  for (int k = 0; k <= 3; k++)
+    for (int i = 0; i < 3; i++)
+      for (int j = 0; j < 3; j++) {
+        EXPECT_EQ(gs::Pose.E[k](i, j), before.E[k](i, j)) << k;
+        EXPECT_EQ(gs::Pose.EJ[k](i, j), before.EJ[k](i, j)) << k;
+      }
+}
+
 // The palm is the only unlit blue: its pixels fill the projection of its box.
 TEST_F(Render, PalmBoxSpansTheFingerBases) {
   struct Case {
