@@ -13,6 +13,8 @@
 #include "fixture.h"
 
 using namespace gs;
+using gstest::ExpectVec;
+using gstest::Columns;
 using gstest::kExact;
 using gstest::kOnSurfaceTol;
 using gstest::kRounding;
@@ -20,18 +22,6 @@ using gstest::kRounding;
 namespace {
 
 constexpr double kNewtonTol = 1e-7;  // what the iterations call converged (sum of |residuals|)
-
-void ExpectVec(const Vec3& a, const Vec3& b, double tol) {
-  EXPECT_NEAR(a.x, b.x, tol);
-  EXPECT_NEAR(a.y, b.y, tol);
-  EXPECT_NEAR(a.z, b.z, tol);
-}
-
-Mat3 Columns(const Vec3& u, const Vec3& v, const Vec3& w) {
-  Mat3 E;
-  for (int i = 0; i < 3; i++) E(i, 0) = u[i], E(i, 1) = v[i], E(i, 2) = w[i];
-  return E;
-}
 
 // Every redraw of the core, with the shown angle of the current link.
 std::vector<double> g_shown;

@@ -14,6 +14,7 @@
 #include "fixture.h"
 
 using namespace gs;
+using gstest::ExpectVec;
 using gstest::kRounding;
 using gstest::kUnitTol;
 
@@ -28,12 +29,6 @@ const double alpha = std::atan2(aCone, hCone);
 
 Vec3 Dir(double q) {
   return Vec3{std::cos(q), std::sin(q), 0.0};
-}
-
-void ExpectVec(const Vec3& a, const Vec3& b, double tol) {
-  EXPECT_NEAR(a.x, b.x, tol);
-  EXPECT_NEAR(a.y, b.y, tol);
-  EXPECT_NEAR(a.z, b.z, tol);
 }
 
 // A cone seen from a link frame, built backwards from a chosen contact: in the

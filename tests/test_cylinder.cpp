@@ -15,24 +15,14 @@
 #include "fixture.h"
 
 using namespace gs;
+using gstest::ExpectVec;
+using gstest::Columns;
 using gstest::kRounding;
 using gstest::kUnitTol;
 
 namespace {
 
 constexpr double kContactTol = 1e-5;  // contact point on the work and on the finger (mm)
-
-void ExpectVec(const Vec3& a, const Vec3& b, double tol) {
-  EXPECT_NEAR(a.x, b.x, tol);
-  EXPECT_NEAR(a.y, b.y, tol);
-  EXPECT_NEAR(a.z, b.z, tol);
-}
-
-Mat3 Columns(const Vec3& u, const Vec3& v, const Vec3& w) {
-  Mat3 E;
-  for (int i = 0; i < 3; i++) E(i, 0) = u[i], E(i, 1) = v[i], E(i, 2) = w[i];
-  return E;
-}
 
 Vec3 Ax(double q) {
   return {std::cos(q), std::sin(q), 0};

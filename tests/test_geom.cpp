@@ -9,21 +9,12 @@
 #include "geom/geom.h"
 
 using namespace gs;
+using gstest::ExpectVec;
+using gstest::ExpectMat;
 using gstest::kExact;
 using gstest::kRounding;
 
 namespace {
-
-void ExpectVec(const Vec3& a, const Vec3& b, double tol) {
-  EXPECT_NEAR(a.x, b.x, tol);
-  EXPECT_NEAR(a.y, b.y, tol);
-  EXPECT_NEAR(a.z, b.z, tol);
-}
-
-void ExpectMat(const Mat3& A, const Mat3& B, double tol) {
-  for (int i = 0; i < 3; i++)
-    for (int j = 0; j < 3; j++) EXPECT_NEAR(A(i, j), B(i, j), tol) << "element " << i << j;
-}
 
 Mat3 RandomRotation(std::mt19937& g) {
   std::uniform_real_distribution<double> u(-PI, PI);

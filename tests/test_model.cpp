@@ -9,19 +9,10 @@
 #include "fixture.h"
 
 using namespace gs;
+using gstest::ExpectVec;
+using gstest::ExpectMat;
 
 namespace {
-
-void ExpectVec(const Vec3& a, const Vec3& b, double tol, const char* what = "") {
-  EXPECT_NEAR(a.x, b.x, tol) << what;
-  EXPECT_NEAR(a.y, b.y, tol) << what;
-  EXPECT_NEAR(a.z, b.z, tol) << what;
-}
-
-void ExpectMat(const Mat3& A, const Mat3& B, double tol) {
-  for (int i = 0; i < 3; i++)
-    for (int j = 0; j < 3; j++) EXPECT_NEAR(A(i, j), B(i, j), tol);
-}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream f(path, std::ios::binary);

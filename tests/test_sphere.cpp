@@ -13,6 +13,7 @@
 #include "fixture.h"
 
 using namespace gs;
+using gstest::ExpectVec;
 using gstest::kOnSurfaceTol;
 using gstest::kRounding;
 using gstest::kUnitTol;
@@ -38,12 +39,6 @@ double TipDist(const Vec3& P, double q) {
 
 bool Finite(const Vec3& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
-void ExpectVec(const Vec3& a, const Vec3& b, double tol) {
-  EXPECT_NEAR(a.x, b.x, tol);
-  EXPECT_NEAR(a.y, b.y, tol);
-  EXPECT_NEAR(a.z, b.z, tol);
 }
 
 void ExpectPair(int n, int m, char fin, char wrk, int idx, int sol) {
