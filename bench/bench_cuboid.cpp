@@ -1,8 +1,8 @@
 // The cuboid grasp headless, and one cuboid search on its own.
 #include <benchmark/benchmark.h>
 
-#include "app/console.h"
-#include "app/hooks.h"
+#include "base/console.h"
+#include "base/hooks.h"
 #include "app/model_state.h"
 #include "cuboid/cuboid.h"
 

@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "app/console.h"
-#include "app/hooks.h"
+#include "base/console.h"
+#include "base/hooks.h"
 #include "app/keyboard.h"
 #include "app/model_state.h"
 #include "circle/circle.h"

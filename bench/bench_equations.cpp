@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "app/console.h"
+#include "base/console.h"
 #include "equations/equations.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // pose, six 's'. bench_cone and bench_cylinder add turned poses.
 #include <benchmark/benchmark.h>
 
-#include "app/console.h"
-#include "app/hooks.h"
+#include "base/console.h"
+#include "base/hooks.h"
 #include "app/keyboard.h"
 #include "app/model_state.h"
 

@@ -1,8 +1,8 @@
 // Quality of one computed grasp: wrenches, 6-D hull, epsilon and volume.
 #include <benchmark/benchmark.h>
 
-#include "app/console.h"
-#include "app/hooks.h"
+#include "base/console.h"
+#include "base/hooks.h"
 #include "app/keyboard.h"
 #include "app/model_state.h"
 #include "quality/quality.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/console.h"
+#include "base/console.h"
 #include "geom/geom.h"
 
 namespace gstest {

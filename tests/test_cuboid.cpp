@@ -9,8 +9,8 @@
 #include <random>
 #include <string>
 
-#include "app/console.h"
-#include "app/hooks.h"
+#include "base/console.h"
+#include "base/hooks.h"
 #include "app/model_state.h"
 #include "contact/tip_edge_face.h"
 #include "cuboid/cuboid.h"

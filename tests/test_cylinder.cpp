@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/console.h"
-#include "app/hooks.h"
+#include "base/console.h"
+#include "base/hooks.h"
 #include "app/model_state.h"
 #include "circle/circle.h"
 #include "contact/cylinder.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <random>
 
-#include "app/hooks.h"
+#include "base/hooks.h"
 #include "fixture.h"
 #include "geom/geom.h"
 

@@ -4,7 +4,7 @@
 #include <random>
 #include <string>
 
-#include "app/hooks.h"
+#include "base/hooks.h"
 #include "app/keyboard.h"
 #include "app/model_state.h"
 #include "fixture.h"

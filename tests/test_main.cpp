@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/console.h"
+#include "base/console.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);

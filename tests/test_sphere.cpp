@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/hooks.h"
+#include "base/hooks.h"
 #include "app/model_state.h"
 #include "contact/contact.h"
 #include "fixture.h"

@@ -2,7 +2,7 @@
 // Compiled into the window program only; the core knows none of it.
 #pragma once
 
-#include "app/state.h"
+#include "base/state.h"
 
 namespace gs {
 
@@ -16,12 +16,6 @@ void usrdisplay();
 void usrDrawString(float x, float y, void* font, const char* text);
 void usrDrawText(float x, float y0, int rows, float dy, void* font,
                  const char block[][kTextRowLen]);
-
-// The mode lines for the given state, top (y = 340) down in steps of 20. Returns
-// how many of out[0..4] are filled.
-int ModeText(const ModeState& mode, const char* out[5]);
-const char* HandName(char HandType);  // nullptr for an unknown type
-const char* WorkName(char WORK1);     // nullptr for an unknown work
 
 // The window of the program: size, toolkit, display mode, title, callbacks and
 // clear colour. open_Window stops before the event loop; init_Window enters it and

@@ -1,7 +1,7 @@
 #include "app/keyboard.h"
 
-#include "app/console.h"
-#include "app/hooks.h"
+#include "base/console.h"
+#include "base/hooks.h"
 #include "app/model_state.h"
 
 namespace gs {
@@ -61,7 +61,7 @@ void key_Pose(unsigned char key) {
 }
 
 void key_Joint(unsigned char key) {
-  static int cntsetq = 0;
+  static thread_local int cntsetq = 0;
   if (key == '2' || key == '3') {
     Mode.nFinJ = key - '0';
     return;

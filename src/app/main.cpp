@@ -1,7 +1,7 @@
 #include <cstdio>
 
 #include "app/display.h"
-#include "app/hooks.h"
+#include "base/hooks.h"
 #include "app/model_state.h"
 
 int main(int argc, char** argv) {

@@ -1,13 +1,8 @@
 #include "app/model_state.h"
 
-#include "app/console.h"
+#include "base/console.h"
 
 namespace gs {
-
-ModeState Mode;
-ViewState View;
-HandSelection Sel;
-JointAngles Ang;
 
 void print_Banner() {
   con_printf("\nmain0------------------------main() 始め------------------------------------");

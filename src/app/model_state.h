@@ -1,8 +1,9 @@
 // The whole model state of the simulator, start-up and reset.
 #pragma once
 
-#include "app/state.h"
-#include "grasp/grasp.h"
+#include "base/state.h"
+#include "grasp/records.h"
+#include "grasp/stepping.h"
 #include "hand/hand.h"
 #include "work/work.h"
 

@@ -1,8 +1,8 @@
 #include <cmath>
 
-#include "app/console.h"
-#include "app/hooks.h"
-#include "app/state.h"
+#include "base/console.h"
+#include "base/hooks.h"
+#include "base/state.h"
 #include "circle/circle.h"
 #include "hand/hand.h"
 

@@ -1,7 +1,7 @@
 #include <cmath>
 
-#include "app/console.h"
-#include "app/hooks.h"
+#include "base/console.h"
+#include "base/hooks.h"
 #include "contact/cone.h"
 #include "equations/equations.h"
 #include "hand/hand.h"

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "app/console.h"
-#include "app/state.h"
+#include "base/console.h"
+#include "base/state.h"
 #include "circle/circle.h"
 #include "equations/equations.h"
-#include "grasp/grasp.h"
+#include "grasp/records.h"
 #include "hand/hand.h"
 #include "work/work.h"
 

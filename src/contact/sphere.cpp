@@ -2,9 +2,12 @@
 
 #include <cmath>
 
-#include "app/console.h"
-#include "app/hooks.h"
-#include "app/model_state.h"
+#include "base/console.h"
+#include "base/hooks.h"
+#include "base/state.h"
+#include "grasp/records.h"
+#include "hand/hand.h"
+#include "work/work.h"
 #include "equations/equations.h"
 
 namespace gs {

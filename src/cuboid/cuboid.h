@@ -15,7 +15,7 @@ struct CuboidSearchFlags {
   char sgnFACEC[6];   // per face: 'y' tried, 'n' or 'z' (does not reach the slab) skipped
   char sgnInter;      // 'I' interference, 'O' none, 'N' no candidate
 };
-extern CuboidSearchFlags CubFlags;
+extern thread_local CuboidSearchFlags CubFlags;
 
 // ---- cuboid search (written ContPair[n][m], contact stored once at the end)
 // Returns ContSol2: 0 none (qc = 1000), 1 a contact of this link, 2+ beyond the link.

@@ -1,14 +1,17 @@
 #include <cmath>
 
-#include "app/console.h"
-#include "app/hooks.h"
-#include "app/model_state.h"
+#include "base/console.h"
+#include "base/hooks.h"
+#include "base/state.h"
+#include "grasp/records.h"
+#include "hand/hand.h"
+#include "work/work.h"
 #include "contact/tip_edge_face.h"
 #include "cuboid/cuboid.h"
 
 namespace gs {
 
-CuboidSearchFlags CubFlags;
+thread_local CuboidSearchFlags CubFlags;
 
 // ---- gates
 

@@ -1,7 +1,7 @@
 #include <cmath>
 
 #include "cuboid/cuboid.h"
-#include "grasp/grasp.h"
+#include "grasp/records.h"
 #include "hand/hand.h"
 #include "work/work.h"
 

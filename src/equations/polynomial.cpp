@@ -2,7 +2,7 @@
 // place where a formula loses precision has a threshold and a second formula.
 #include <cmath>
 
-#include "app/console.h"
+#include "base/console.h"
 #include "equations/equations.h"
 #include "geom/geom.h"
 

@@ -2,7 +2,7 @@
 // general second-degree form (TRI2) and the pure quadratic form (TRI2q).
 #include <cmath>
 
-#include "app/console.h"
+#include "base/console.h"
 #include "equations/equations.h"
 #include "geom/geom.h"
 

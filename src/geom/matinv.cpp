@@ -1,15 +1,15 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/console.h"
-#include "app/hooks.h"
+#include "base/console.h"
+#include "base/hooks.h"
 #include "geom/geom.h"
 
 namespace gs {
 
 namespace {
 void* default_alloc(unsigned long bytes) { return std::malloc(bytes); }
-MatInvAlloc g_alloc = default_alloc;
+thread_local MatInvAlloc g_alloc = default_alloc;
 }  // namespace
 
 void set_MatInvAlloc(MatInvAlloc fn) { g_alloc = fn ? fn : default_alloc; }

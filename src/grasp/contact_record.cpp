@@ -1,9 +1,9 @@
-#include "app/hooks.h"
-#include "grasp/grasp.h"
+#include "base/hooks.h"
+#include "grasp/records.h"
 
 namespace gs {
 
-ContactRecord Cont;
+thread_local ContactRecord Cont;
 
 void store_Contact(int n, int m, const Vec3& RC, const Vec3& NF, const Vec3& NW) {
   (void)NF;  // the finger normal is not kept

@@ -1,12 +1,12 @@
-#include "app/state.h"
-#include "grasp/grasp.h"
+#include "base/state.h"
+#include "grasp/records.h"
 #include "hand/hand.h"
 #include "work/work.h"
 
 namespace gs {
 
-LinkFrame Link;
-WorkInLink WLink;
+thread_local LinkFrame Link;
+thread_local WorkInLink WLink;
 
 int set_LinkFrame(int n, int m, const double* q) {
   FinPose(n, Hand.NJ[n], q);

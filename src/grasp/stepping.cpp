@@ -1,13 +1,17 @@
-#include "app/console.h"
-#include "app/hooks.h"
-#include "app/model_state.h"
+#include "base/console.h"
+#include "base/hooks.h"
+#include "base/state.h"
+#include "grasp/records.h"
+#include "grasp/stepping.h"
+#include "hand/hand.h"
+#include "work/work.h"
 #include "contact/contact.h"
 #include "cuboid/cuboid.h"
 
 namespace gs {
 
 namespace {
-StepHook g_step_hook = nullptr;
+thread_local StepHook g_step_hook = nullptr;
 
 // The solver of each work, in the planner's calling form.
 using WorkSolver = int (*)(int n, int m, double q0, double& qc, Vec3& RC, Vec3& NF, Vec3& NW);

@@ -1,11 +1,11 @@
 #include "hand/hand.h"
 
-#include "app/state.h"
+#include "base/state.h"
 
 namespace gs {
 
-HandRecord Hand;
-FingerPose Pose;
+thread_local HandRecord Hand;
+thread_local FingerPose Pose;
 
 int set_Hand(char type) {
   Hand.NJ[1] = 2;

@@ -25,8 +25,8 @@ struct FingerPose {
   Mat3 EJ[4];  // joint frame k before turning by its own angle
 };
 
-extern HandRecord Hand;
-extern FingerPose Pose;
+extern thread_local HandRecord Hand;
+extern thread_local FingerPose Pose;
 
 int set_Hand(char type);
 int set_Finger(int n, int nj, const Vec3* P, const Mat3* R);

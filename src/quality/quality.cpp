@@ -8,7 +8,7 @@ extern "C" {
 #include <libqhull_r/qhull_ra.h>
 }
 
-#include "grasp/grasp.h"
+#include "grasp/records.h"
 #include "work/work.h"
 
 namespace gs {
@@ -21,7 +21,7 @@ constexpr double kStrictInside = 1e-9;
 
 // Qhull reports through a stream; the messages must not reach the program's output.
 std::FILE* QhullSink() {
-  static std::FILE* sink = nullptr;
+  static thread_local std::FILE* sink = nullptr;
   if (!sink) sink = std::fopen("/dev/null", "w");
   if (!sink) sink = std::tmpfile();
   return sink;

@@ -2,7 +2,7 @@
 // into the base frame.
 #include <cmath>
 
-#include "grasp/grasp.h"
+#include "grasp/records.h"
 #include "render/render.h"
 #include "work/work.h"
 

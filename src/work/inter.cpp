@@ -1,7 +1,7 @@
 #include <cmath>
 
-#include "app/console.h"
-#include "app/state.h"
+#include "base/console.h"
+#include "base/state.h"
 #include "hand/hand.h"
 #include "work/work.h"
 

@@ -33,7 +33,7 @@ extern const int WEDGEV[12][2];
 // Corner vertices of the six faces, in face order.
 extern const int WFACEV[6][4];
 
-extern WorkState Work;
+extern thread_local WorkState Work;
 
 void init_WorkDims();  // the fixed dimensions
 void set_Work(char WORK1, const Vec3& rwG, const Mat3& EwG);

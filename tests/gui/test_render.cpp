@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/console.h"
+#include "base/console.h"
 #include "app/display.h"
+#include "app/screen_text.h"
 #include "app/model_state.h"
 #include "render/render.h"
 #include "scene_view.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "app/hooks.h"
+#include "base/hooks.h"
 #include "app/keyboard.h"
 #include "app/model_state.h"
 

@@ -7,7 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "app/console.h"
+#include "base/console.h"
 #include "batch.h"
 
 int main(int argc, char** argv) {

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/console.h"
+#include "base/console.h"
 #include "app/display.h"
 #include "app/model_state.h"
 

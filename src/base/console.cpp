@@ -1,4 +1,4 @@
-#include "app/console.h"
+#include "base/console.h"
 
 #include <cstdarg>
 #include <termios.h>
@@ -10,17 +10,17 @@
 
 namespace gs {
 
-int trcKey = GS_TRACE, trcWork = GS_TRACE, trcSphere = GS_TRACE, trcCylinder = GS_TRACE,
+thread_local int trcKey = GS_TRACE, trcWork = GS_TRACE, trcSphere = GS_TRACE, trcCylinder = GS_TRACE,
     trcCone = GS_TRACE, trcCuboid = GS_TRACE;
-int sgnTrace = 1;
+thread_local int sgnTrace = 1;
 
 void init_TraceSwitches() {
   trcKey = trcWork = trcSphere = trcCylinder = trcCone = trcCuboid = GS_TRACE;
 }
 
 namespace {
-std::FILE* g_out = stdout;
-bool g_discard = false;
+thread_local std::FILE* g_out = stdout;
+thread_local bool g_discard = false;
 }  // namespace
 
 void set_ConsoleStream(std::FILE* f) {

@@ -30,9 +30,9 @@ struct JointAngles {
   double qqf[4][4];  // displayed angles; the stepping writes contact angles here (rad)
 };
 
-extern ModeState Mode;
-extern ViewState View;
-extern HandSelection Sel;
-extern JointAngles Ang;
+extern thread_local ModeState Mode;
+extern thread_local ViewState View;
+extern thread_local HandSelection Sel;
+extern thread_local JointAngles Ang;
 
 }  // namespace gs

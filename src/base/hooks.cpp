@@ -1,4 +1,4 @@
-#include "app/hooks.h"
+#include "base/hooks.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -6,8 +6,8 @@
 namespace gs {
 
 namespace {
-RedrawHook g_redraw = nullptr;
-ExitHook g_exit = nullptr;
+thread_local RedrawHook g_redraw = nullptr;
+thread_local ExitHook g_exit = nullptr;
 }  // namespace
 
 void set_RedrawHook(RedrawHook fn) { g_redraw = fn; }

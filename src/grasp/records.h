@@ -1,4 +1,5 @@
-// Grasp planner: stepping, work in a link frame, contact record.
+// Grasp planner, lower floor: the link frame, the work in the link frame and the
+// contact record, which the solvers write and read.
 #pragma once
 
 #include "geom/geom.h"
@@ -31,9 +32,9 @@ struct ContactRecord {
   char CShape[4][4];       // cylinder and cone: shape of the work element reached
 };
 
-extern LinkFrame Link;
-extern WorkInLink WLink;
-extern ContactRecord Cont;
+extern thread_local LinkFrame Link;
+extern thread_local WorkInLink WLink;
+extern thread_local ContactRecord Cont;
 
 int set_LinkFrame(int n, int m, const double* q);
 int set_WorkG(int n, int m, char WORK1, const double* q, const Vec3& rwG, const Mat3& EwG,
@@ -41,24 +42,5 @@ int set_WorkG(int n, int m, char WORK1, const double* q, const Vec3& rwG, const 
 int set_CuboidG(const Vec3& JM, const Mat3& Efm);
 
 void store_Contact(int n, int m, const Vec3& RC, const Vec3& NF, const Vec3& NW);
-
-// One 's' in mode 'A': advance the stepping and compute.
-void step_Grasp(unsigned char key);
-int FinWrkContact(double* q, char WORK1, const Vec3& rwG, const Mat3& EwG, double* qOut,
-                  Vec3& RC, Vec3& NF, Vec3& NW);
-
-// Observer of every computing step, for the batch tool and the tests. It runs after
-// the driver has stored the step's result (or decided to store nothing).
-struct StepResult {
-  int n, m;
-  char sgnLT;
-  double q0, qc;
-  int sol;
-  Vec3 JM;
-  Mat3 Efm;
-  Vec3 RC, NF, NW;
-};
-using StepHook = void (*)(const StepResult& r);
-void set_StepHook(StepHook fn);
 
 }  // namespace gs
