@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <fstream>
+#include <pty.h>
 #include <random>
 #include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "app/model_state.h"
 #include "fixture.h"
@@ -43,6 +47,35 @@ TEST(Console, PrintFormats) {
   prtVecE(3, 3, row);
   EXPECT_EQ(cap.text(),
             "(  1.0000  2.0000  3.0000)(  0.5000 -0.2500)(    9.000    0.500)(   1.000e+00)");
+}
+
+namespace {
+// In a child whose standard input is a terminal holding one typed key: the exit
+// status is the pause's result, or 99 when the pause still waited after 5 s.
+int PauseOnATerminal(bool discard) {
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return -1;
+  std::fflush(stdout);  // the child must not write the parent's buffered lines again
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(slave, STDIN_FILENO);
+    signal(SIGALRM, [](int) { _exit(99); });
+    alarm(5);
+    set_ConsoleStream(discard ? nullptr : stdout);
+    _exit(gs::pause());
+  }
+  if (write(master, "k", 1) != 1) return -1;
+  int st = 0;
+  waitpid(pid, &st, 0);
+  close(master);
+  close(slave);
+  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+}  // namespace
+
+TEST(Console, PauseWaitsForAKeyOnlyWhileTheConsoleIsShown) {
+  EXPECT_EQ(PauseOnATerminal(false), 'k');
+  EXPECT_EQ(PauseOnATerminal(true), 0);
 }
 
 TEST(Console, MatrixRowsCarryTheIndent) {

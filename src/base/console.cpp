@@ -79,8 +79,9 @@ void prtMat(int indent, const Mat3& M) {
 
 namespace {
 int getch_noecho() {
-  if (!isatty(STDIN_FILENO)) return 0;
-  if (!g_discard) std::fflush(g_out);
+  // Nobody sees the prompt of a discarded console, so nobody would answer it.
+  if (g_discard || !isatty(STDIN_FILENO)) return 0;
+  std::fflush(g_out);
   termios old{};
   if (tcgetattr(STDIN_FILENO, &old) != 0) return 0;
   termios raw = old;

@@ -36,7 +36,7 @@ bool decode_Keys(const std::string& text, std::string& keys, std::string& error)
 }
 
 namespace {
-ReplayResult* g_run = nullptr;
+thread_local ReplayResult* g_run = nullptr;  // one replay per thread
 
 void on_Step(const gs::StepResult& s) {
   StepRecord r{};
