@@ -1,0 +1,38 @@
+# Install rules: the programs, the core library with its headers, a CMake package
+# and a pkg-config file. Everything goes below CMAKE_INSTALL_PREFIX (or --prefix).
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(GS_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/graspsim)
+
+foreach(gs_prog graspsim graspsim-batch graspsim-sweep)
+  if(TARGET ${gs_prog})
+    install(TARGETS ${gs_prog} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+endforeach()
+
+install(TARGETS graspcore EXPORT graspsimTargets
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+
+# The headers keep their subsystem folders, so "geom/geom.h" works as in the tree.
+# The renderer and the window's display belong to the window program only.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/src/
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/graspsim
+        FILES_MATCHING PATTERN "*.h"
+        PATTERN "render" EXCLUDE
+        PATTERN "display.h" EXCLUDE)
+
+install(EXPORT graspsimTargets NAMESPACE graspsim:: DESTINATION ${GS_CMAKE_DIR})
+configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/graspsimConfig.cmake.in
+                              ${CMAKE_BINARY_DIR}/cmake/graspsimConfig.cmake
+                              INSTALL_DESTINATION ${GS_CMAKE_DIR})
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/cmake/graspsimConfigVersion.cmake
+                                 COMPATIBILITY SameMinorVersion)
+install(FILES ${CMAKE_BINARY_DIR}/cmake/graspsimConfig.cmake
+              ${CMAKE_BINARY_DIR}/cmake/graspsimConfigVersion.cmake
+        DESTINATION ${GS_CMAKE_DIR})
+
+# The .pc file finds its prefix from where it lies, so --prefix at install time holds.
+string(REGEX REPLACE "[^/]+" ".." GS_PC_UP "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+configure_file(${CMAKE_SOURCE_DIR}/cmake/graspsim.pc.in ${CMAKE_BINARY_DIR}/cmake/graspsim.pc @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/cmake/graspsim.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
