@@ -1,4 +1,4 @@
-# Front door: make run, make test, make bench. CMake does the building in build/.
+# Front door: make run, make test, make bench, make install. CMake does the building in build/.
 JOBS ?= $(shell nproc)
 BUILD := build
 ASAN := build-asan
