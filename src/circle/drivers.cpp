@@ -2,6 +2,8 @@
 
 #include "circle/circle.h"
 #include "grasp/records.h"
+#include "geom/geom.h"
+#include "hand/foot.h"
 #include "hand/hand.h"
 #include "work/work.h"
 
@@ -121,10 +123,7 @@ int FinLinkCircleContact1(const double rec[2][4], const Vec3& RWG, double aw, co
   LL1 = Lk[k];
   RC = RCk[k], NF = NFk[k], NW = NWk[k];
   for (int j = 0; j < 4; j++) pm[j] = pmk[k][j];
-  if (LL1 <= lFin) return 1;
-  if (LL1 <= lFin + aFin) return 2;
-  if (LL1 <= 2.0 * lFin) return 3;
-  return 4;
+  return FootClass(LL1, kFootLink4);
 }
 
 int FinTipCircleContact1(char letter, const double start[2][2], const Vec3& RWG, double aw,

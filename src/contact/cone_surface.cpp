@@ -4,6 +4,8 @@
 #include "base/hooks.h"
 #include "contact/cone.h"
 #include "equations/equations.h"
+#include "geom/geom.h"
+#include "hand/foot.h"
 #include "hand/hand.h"
 
 namespace gs {
@@ -18,13 +20,10 @@ struct ConeCandidate {
   Vec3 RC, n;
 };
 
-// Foot distance classes of the surface tangency; the last bound is 2 lFin + aFin.
+// A foot behind the joint is no tangency of this link.
 int ConeLinkCode(double L1) {
   if (L1 < 0.0) return 0;
-  if (L1 <= lFin) return 1;
-  if (L1 <= lFin + aFin) return 2;
-  if (L1 <= 2.0 * lFin + aFin) return 3;
-  return 4;
+  return FootClass(L1, kFootCone);
 }
 
 void add_TanPair(double t, double* cand, int& cnt) {

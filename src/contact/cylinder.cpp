@@ -7,6 +7,7 @@
 #include "circle/circle.h"
 #include "equations/equations.h"
 #include "grasp/records.h"
+#include "hand/foot.h"
 #include "hand/hand.h"
 #include "work/work.h"
 
@@ -16,14 +17,6 @@ namespace {
 constexpr double kNoAngle = PI2;  // qc when no candidate was admitted
 constexpr double kZeroQ = 1e-5;   // roots this close to 0 count as 0
 constexpr double kFlat = 1e-6;    // |m2.z| below: work axis parallel to the link plane
-
-// Distance class of the foot L1 of a contact on the link axis.
-int LinkCode(double L1) {
-  if (L1 <= lFin) return 1;
-  if (L1 <= lFin + aFin) return 2;
-  if (L1 <= 2.0 * lFin) return 3;
-  return 4;
-}
 
 Vec3 Axis(double q) {
   return {std::cos(q), std::sin(q), 0.0};
@@ -100,7 +93,7 @@ int FinLinkCylinderContact(const Vec3& RWG, const Mat3& EWG, double& qc, double&
   qc = qb;
   L1 = Lk1[best];
   L2 = Lk2[best];
-  const int code = (L2 < 0.0 || L2 > Work.hCyl) ? 0 : LinkCode(L1);
+  const int code = (L2 < 0.0 || L2 > Work.hCyl) ? 0 : FootClass(L1, kFootLink4);
   const Vec3 P1 = VecScale(L1, ek[best]);         // foot on the link axis
   const Vec3 P2 = VecAdd(RWG, VecScale(L2, m2));  // foot on the work axis
   NF = VecScale(1.0 / d, VecSub(P2, P1));

@@ -3,6 +3,8 @@
 #include "contact/tip_edge_face.h"
 #include "cuboid/cuboid.h"
 #include "equations/equations.h"
+#include "geom/geom.h"
+#include "hand/foot.h"
 #include "hand/hand.h"
 
 namespace gs {
@@ -17,21 +19,6 @@ Vec3 mm(double q) {
 // angle away from its contact point (50 mm x 1e-4 rad is 5e-3 mm).
 double snap_Zero(double q) {
   return std::fabs(q) < 1e-9 ? 0.0 : q;
-}
-
-int pnt_Code(double L1) {
-  if (L1 <= lFin) return 1;
-  if (L1 <= lFin + aFin) return 2;
-  if (L1 <= 2.0 * lFin) return 3;
-  return 4;
-}
-
-int edge_Code(double L1) {
-  if (L1 <= lFin) return 1;
-  if (L1 <= lFin + aFin) return 2;
-  if (L1 <= 2.0 * lFin) return 3;
-  if (L1 <= 2.0 * lFin + aFin) return 4;
-  return 5;
 }
 }  // namespace
 
@@ -61,7 +48,7 @@ int FinLinkPntContact(const Vec3& P, double& qc, Vec3& NF, Vec3& NW, double& L1)
   if (r == 0) return 0;
   qc = snap_Zero(q);
   L1 = L;
-  return pnt_Code(L1);
+  return FootClass(L1, kFootLink4);
 }
 
 double PntStartAngle(const Vec3& P) {
@@ -160,7 +147,7 @@ int LinkEdgeSkew(const Vec3& E0, const Vec3& E1, double& qc, double& L1, double&
   RC = VecAdd(E0, VecScale(tBest, u));
   NF = VecUnit(VecSub(RC, VecScale(sBest, mm(qc))));
   NW = VecNeg(NF);
-  return edge_Code(L1);
+  return FootClass(L1, kFootLink5);
 }
 
 int LinkEdgeFlat(const Vec3& E0, const Vec3& E1, double& qc, double& L1, double& L2, Vec3& RC,
@@ -188,7 +175,7 @@ int LinkEdgeFlat(const Vec3& E0, const Vec3& E1, double& qc, double& L1, double&
   NF = N[pick];
   L2 = (pick == 0) ? 0.0 : len;
   NW = VecNeg(NF);
-  return edge_Code(L1);
+  return FootClass(L1, kFootLink5);
 }
 
 }  // namespace gs
