@@ -1,10 +1,12 @@
 #include "contact/cylinder.h"
 
 #include <cmath>
+#include <limits>
 
 #include "base/console.h"
 #include "base/state.h"
 #include "circle/circle.h"
+#include "contact/tip_edge_face.h"
 #include "equations/equations.h"
 #include "grasp/records.h"
 #include "hand/foot.h"
@@ -24,10 +26,7 @@ Vec3 Axis(double q) {
 
 // Trace stops wait for 'f' (or return at once without a terminal).
 void TracePause() {
-  if (trcCylinder <= 0) return;
-  int k;
-  do k = pauseKey('f');
-  while (k != 'f' && k != 0);
+  if (trcCylinder > 0) pauseUntil('f');
 }
 }  // namespace
 
@@ -104,39 +103,10 @@ int FinLinkCylinderContact(const Vec3& RWG, const Mat3& EWG, double& qc, double&
 
 int TipCylinderCont(const Vec3& RWG, double aCyl, double hCyl, const Mat3& EWG, double& qc,
                     double& L2, Vec3& RC, Vec3& NF, Vec3& NW) {
-  const Vec3 m2 = MatCol(EWG, 2);
-  const double d = aFin + aCyl;
-  const double l = VecDot(RWG, m2);
-  // The tip centre's offset across the axis is -(cos q U + sin q V + W).
-  const Vec3 U = VecScale(lFin, {m2.x * m2.x - 1.0, m2.x * m2.y, m2.x * m2.z});
-  const Vec3 V = VecScale(lFin, {m2.x * m2.y, m2.y * m2.y - 1.0, m2.y * m2.z});
-  const Vec3 W = VecSub(RWG, VecScale(l, m2));
-  double qq[4];
-  const int nq = TRI2(VecDot(U, U), VecDot(V, V), VecDot(U, V), VecDot(U, W), VecDot(V, W),
-                      VecDot(W, W) - d * d, qq);
-  if (nq <= 0) return 0;
-
-  int best = -1;
-  double qb = 100.0, Lb = 0.0;
-  Vec3 eb;
-  for (int k = 0; k < nq; k++) {
-    double q = qq[k];
-    const Vec3 e = Axis(q);
-    const double l2 = lFin * VecDot(e, m2) - l;
-    if (std::fabs(q) < kZeroQ) q = 0.0;
-    if (q < 0.0 || l2 < 0.0 || l2 > hCyl) continue;
-    if (q > -PIH && q < qb) qb = q, Lb = l2, eb = e, best = k;
-  }
-  if (best < 0) return 0;
-
-  const Vec3 T = VecScale(lFin, eb);
-  const Vec3 P = VecAdd(RWG, VecScale(Lb, m2));
-  NF = VecScale(1.0 / d, VecSub(P, T));
-  RC = VecAdd(T, VecScale(aFin, NF));
-  NW = VecNeg(NF);
-  qc = qb;
-  L2 = Lb;
-  return 1;
+  // The tip closes from its start: no angle below 0 once roots near it are snapped.
+  constexpr TipLineRule kSide = {kZeroQ, 0.0, false};
+  return TipLineCont(RWG, MatCol(EWG, 2), aFin + aCyl, hCyl,
+                     -std::numeric_limits<double>::infinity(), kSide, qc, L2, RC, NF, NW);
 }
 
 // ---- dispatcher
@@ -145,8 +115,7 @@ int FingerCylinderContact(double q0, const Vec3& RWG, const Mat3& EWG, double& q
                           Vec3& NF, Vec3& NW) {
   (void)q0;  // every case searches from its own start
   const int n = Mode.nFIN, m = Mode.mFIN;
-  if ((n == 1 && m == 1) || (n > 1 && m == 2)) Mode.sgnLT = 'L';
-  if ((n == 1 && m == 2) || (n > 1 && m == 3)) Mode.sgnLT = 'T';
+  if (const char lt = LinkOrTip(n, m)) Mode.sgnLT = lt;
   const double aCyl = Work.aCyl, hCyl = Work.hCyl;
   const Vec3 mW = MatCol(EWG, 2);
   const Vec3 RWG2 = VecAdd(RWG, VecScale(hCyl, mW));

@@ -107,11 +107,7 @@ void show_Candidate(int n, int m, double qc1) {
 }
 
 void wait_P() {
-  if (trcCuboid <= 0) return;
-  int c;
-  do {
-    c = pauseKey('p');
-  } while (c != 'p' && c != 0);  // 0: no terminal to wait on
+  if (trcCuboid > 0) pauseUntil('p');
 }
 
 void trace_Candidate(const char* tag, int k, int sol, double qc1, double LL1, double LL2) {
@@ -148,13 +144,7 @@ void print_Result(int n, int m, const Best& b, const Vec3& RC, const Vec3& NF) {
 }  // namespace
 
 int FingerCuboidContact2(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW, int& ContSol2) {
-  if (n == 1) {
-    if (m == 1) Mode.sgnLT = 'L';
-    if (m == 2) Mode.sgnLT = 'T';
-  } else {
-    if (m == 2) Mode.sgnLT = 'L';
-    if (m == 3) Mode.sgnLT = 'T';
-  }
+  if (const char lt = LinkOrTip(n, m)) Mode.sgnLT = lt;
   const bool tip = Mode.sgnLT != 'L';
   int* CP = Cont.ContPair[n][m];
   const double qSaved = Ang.qqf[n][m];

@@ -75,6 +75,14 @@ int FinPoseF(int n) {
   return FinPose(n, Hand.NJ[n], Ang.qqf[n]);
 }
 
+char LinkOrTip(int n, int m) {
+  if (n < 1) return 0;
+  const int last = (n == 1) ? 2 : 3;  // the thumb has two links
+  if (m == last - 1) return 'L';
+  if (m == last) return 'T';
+  return 0;
+}
+
 int LinkFootClass(double L) {
   if (L < 0.0) return -1;
   return FootClass(L, kFootLink5);
