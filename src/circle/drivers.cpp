@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "circle/circle.h"
+#include "equations/tolerances.h"
 #include "grasp/records.h"
 #include "geom/geom.h"
 #include "hand/foot.h"
@@ -10,9 +11,8 @@
 namespace gs {
 
 namespace {
-constexpr double kSentinel = 1000.0;  // start group not filled
-constexpr double kNoCross = 100.0;    // azimuth of a plane the rim does not cross
-constexpr double kBackLimit = -PIH;   // angles at or below turn the link too far back
+constexpr double kNoCross = 100.0;   // azimuth of a plane the rim does not cross
+constexpr double kBackLimit = -PIH;  // angles at or below turn the link too far back
 
 // One crossing of the rim with a plane of the slab.
 struct Crossing {
@@ -55,7 +55,7 @@ char LinkCircleContability(const Vec3& RWG, double aw, const Vec3& axis, double 
   (void)axis;  // accepted for the callers' sake; the slab test needs only the plane
   (void)angle;
   for (int k = 0; k < 2; k++)
-    for (int j = 0; j < 4; j++) rec[k][j] = kSentinel;
+    for (int j = 0; j < 4; j++) rec[k][j] = kNoAngle;  // start group not filled
 
   const Vec3 u = MatCol(WLink.EWG, 0), v = MatCol(WLink.EWG, 1);
   const double rho = aw * std::sqrt(u.z * u.z + v.z * v.z);

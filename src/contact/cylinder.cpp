@@ -7,6 +7,7 @@
 #include "base/state.h"
 #include "circle/circle.h"
 #include "contact/tip_edge_face.h"
+#include "contact/tolerances.h"
 #include "equations/equations.h"
 #include "grasp/records.h"
 #include "hand/foot.h"
@@ -16,9 +17,7 @@
 namespace gs {
 
 namespace {
-constexpr double kNoAngle = PI2;  // qc when no candidate was admitted
-constexpr double kZeroQ = 1e-5;   // roots this close to 0 count as 0
-constexpr double kFlat = 1e-6;    // |m2.z| below: work axis parallel to the link plane
+constexpr double kNotAdmitted = PI2;  // qc when no candidate was admitted
 
 Vec3 Axis(double q) {
   return {std::cos(q), std::sin(q), 0.0};
@@ -50,7 +49,7 @@ int FinLinkCylinderContact(const Vec3& RWG, const Mat3& EWG, double& qc, double&
   const Vec3 m2 = MatCol(EWG, 2);
   const double d = aFin + Work.aCyl;
   // Axis parallel to the link plane: the axes' distance does not depend on q.
-  if (std::fabs(m2.z) < kFlat) return 0;
+  if (std::fabs(m2.z) < kCylFlat) return 0;
 
   // (RWG . (e x m2))^2 = d^2 |e x m2|^2 with e = (cos q, sin q, 0).
   const Vec3 Q = VecCross(m2, RWG);
@@ -75,12 +74,12 @@ int FinLinkCylinderContact(const Vec3& RWG, const Mat3& EWG, double& qc, double&
     if (q < -PI) q += PI2;
     const Vec3 e = Axis(q);
     const double a = VecDot(RWG, e), b = VecDot(RWG, m2), c = VecDot(e, m2);
-    double l1 = 1000.0, l2 = 1000.0;  // axes parallel: no foot
+    double l1 = kNoFoot, l2 = kNoFoot;  // axes parallel: no foot
     if (std::fabs(c * c - 1.0) > eps1e4) {
       l1 = (c * b - a) / (c * c - 1.0);
       l2 = (b - c * a) / (c * c - 1.0);
     }
-    if (std::fabs(q) < kZeroQ) q = 0.0;
+    if (std::fabs(q) < kCylZeroQ) q = 0.0;
     if (trcCylinder > 0)
       con_printf("\n□k=%d q=%7.4f L1=%7.4f L2=%7.4f hCyl=%7.4f", k, q, l1, l2, Work.hCyl);
     if (q < 0.0 || l1 < 0.0) continue;
@@ -104,7 +103,7 @@ int FinLinkCylinderContact(const Vec3& RWG, const Mat3& EWG, double& qc, double&
 int TipCylinderCont(const Vec3& RWG, double aCyl, double hCyl, const Mat3& EWG, double& qc,
                     double& L2, Vec3& RC, Vec3& NF, Vec3& NW) {
   // The tip closes from its start: no angle below 0 once roots near it are snapped.
-  constexpr TipLineRule kSide = {kZeroQ, 0.0, false};
+  constexpr TipLineRule kSide = {kCylZeroQ, 0.0, false};
   return TipLineCont(RWG, MatCol(EWG, 2), aFin + aCyl, hCyl,
                      -std::numeric_limits<double>::infinity(), kSide, qc, L2, RC, NF, NW);
 }
@@ -121,7 +120,7 @@ int FingerCylinderContact(double q0, const Vec3& RWG, const Mat3& EWG, double& q
   const Vec3 RWG2 = VecAdd(RWG, VecScale(hCyl, mW));
 
   int sol = 0;
-  qc = kNoAngle;
+  qc = kNotAdmitted;
   Cont.CShape[n][m] = 'N';
   if (trcCylinder > 0)
     con_printf("\n\n☆===============FingerCylinderContact()始め [n,m]=[%d %d]===============☆", n,

@@ -3,17 +3,15 @@
 #include <cmath>
 #include <limits>
 
+#include "contact/tolerances.h"
 #include "equations/equations.h"
+#include "equations/tolerances.h"
 #include "geom/geom.h"
 #include "hand/hand.h"
 
 namespace gs {
 
 namespace {
-// Angles this close to 0 are 0 up to rounding. Coarser snapping would move the reported angle
-// away from the contact point it belongs to (50 mm x 1e-5 rad is already 5e-4 mm).
-constexpr double kZeroAngle = 1e-9;
-
 Vec3 mm(double q) {
   return {std::cos(q), std::sin(q), 0.0};
 }
@@ -27,12 +25,12 @@ double polish_Root(const double c[6], double q) {
     const double C = std::cos(q), S = std::sin(q);
     const double f =
         c[0] * C * C + c[1] * S * S + 2.0 * c[2] * C * S + 2.0 * c[3] * C + 2.0 * c[4] * S + c[5];
-    if (std::fabs(f) <= 1e-13 * scale) break;
+    if (std::fabs(f) <= kTipPolishDone * scale) break;
     const double df = 2.0 * (c[1] - c[0]) * C * S + 2.0 * c[2] * (C * C - S * S) - 2.0 * c[3] * S +
                       2.0 * c[4] * C;
-    if (std::fabs(df) < 1e-9) break;  // a double root: Newton would wander
+    if (std::fabs(df) < kTipDoubleRoot) break;
     const double step = f / df;
-    if (std::fabs(step) > 0.1) break;
+    if (std::fabs(step) > kTipPolishCap) break;
     q -= step;
   }
   return q;
@@ -112,7 +110,7 @@ int TipLineCont(const Vec3& P0, const Vec3& u, double r, double len, double qFro
 
 int TipEdgeCont(const Vec3& P1, const Vec3& P2, double& qc, double& L2, Vec3& RC, Vec3& NF,
                 Vec3& NW) {
-  qc = 1000.0;
+  qc = kNoAngle;
   const Vec3 d = VecUnit(VecSub(P2, P1));
   const double len = VecNorm(VecSub(P2, P1));
   // Polished roots: the tip must sit on the edge to well under a micrometre.
