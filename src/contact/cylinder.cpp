@@ -9,6 +9,7 @@
 #include "contact/tip_edge_face.h"
 #include "contact/tolerances.h"
 #include "equations/equations.h"
+#include "geom/geom.h"
 #include "grasp/records.h"
 #include "hand/foot.h"
 #include "hand/hand.h"

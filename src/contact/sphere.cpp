@@ -5,6 +5,7 @@
 #include "base/console.h"
 #include "base/hooks.h"
 #include "base/state.h"
+#include "geom/geom.h"
 #include "grasp/records.h"
 #include "hand/foot.h"
 #include "hand/hand.h"

@@ -3,14 +3,13 @@
 #include "base/console.h"
 #include "base/hooks.h"
 #include "base/state.h"
-#include "grasp/records.h"
-#include "hand/hand.h"
-#include "work/work.h"
 #include "contact/tip_edge_face.h"
 #include "cuboid/cuboid.h"
 #include "equations/tolerances.h"
 #include "geom/geom.h"
+#include "grasp/records.h"
 #include "hand/foot.h"
+#include "hand/hand.h"
 
 namespace gs {
 

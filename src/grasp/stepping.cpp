@@ -1,6 +1,7 @@
 #include "base/console.h"
 #include "base/hooks.h"
 #include "base/state.h"
+#include "geom/geom.h"
 #include "grasp/records.h"
 #include "grasp/stepping.h"
 #include "hand/hand.h"
