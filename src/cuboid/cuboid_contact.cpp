@@ -195,19 +195,23 @@ struct CaseRow {
 };
 
 // In the order of CuboidCase.
-const CaseRow kCases[] = {
+constexpr CaseRow kCases[] = {
     {caseLE, solve_LE, "L-E", 'L', 'l', 'E', 0,
      "\n☆●k=%d/12 L-E後解を置き換えsol=%d *qc=%6.3f→qc1=%6.3f●☆"},
     {caseTE, solve_TE, "T-E", 'T', 'T', 'E', 'N',
      "\n☆●k=%d/12 T=E後 解を置き換え sol=%d  *qc=%6.3f→qc1=%6.3f●☆"},
     {caseLP, solve_LP, "L-P", 'L', 'l', 'P', 'N',
      "\n☆●k=%d/8 L-P後 解を置き換え sol=%d  *qc=%6.3f→qc1=%6.3f●☆"},
-    // A fingertip that misses a vertex counts as interference for the trace.
+    // A fingertip that misses a vertex leaves the verdict 'I', not 'N'.
     {caseTP, solve_TP, "T-P", 'T', 'T', 'P', 'I',
      "\n☆●k=%d/8 T-P後 解の置き換え sol=%d *qc=%6.3f→qc1=%6.3f●☆"},
     {caseTF, solve_TF, "T-F", 'T', 'T', 'F', 'N',
      "\n☆●k=%d/6 T-F後 解の置き換え sol=%d *qc=%6.3f→qc1=%6.3f●☆"},
 };
+static_assert(kCases[caseLE].rule == caseLE && kCases[caseTE].rule == caseTE &&
+                  kCases[caseLP].rule == caseLP && kCases[caseTP].rule == caseTP &&
+                  kCases[caseTF].rule == caseTF,
+              "kCases is indexed by CuboidCase");
 
 // Solves one case at element k: sentinel or interference verdict, trace, trial display, and
 // the replacement of the best when the rules admit it. Returns the solver's code.
