@@ -744,3 +744,21 @@ TEST_F(CuboidTest, DefaultPoseGraspTouchesWithEveryLink) {
   EXPECT_EQ(pair_Text(1, 1), "L E 0 1");
   EXPECT_EQ(pair_Text(1, 2), "T F 0 1");
 }
+
+TEST_F(CuboidTest, ContactIsStoredAtTheLinkAskedForNotTheCurrentStep) {
+  // A direct call for link (1, 1) while the step stands at (3, 3).
+  place_Cuboid({80, 37.5, 0}, MatIdentity());
+  const Vec3 marker{-7, -7, -7};
+  Cont.CPNTA[3][3] = Cont.NWA[3][3] = marker;
+  Mode.nFIN = 3;
+  Mode.mFIN = 3;
+  double qc = PI2;
+  Vec3 RC, NF, NW;
+  int ContSol2 = -1;
+  ASSERT_EQ(FingerCuboidContact2(1, 1, qc, RC, NF, NW, ContSol2), 1);
+  EXPECT_EQ(pair_Text(1, 1), "L E 8 1");
+  gstest::ExpectVec(Cont.CPNTA[1][1], RC, gstest::kExact, "contact at (1, 1)");
+  gstest::ExpectVec(Cont.NWA[1][1], NW, gstest::kExact, "work normal at (1, 1)");
+  gstest::ExpectVec(Cont.CPNTA[3][3], marker, 0.0, "(3, 3) untouched");
+  gstest::ExpectVec(Cont.NWA[3][3], marker, 0.0, "(3, 3) untouched");
+}

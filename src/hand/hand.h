@@ -32,6 +32,9 @@ int set_Hand(char type);
 int set_Finger(int n, int nj, const Vec3* P, const Mat3* R);
 int FinPose(int n, int nj, const double* q);  // q[1..nj]
 int FinPoseF(int n);                          // at qqf[n]
+// Which element of link m of finger n meets the work: 'L' the body of the link before the last,
+// 'T' the last link with its fingertip, 0 any other link.
+char LinkOrTip(int n, int m);
 
 // Where the foot of a contact normal at distance L along the link axis lies:
 // -1 behind the joint, 1 on the link, 2..5 the distance classes beyond it
