@@ -452,7 +452,9 @@ TEST(SolvePolynomialTest, ConsoleLines) {
     SolvePolynomial(k.A, xx);
     std::string t = cap.text();
     EXPECT_EQ(t.substr(0, std::string(k.text).size()), k.text);
-    if (k.A[4] == 0 && k.A[3] == 0) EXPECT_EQ(t, k.text);
+    if (k.A[4] == 0 && k.A[3] == 0) {
+      EXPECT_EQ(t, k.text);
+    }
   }
 }
 
@@ -616,7 +618,9 @@ TEST(TRI1Test, RandomAnglesSolveAndCount) {
     double out[2];
     int n = TRI1(A, B, C, out);
     double f = std::hypot(A, B);
-    if (std::fabs(std::fabs(C) - f) > 1e-6 * f) EXPECT_EQ(n, std::fabs(C) < f ? 2 : 0);
+    if (std::fabs(std::fabs(C) - f) > 1e-6 * f) {
+      EXPECT_EQ(n, std::fabs(C) < f ? 2 : 0);
+    }
     for (int i = 0; i < n; i++) {
       EXPECT_LE(std::fabs(out[i]), kPi + 1e-9);
       EXPECT_LE(std::fabs(A * std::cos(out[i]) + B * std::sin(out[i]) + C),
@@ -719,7 +723,9 @@ TEST(TRI2Test, ConsoleLines) {
     ConsoleCapture cap;
     double out[4];
     int n = CallTRI2(c.k, out);
-    if (c.n >= 0) EXPECT_EQ(n, c.n) << c.text;
+    if (c.n >= 0) {
+      EXPECT_EQ(n, c.n) << c.text;
+    }
     EXPECT_EQ(cap.text(), c.text);
   }
 }
