@@ -21,18 +21,21 @@ TEST(Console, PrintFormats) {
 TEST(Console, MatrixRowsCarryTheIndent) {
   const Mat3 M = MatRows({1, 2, 3}, {4, 5, 6}, {7, 8, 9});
   struct Case {
+    const char* name;
     int indent;
     const char* text;
   } cases[] = {
-      {0, "(  1.0000  2.0000  3.0000)\n(  4.0000  5.0000  6.0000)\n(  7.0000  8.0000  9.0000)"},
-      {1, "(  1.0000  2.0000  3.0000)\n (  4.0000  5.0000  6.0000)\n (  7.0000  8.0000  9.0000)"},
-      {8,
+      {"no indent", 0,
+       "(  1.0000  2.0000  3.0000)\n(  4.0000  5.0000  6.0000)\n(  7.0000  8.0000  9.0000)"},
+      {"one blank", 1,
+       "(  1.0000  2.0000  3.0000)\n (  4.0000  5.0000  6.0000)\n (  7.0000  8.0000  9.0000)"},
+      {"eight blanks", 8,
        "(  1.0000  2.0000  3.0000)\n        (  4.0000  5.0000  6.0000)\n        (  7.0000  8.0000 "
        " 9.0000)"},
   };
   for (const Case& c : cases) {
     gstest::ConsoleCapture cap;
     prtMat(c.indent, M);
-    EXPECT_EQ(cap.text(), c.text) << "indent " << c.indent;
+    EXPECT_EQ(cap.text(), c.text) << c.name;
   }
 }

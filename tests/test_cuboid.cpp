@@ -237,12 +237,15 @@ TEST(FinLinkPntContact, WorkedVertexAndCodes) {
               kOnSurfaceTol);
 
   struct Case {
+    const char* name;
     Vec3 P;
     int code;
-  } cases[] = {{{30, 0, 6}, 0}, {{3, 1, 0}, 0},   {{50, 5, 0}, 1},
-               {{52, 5, 0}, 2}, {{100, 5, 0}, 3}, {{120, 5, 0}, 4}};
-  for (const Case& c : cases)
-    EXPECT_EQ(FinLinkPntContact(c.P, qc, NF, NW, L1), c.code) << c.P.x << " " << c.P.z;
+  } cases[] = {
+      {"outside the slab", {30, 0, 6}, 0}, {"inside the ball around the joint", {3, 1, 0}, 0},
+      {"on the link", {50, 5, 0}, 1},      {"up to lFin + aFin", {52, 5, 0}, 2},
+      {"up to 2 lFin", {100, 5, 0}, 3},    {"beyond 2 lFin", {120, 5, 0}, 4},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FinLinkPntContact(c.P, qc, NF, NW, L1), c.code) << c.name;
 }
 
 TEST(LinkPntAngle, ElevatedVertexLiesOnTheLeadingSide) {
@@ -299,15 +302,20 @@ TEST(FinLinkEdgeContact, FlatEdgeUsesItsEndPoints) {
 TEST(FinLinkEdgeContact, CodesByContactPosition) {
   // A vertical edge at x: the link touches it at L1 = sqrt(x^2 - 25).
   struct Case {
+    const char* name;
     double L1;
     int code;
-  } cases[] = {{40, 1}, {52, 2}, {80, 3}, {102, 4}, {110, 5}};
+  } cases[] = {
+      {"on the link", 40, 1},          {"up to lFin + aFin", 52, 2},     {"up to 2 lFin", 80, 3},
+      {"up to 2 lFin + aFin", 102, 4}, {"beyond 2 lFin + aFin", 110, 5},
+  };
   for (const Case& c : cases) {
     const double x = std::sqrt(c.L1 * c.L1 + 25.0);
     double qc, L1, L2;
     Vec3 RC, NF, NW;
-    EXPECT_EQ(FinLinkEdgeContact({x, 0, -20}, {x, 0, 20}, qc, L1, L2, RC, NF, NW), c.code) << c.L1;
-    EXPECT_NEAR(L1, c.L1, 1e-8);
+    EXPECT_EQ(FinLinkEdgeContact({x, 0, -20}, {x, 0, 20}, qc, L1, L2, RC, NF, NW), c.code)
+        << c.name;
+    EXPECT_NEAR(L1, c.L1, 1e-8) << c.name;
   }
 }
 

@@ -1,3 +1,5 @@
+// Cylinder contact: the replacement and rim-choice rules, the side-surface solvers, the
+// dispatcher, and contact properties over random cylinder poses through the planner.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -77,34 +79,43 @@ size_t Count(const std::string& s, const std::string& what) {
 
 TEST(CylinderRules, UpdateRule) {
   const struct {
+    const char* name;
     int sol;
     double qc;
     int code;
     double q;
     bool admit;
   } cases[] = {
-      {0, PI2, 1, 0.5, true},   {0, PI2, 3, 0.5, true},  {2, 0.1, 1, 0.9, true},
-      {1, 0.5, 1, 0.4, true},   {1, 0.5, 1, 0.5, false},  // equal angles keep the earlier
-      {1, 0.5, 1, 0.6, false},  {1, 0.5, 2, 0.1, false},  // beyond the link never beats contact
-      {3, 0.5, 2, 0.4, true},   {3, 0.5, 4, 0.5, false}, {0, PI2, 0, 0.1, false},
-      {0, PI2, -1, 0.1, false},
+      {"first contact", 0, PI2, 1, 0.5, true},
+      {"first position beyond the link", 0, PI2, 3, 0.5, true},
+      {"contact beats beyond at a larger angle", 2, 0.1, 1, 0.9, true},
+      {"contact at a smaller angle", 1, 0.5, 1, 0.4, true},
+      {"equal angles keep the earlier", 1, 0.5, 1, 0.5, false},
+      {"contact at a larger angle", 1, 0.5, 1, 0.6, false},
+      {"beyond the link never beats contact", 1, 0.5, 2, 0.1, false},
+      {"beyond at a smaller angle", 3, 0.5, 2, 0.4, true},
+      {"beyond at an equal angle", 3, 0.5, 4, 0.5, false},
+      {"no solution", 0, PI2, 0, 0.1, false},
+      {"behind the joint", 0, PI2, -1, 0.1, false},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(CylAdmit(c.sol, c.qc, c.code, c.q), c.admit)
-        << c.sol << " " << c.qc << " " << c.code << " " << c.q;
+  for (const auto& c : cases) EXPECT_EQ(CylAdmit(c.sol, c.qc, c.code, c.q), c.admit) << c.name;
 }
 
 TEST(CylinderRules, RimChoice) {
   const struct {
+    const char* name;
     char solL, solU;
     double qL, qU;
     char rim;
   } cases[] = {
-      {'N', 'N', 1000, 1000, 'N'}, {'Y', 'N', 0.3, 1000, 'L'}, {'N', 'Y', 1000, 0.3, 'U'},
-      {'Y', 'Y', 0.4, 0.3, 'U'},   {'Y', 'Y', 0.3, 0.4, 'L'},  {'Y', 'Y', 0.3, 0.3, 'L'},
+      {"neither rim", 'N', 'N', 1000, 1000, 'N'},
+      {"only the lower", 'Y', 'N', 0.3, 1000, 'L'},
+      {"only the upper", 'N', 'Y', 1000, 0.3, 'U'},
+      {"upper starts earlier", 'Y', 'Y', 0.4, 0.3, 'U'},
+      {"lower starts earlier", 'Y', 'Y', 0.3, 0.4, 'L'},
+      {"tie: the lower", 'Y', 'Y', 0.3, 0.3, 'L'},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(CylRimChoice(c.solL, c.solU, c.qL, c.qU), c.rim) << c.qL << " " << c.qU;
+  for (const auto& c : cases) EXPECT_EQ(CylRimChoice(c.solL, c.solU, c.qL, c.qU), c.rim) << c.name;
 }
 
 // ---- side-surface solvers
@@ -173,16 +184,21 @@ TEST_F(CylinderTest, LinkSideOfAFlatCylinderIsLeftToTheOtherCases) {
 TEST_F(CylinderTest, TipSideWorkedValues) {
   const double d = aFin + Work.aCyl;
   struct Case {
+    const char* name;
     double z;
     int sol;
-  } cases[] = {{-50, 1}, {10, 0}, {-101, 0}};
+  } cases[] = {
+      {"tip at mid-height", -50, 1},
+      {"cylinder starts above the tip", 10, 0},
+      {"cylinder ends below the tip", -101, 0},
+  };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     Vec3 X = VecAdd(VecScale(lFin, LinkDir(0.3)), VecScale(d, Side(0.3)));
     X.z = c.z;
     double qc = 7, L2 = 0;
     Vec3 RC, NF, NW;
-    EXPECT_EQ(TipCylinderCont(X, Work.aCyl, Work.hCyl, Upright(), qc, L2, RC, NF, NW), c.sol)
-        << c.z;
+    EXPECT_EQ(TipCylinderCont(X, Work.aCyl, Work.hCyl, Upright(), qc, L2, RC, NF, NW), c.sol);
     if (c.sol != 1) continue;
     EXPECT_NEAR(qc, 0.3, 1e-7);
     EXPECT_NEAR(L2, 50.0, 1e-6);

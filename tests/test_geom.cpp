@@ -1,3 +1,5 @@
+// Geometry kernel: vectors, matrices, z-y-z frames, point and line distances, and matrix
+// inversion with its thresholds and storage failure.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -17,13 +17,15 @@ using gstest::Keys;
 
 TEST_F(Keys, ModeKeysOnlyChangeTheMode) {
   struct Case {
+    const char* name;
     char key, mode;
-  } cases[] = {{'I', 'I'}, {'H', 'H'}, {'W', 'W'}, {'M', 'M'}, {'J', 'J'}, {'A', 'A'}};
+  } cases[] = {{"view", 'I', 'I'},      {"hand", 'H', 'H'},          {"work", 'W', 'W'},
+               {"work pose", 'M', 'M'}, {"initial angle", 'J', 'J'}, {"grasp", 'A', 'A'}};
   for (const Case& c : cases) {
     Vec3 r = Work.rwG;
     type(std::string(1, c.key));
-    EXPECT_EQ(Mode.sgnCAL, c.mode);
-    EXPECT_EQ(Work.rwG.x, r.x);
+    EXPECT_EQ(Mode.sgnCAL, c.mode) << c.name;
+    EXPECT_EQ(Work.rwG.x, r.x) << c.name;
   }
   // Inside a mode, a mode key never acts as a command of that mode.
   type("M");

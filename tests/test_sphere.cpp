@@ -331,13 +331,15 @@ TEST_F(SphereFixture, TraceShowsStagesAndStoresTheAngle) {
 
 TEST_F(SphereFixture, TraceNamesTheNoContactCases) {
   struct Case {
+    const char* name;
     Vec3 RWG;
     const char* line;
   } cases[] = {
-      {{80, 0, 60}, "\n△接触可能性の判定：sgnC=0→球は[-af,af]外．終了"},
-      {{30, 0, 0}, "\n▲ LS=-2.1250e+03<0→球は掌に食い込んでいる"},
+      {"outside the slab", {80, 0, 60}, "\n△接触可能性の判定：sgnC=0→球は[-af,af]外．終了"},
+      {"overlapping the joint ball", {30, 0, 0}, "\n▲ LS=-2.1250e+03<0→球は掌に食い込んでいる"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     gstest::ConsoleCapture cap;
     trcSphere = 1;
     Call(c.RWG);

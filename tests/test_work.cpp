@@ -17,14 +17,16 @@ using gstest::Model;
 
 TEST_F(Model, DefaultPosesOfTheWorks) {
   struct Case {
+    const char* name;
     char w;
     Vec3 rwG;
     bool axisX;
-  } cases[] = {{'1', {0, 50, 0}, false},
-               {'2', {-50, 55, 0}, true},
-               {'3', {-100.0 / 3.0, 70, 0}, true},
-               {'4', {0, 47.5, 0}, false}};
+  } cases[] = {{"sphere", '1', {0, 50, 0}, false},
+               {"cylinder", '2', {-50, 55, 0}, true},
+               {"cone", '3', {-100.0 / 3.0, 70, 0}, true},
+               {"cuboid", '4', {0, 47.5, 0}, false}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     Vec3 r;
     Mat3 E;
     DefaultWorkPose(c.w, r, E);
