@@ -8,7 +8,9 @@
 
 #include "app/model_state.h"
 #include "base/console.h"
+#include "base/state.h"
 #include "fixture.h"
+#include "geom/geom.h"
 #include "grasp/records.h"
 #include "grasp/stepping.h"
 #include "work/work.h"

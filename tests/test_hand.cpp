@@ -6,6 +6,7 @@
 
 #include "base/state.h"
 #include "fixture.h"
+#include "geom/geom.h"
 #include "hand/hand.h"
 
 using namespace gs;

@@ -6,7 +6,10 @@
 
 #include "app/model_state.h"
 #include "base/console.h"
+#include "base/state.h"
 #include "fixture.h"
+#include "grasp/records.h"
+#include "work/work.h"
 
 using namespace gs;
 using gstest::ExpectMat;

@@ -8,6 +8,7 @@
 #include "base/console.h"
 #include "base/state.h"
 #include "fixture.h"
+#include "geom/geom.h"
 #include "work/work.h"
 
 using namespace gs;
