@@ -1,3 +1,5 @@
+// Fingertip against one cuboid edge or face, in the link frame. The search lives in
+// cuboid/cuboid.h; the cuboid solvers call these.
 #pragma once
 #include "geom/geom.h"
 
