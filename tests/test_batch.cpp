@@ -61,16 +61,17 @@ TEST(BatchKeys, Escapes) {
     bool ok;
     std::string keys;
   } cases[] = {
-      {"W1Ass", true, "W1Ass"}, {"I\\e", true, "I\x1b"}, {"a\\\\b", true, "a\\b"},
-      {"abc\\", false, ""},     {"\\n", false, ""},
+      {"W1Ass", true, "W1Ass"},
+      {"I\\e", true, "I\x1b"},
+      {"a\\\\b", true, "a\\b"},
+      {"abc\\", false, ""},
+      {"\\n", false, ""},
   };
   for (const Case& c : cases) {
     std::string keys, err;
     EXPECT_EQ(gsbatch::decode_Keys(c.in, keys, err), c.ok) << c.in;
-    if (c.ok)
-      EXPECT_EQ(keys, c.keys) << c.in;
-    else
-      EXPECT_FALSE(err.empty()) << c.in;
+    if (c.ok) EXPECT_EQ(keys, c.keys) << c.in;
+    else EXPECT_FALSE(err.empty()) << c.in;
   }
 }
 
