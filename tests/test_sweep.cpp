@@ -115,6 +115,81 @@ TEST(SweepPose, AnglesAreTheTurnKeysAboutTheWorksOwnAxes) {
   }
 }
 
+// ---- one grasp
+
+TEST(SweepGrasp, CheckSceneNamesTheOption) {
+  struct Case {
+    const char* name;
+    void (*set)(SceneSetup&);
+    const char* message;  // "" when fine
+  } cases[] = {
+      {"nothing set", [](SceneSetup&) {}, ""},
+      {"all at their bounds",
+       [](SceneSetup& s) {
+         s.hand = 4, s.work = 1, s.pose_set = true, s.init_set = true;
+         const double p[6] = {-1000, 1000, 0, 360, -360, 0};
+         for (int k = 0; k < 6; k++) s.pose[k] = p[k];
+         s.init[0] = -kInitAngleMax, s.init[1] = kInitAngleMax;
+       },
+       ""},
+      {"hand 5", [](SceneSetup& s) { s.hand = 5; }, "--hand: 5 is out of range (1 to 4)"},
+      {"work -1", [](SceneSetup& s) { s.work = -1; }, "--work: -1 is no work"},
+      {"far away",
+       [](SceneSetup& s) {
+         s.pose_set = true;
+         s.pose[2] = 1000.5;
+       },
+       "--pose: 1000.5 is out of range (-1000 to 1000)"},
+      {"not a number",
+       [](SceneSetup& s) {
+         s.pose_set = true;
+         s.pose[4] = std::nan("");
+       },
+       "--pose: nan is out of range"},
+      {"an unset pose is not looked at", [](SceneSetup& s) { s.pose[0] = 1e300; }, ""},
+      {"init", [](SceneSetup& s) { s.init_set = true, s.init[0] = 3.5; }, "--init: 3.5 is out"},
+  };
+  for (const Case& c : cases) {
+    SceneSetup s;
+    c.set(s);
+    std::string err;
+    EXPECT_EQ(check_Scene(s, err), *c.message == 0) << c.name;
+    if (*c.message) EXPECT_NE(err.find(c.message), std::string::npos) << c.name << ": " << err;
+  }
+}
+
+TEST(SweepGrasp, ResultHoldsTheFinalModel) {
+  GraspRequest req;
+  req.scene.hand = 4;
+  req.scene.work = 2;
+  req.scene.pose_set = true;
+  const double pose[6] = {-45, 58, 3, 10, 80, 95};
+  for (int k = 0; k < 6; k++) req.scene.pose[k] = pose[k];
+  req.scene.init_set = true;
+  req.scene.init[0] = 0.04;
+  req.grasp = true;
+  req.keys = "Is";  // in view mode 's' changes nothing
+  req.quality.on = true;
+  set_ConsoleStream(nullptr);
+  GraspResult g;
+  compute_Grasp(req, g);
+  EXPECT_EQ(g.HandType, '4');
+  EXPECT_EQ(g.WORK1, '2');
+  EXPECT_EQ(g.rwG.x, -45.0);
+  gstest::ExpectMat(g.EwG, PoseAttitude(10, 80, 95), 0.0);
+  EXPECT_EQ(g.sgnCAL, 'I');
+  EXPECT_EQ(g.sgnInter0, Mode.sgnInter0);
+  EXPECT_EQ(g.cntCONTACT, Mode.cntCONTACT);
+  EXPECT_EQ(g.qq0[2][1], 0.04);
+  for (int n = 0; n < 4; n++)
+    for (int m = 0; m < 4; m++) EXPECT_EQ(g.qqf[n][m], Ang.qqf[n][m]);
+  EXPECT_EQ(g.steps.size(), g.sgnInter0 == 'Y' ? 6u : 0u);
+  EXPECT_EQ(g.keys_done, 2u);
+  EXPECT_FALSE(g.exited);
+  EXPECT_TRUE(g.quality_done);
+  EXPECT_EQ(g.quality.contacts, g.cntCONTACT);
+}
+
 // ---- scenes
 
 TEST(SweepScenes, GridOrderCountAndExactDecimals) {

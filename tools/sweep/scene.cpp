@@ -1,6 +1,8 @@
 #include "scene.h"
 
+#include <charconv>
 #include <cmath>
+#include <string>
 
 #include "app/keyboard.h"
 #include "app/model_state.h"
@@ -83,6 +85,40 @@ void DefaultPose(int work, double pose[6]) {
 
 bool scene_Given(const SceneSetup& s) {
   return s.hand != 0 || s.work != 0 || s.pose_set || s.init_set;
+}
+
+namespace {
+std::string num(double v) {
+  char buf[40];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+bool within(const char* option, double v, double limit, std::string& error) {
+  if (std::fabs(v) <= limit) return true;
+  error = std::string(option) + ": " + num(v) + " is out of range (" + num(-limit) + " to " +
+          num(limit) + ")";
+  return false;
+}
+}  // namespace
+
+bool check_Scene(const SceneSetup& s, std::string& error) {
+  if (s.hand < 0 || s.hand > 4) {
+    error = "--hand: " + std::to_string(s.hand) + " is out of range (1 to 4)";
+    return false;
+  }
+  if (s.work < 0 || s.work > 4) {
+    error = "--work: " + std::to_string(s.work) +
+            " is no work (sphere, cylinder, cone, cuboid or 1..4)";
+    return false;
+  }
+  if (s.pose_set)
+    for (int k = 0; k < 6; k++)
+      if (!within("--pose", s.pose[k], k < 3 ? kPoseLengthMax : kPoseAngleMax, error)) return false;
+  if (s.init_set)
+    for (double j : s.init)
+      if (!within("--init", j, kInitAngleMax, error)) return false;
+  return true;
 }
 
 namespace {
@@ -187,6 +223,19 @@ void compute_Grasp(const GraspRequest& req, GraspResult& out) {
     out.quality = GraspQualityOf(req.quality.mu, req.quality.cone_edges);
     out.quality_done = true;
   }
+  out.HandType = Sel.HandType;
+  out.WORK1 = Work.WORK1;
+  out.rwG = Work.rwG;
+  out.EwG = Work.EwG;
+  out.sgnCAL = Mode.sgnCAL;
+  out.sgnCALEnd = Mode.sgnCALEnd;
+  out.sgnInter0 = Mode.sgnInter0;
+  out.cntCONTACT = Mode.cntCONTACT;
+  for (int n = 0; n < 4; n++)
+    for (int m = 0; m < 4; m++) {
+      out.qq0[n][m] = Ang.qq0[n][m];
+      out.qqf[n][m] = Ang.qqf[n][m];
+    }
 
   set_StepHook(nullptr);
   set_ExitHook(nullptr);

@@ -41,6 +41,9 @@ struct SceneSetup {
   double init[2] = {};    // qq0[2][1], qq0[3][1] (rad)
 };
 bool scene_Given(const SceneSetup& s);  // any part set
+// true when every set part is within its range, else false with a one-line message naming
+// the tools' option ("--pose: 1200 is out of range (-1000 to 1000)").
+bool check_Scene(const SceneSetup& s, std::string& error);
 
 // Applies the setup to the current model as its keys would, through the keyboard handler:
 // 'H' and the hand digit, 'W' and the work digit, the pose and then 'M' with a key of no
@@ -82,6 +85,14 @@ struct GraspRequest {
 };
 
 struct GraspResult {
+  // The model at the end, for callers that do not read the records themselves.
+  char HandType, WORK1;  // '1'..'4'
+  Vec3 rwG;              // work position (mm) and attitude, base frame
+  Mat3 EwG;
+  char sgnCAL, sgnCALEnd;        // mode, 'Y' when all six links are computed
+  char sgnInter0;                // 'N': a first joint lies inside the work, no step computes
+  int cntCONTACT;                // steps with result 1
+  double qq0[4][4], qqf[4][4];   // initial and final joint angles [finger][joint] (rad)
   std::vector<GraspStep> steps;  // every computing 's', in order
   bool exited = false;           // the program ended itself: ESC in view mode, or memory overflow
   int exit_status = 0;           // 0 for ESC
@@ -90,7 +101,8 @@ struct GraspResult {
   GraspQuality quality;
 };
 
-// Start-up state, the scene, the grasp, the keys, the quality: the whole batch run. Uses the
+// Start-up state, the scene, the grasp, the keys, the quality: the whole batch run. The
+// request is taken as it is (check_Scene first, and quality values in their ranges). Uses the
 // thread's console as it is set (start-up prints the banner and the help text to it) and
 // leaves the model in its final state for the caller to read. Sets the exit and step hooks
 // of the thread for the call and clears them after; the redraw hook is left as it is.
