@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include "fixture.h"  // ReadFile
+
 namespace gstest {
 
 struct ToolOutput {
@@ -15,17 +17,6 @@ struct ToolOutput {
   std::string out;  // standard output
   std::string err;  // standard error
 };
-
-inline std::string ReadFile(const std::string& path) {
-  std::string s;
-  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-    std::array<char, 65536> buf;
-    size_t k;
-    while ((k = std::fread(buf.data(), 1, buf.size(), f)) > 0) s.append(buf.data(), k);
-    std::fclose(f);
-  }
-  return s;
-}
 
 // `command` is a shell command line; standard input is empty unless it redirects it.
 inline ToolOutput RunTool(const std::string& command) {
