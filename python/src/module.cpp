@@ -1,86 +1,111 @@
-// graspsim._graspsim: the planner from Python. Each call runs the model of the
-// calling thread with the interpreter lock released, copies what it shows into an
-// Outcome and hands that to Python, which sees NumPy arrays.
-#include <pybind11/numpy.h>
+// graspsim._graspsim: the planner from Python. Each call runs the model of the calling
+// thread (a sweep: of its worker threads) with the interpreter lock released.
 #include <pybind11/pybind11.h>
 
+#include <Python.h>
+
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "app/model_state.h"
-#include "base/console.h"
-#include "batch.h"
-#include "quality/quality.h"
+#include "binding.h"
+#include "rows.h"
 
-namespace py = pybind11;
+namespace gspy {
 
 namespace {
 
-// The model's state after a run, as the batch document carries it.
-struct Outcome {
-  char HandType = 0, WORK1 = 0;
-  std::string work;
-  gs::Vec3 rwG;
-  gs::Mat3 EwG;
-  char sgnCAL = 0, sgnCALEnd = 0, sgnInter0 = 0;
-  int nFIN = 0, mFIN = 0, cntCONTACT = 0;
-  double qq0[4][4] = {}, qqf[4][4] = {};
-  int NJ[4] = {};
-  gs::Vec3 J[4][5];  // joint positions of finger n at qqf, J[n][0..NJ[n]+1]
-  std::vector<gsbatch::StepRecord> steps;
-  bool ended_by_escape = false;
-  bool has_quality = false;
-  gs::GraspQuality quality;
-};
+constexpr int kThreadsMax = 1024;  // as the sweep tool's --threads
 
-Outcome capture_Outcome(gsbatch::ReplayResult&& run) {
-  Outcome o;
-  o.HandType = gs::Sel.HandType;
-  o.WORK1 = gs::Work.WORK1;
-  o.work = gs::Work.work;
-  o.rwG = gs::Work.rwG;
-  o.EwG = gs::Work.EwG;
-  o.sgnCAL = gs::Mode.sgnCAL;
-  o.sgnCALEnd = gs::Mode.sgnCALEnd;
-  o.sgnInter0 = gs::Mode.sgnInter0;
-  o.nFIN = gs::Mode.nFIN;
-  o.mFIN = gs::Mode.mFIN;
-  o.cntCONTACT = gs::Mode.cntCONTACT;
-  for (int n = 0; n < 4; n++)
-    for (int m = 0; m < 4; m++) {
-      o.qq0[n][m] = gs::Ang.qq0[n][m];
-      o.qqf[n][m] = gs::Ang.qqf[n][m];
-    }
-  for (int n = 1; n <= 3; n++) {
-    gs::FinPoseF(n);
-    o.NJ[n] = gs::Hand.NJ[n];
-    for (int k = 0; k <= o.NJ[n] + 1; k++) o.J[n][k] = gs::Pose.J[k];
-  }
-  o.steps = std::move(run.steps);
-  o.ended_by_escape = run.exited && run.status == 0;
-  return o;
+[[noreturn]] void fail(const std::string& msg) {
+  throw py::value_error(msg);
 }
 
-// ---- argument checks, worded as the command-line tools word them
+// The scene parts of an engine check, worded as the tools word them.
+void check(const gs::SweepOptions& o) {
+  std::string err;
+  if (!gs::check_Sweep(o, err)) fail(python_Message(err));
+}
 
-void check_Quality(double mu, int cone_edges) {
-  char msg[160];
-  if (!(std::isfinite(mu) && mu >= 0.0 && mu <= gs::kQualityMuMax)) {
-    std::snprintf(msg, sizeof msg, "mu: %g is out of range (0 to %g)", mu, gs::kQualityMuMax);
-    throw py::value_error(msg);
+void check(const gs::SceneSetup& s) {
+  std::string err;
+  if (!gs::check_Scene(s, err)) fail(python_Message(err));
+}
+
+std::string shown(const py::handle& v) {
+  return py::repr(v).cast<std::string>();
+}
+
+// A real number; bool is refused although Python counts it as an int.
+double real(const py::handle& v, const char* name) {
+  if (PyFloat_Check(v.ptr())) return PyFloat_AS_DOUBLE(v.ptr());
+  if (PyBool_Check(v.ptr()) || !(PyLong_Check(v.ptr()) || PyNumber_Check(v.ptr())) ||
+      py::isinstance<py::str>(v))
+    throw py::type_error(std::string(name) + ": " + shown(v) + " is not a number");
+  return py::float_(py::reinterpret_borrow<py::object>(v)).cast<double>();
+}
+
+long long whole(const py::handle& v, const char* name) {
+  if (PyBool_Check(v.ptr()) || !PyLong_Check(v.ptr()))
+    throw py::type_error(std::string(name) + ": " + shown(v) + " is not a whole number");
+  int overflow = 0;
+  const long long x = PyLong_AsLongLongAndOverflow(v.ptr(), &overflow);
+  if (overflow) fail(std::string(name) + ": " + shown(v) + " is out of range");
+  return x;
+}
+
+// count numbers from a sequence: the pose, the initial angles.
+void reals(const py::handle& v, int count, const char* name, const char* parts, double* out) {
+  if (!PySequence_Check(v.ptr()) || py::isinstance<py::str>(v))
+    throw py::type_error(std::string(name) + ": expected " + std::to_string(count) + " numbers (" +
+                         parts + ")");
+  const py::sequence s = py::reinterpret_borrow<py::sequence>(v);
+  if (static_cast<int>(s.size()) != count)
+    fail(std::string(name) + ": expected " + std::to_string(count) + " numbers (" + parts +
+         "), got " + std::to_string(s.size()));
+  for (int i = 0; i < count; i++) out[i] = real(s[i], name);
+}
+
+int hand_Of(const py::handle& v) {
+  const long long h = whole(v, "hand");
+  if (h < 1 || h > 4) fail("hand: " + std::to_string(h) + " is out of range (1 to 4)");
+  return static_cast<int>(h);
+}
+
+// A work by name or number 1..4.
+int work_Of(const py::handle& v, const char* name) {
+  if (py::isinstance<py::str>(v)) {
+    const std::string s = v.cast<std::string>();
+    for (int w = 1; w <= 4; w++)
+      if (s == gs::work_Name(w)) return w;
+  } else {
+    const long long w = whole(v, name);
+    if (w >= 1 && w <= 4) return static_cast<int>(w);
   }
-  if (cone_edges < gs::kQualityEdgesMin || cone_edges > gs::kQualityEdgesMax) {
-    std::snprintf(msg, sizeof msg, "cone_edges: %d is out of range (%d to %d)", cone_edges,
-                  gs::kQualityEdgesMin, gs::kQualityEdgesMax);
-    throw py::value_error(msg);
-  }
+  fail(std::string(name) + ": " + shown(v) +
+       " is no work (sphere, cylinder, cone, cuboid or 1..4)");
+}
+
+void quality_Check(double mu, int cone_edges) {
+  gs::SweepOptions o;
+  o.mu = mu;
+  o.cone_edges = cone_edges;
+  check(o);
+}
+
+int edges_Of(const py::handle& v) {
+  const long long k = whole(v, "cone_edges");
+  if (k < gs::kQualityEdgesMin || k > gs::kQualityEdgesMax)
+    fail("cone_edges: " + std::to_string(k) + " is out of range (" +
+         std::to_string(gs::kQualityEdgesMin) + " to " + std::to_string(gs::kQualityEdgesMax) +
+         ")");
+  return static_cast<int>(k);
 }
 
 // Keys as a str of ASCII characters or as bytes: one keystroke each.
-std::string key_Bytes(const py::object& keys) {
+std::string key_Bytes(const py::handle& keys) {
   if (py::isinstance<py::bytes>(keys)) return keys.cast<std::string>();
   if (!py::isinstance<py::str>(keys)) throw py::type_error("keys: expected str or bytes");
   PyObject* u = keys.ptr();
@@ -92,346 +117,210 @@ std::string key_Bytes(const py::object& keys) {
       char msg[96];
       std::snprintf(msg, sizeof msg, "keys: U+%04X at %zd is not a key (keys are ASCII)",
                     static_cast<unsigned>(c), static_cast<ssize_t>(i));
-      throw py::value_error(msg);
+      fail(msg);
     }
     out[static_cast<size_t>(i)] = static_cast<char>(c);
   }
   return out;
 }
 
-// ---- the run
+Outcome released_Grasp(const gs::GraspRequest& req) {
+  py::gil_scoped_release free;
+  return run_Grasp(req);
+}
 
-Outcome run_Replay(const std::string& keys, bool quality, double mu, int cone_edges) {
-  gs::set_ConsoleStream(nullptr);
-  gsbatch::ReplayResult run = gsbatch::replay(keys);
-  const bool overflow = run.exited && run.status != 0;
-  Outcome o = capture_Outcome(std::move(run));
-  if (overflow) throw std::bad_alloc();  // the only fatal end of the model
-  if (quality) {
-    o.has_quality = true;
-    o.quality = gs::GraspQualityOf(mu, cone_edges);
+Outcome grasp(const py::handle& hand, const py::handle& work, const py::handle& pose,
+              const py::handle& init, bool quality, double mu, const py::handle& cone_edges) {
+  gs::GraspRequest req;
+  req.scene.hand = hand_Of(hand);
+  if (!work.is_none()) req.scene.work = work_Of(work, "work");
+  if (!pose.is_none()) {
+    reals(pose, 6, "pose", "x, y, z, rx, ry, rz", req.scene.pose);
+    req.scene.pose_set = true;
   }
+  if (!init.is_none()) {
+    reals(init, 2, "init", "J2, J3", req.scene.init);
+    req.scene.init_set = true;
+  }
+  check(req.scene);
+  req.grasp = true;
+  req.quality.on = quality;
+  req.quality.mu = mu;
+  req.quality.cone_edges = edges_Of(cone_edges);
+  quality_Check(mu, req.quality.cone_edges);
+  return released_Grasp(req);
+}
+
+Outcome replay(const py::handle& keys, bool quality, double mu, const py::handle& cone_edges) {
+  gs::GraspRequest req;
+  req.keys = key_Bytes(keys);
+  req.quality.on = quality;
+  req.quality.mu = mu;
+  req.quality.cone_edges = edges_Of(cone_edges);
+  quality_Check(mu, req.quality.cone_edges);
+  return released_Grasp(req);
+}
+
+// An axis of the sweep: None (each work's default), a number, (from, to) for random
+// poses or (from, to, step) for a grid.
+gs::SweepAxis axis_Of(const py::handle& v, const char* name, bool random) {
+  if (PySequence_Check(v.ptr()) && !py::isinstance<py::str>(v)) {
+    const py::sequence s = py::reinterpret_borrow<py::sequence>(v);
+    const size_t k = s.size();
+    if (k == 2 && random) return gs::random_Axis(real(s[0], name), real(s[1], name));
+    if (k == 3 && !random)
+      return gs::grid_Axis(real(s[0], name), real(s[1], name), real(s[2], name));
+    if (random) fail(std::string(name) + ": random poses take (from, to), not " + shown(v));
+    fail(std::string(name) + ": a grid takes (from, to, step) (or random=N), not " + shown(v));
+  }
+  return gs::fixed_Axis(real(v, name));
+}
+
+template <class Of>
+std::vector<int> list_Of(const py::handle& v, const char* name, Of of) {
+  std::vector<int> out;
+  if (PySequence_Check(v.ptr()) && !py::isinstance<py::str>(v)) {
+    for (const py::handle& item : py::reinterpret_borrow<py::sequence>(v)) out.push_back(of(item));
+  } else {
+    out.push_back(of(v));
+  }
+  (void)name;
+  return out;
+}
+
+void shard_Of(const py::handle& v, std::uint64_t& k, std::uint64_t& n) {
+  long long kk = 0, nn = 0;
+  if (py::isinstance<py::str>(v)) {
+    const std::string s = v.cast<std::string>();
+    char tail = 0;
+    if (std::sscanf(s.c_str(), "%lld/%lld%c", &kk, &nn, &tail) != 2)
+      fail("shard: " + shown(v) + " is not K/N");
+  } else {
+    if (!PySequence_Check(v.ptr()) || py::len(v) != 2)
+      throw py::type_error("shard: expected (K, N) or 'K/N', not " + shown(v));
+    const py::sequence s = py::reinterpret_borrow<py::sequence>(v);
+    kk = whole(s[0], "shard");
+    nn = whole(s[1], "shard");
+  }
+  if (kk < 0 || nn < 1 || kk >= nn)
+    fail("shard: K/N needs 0 <= K < N, not " + std::to_string(kk) + "/" + std::to_string(nn));
+  k = static_cast<std::uint64_t>(kk);
+  n = static_cast<std::uint64_t>(nn);
+}
+
+// The sweep tool's options from Python's arguments, checked.
+gs::SweepOptions sweep_Options(const py::args& axes, const py::kwargs& kw, int& nthreads) {
+  static const char* const axis_name[6] = {"x", "y", "z", "rx", "ry", "rz"};
+  if (axes.size() > 6) throw py::type_error("sweep: at most six pose axes (x, y, z, rx, ry, rz)");
+  py::object given[6];
+  for (size_t k = 0; k < axes.size(); k++) given[k] = axes[k];
+  gs::SweepOptions o;
+  py::object random = py::none(), seed, hands, works, init, shard, mu, edges, threads;
+  bool quality = true, volume = false;
+  for (const auto& item : kw) {
+    const std::string key = item.first.cast<std::string>();
+    const py::handle v = item.second;
+    int axis = -1;
+    for (int k = 0; k < 6; k++)
+      if (key == axis_name[k]) axis = k;
+    if (axis >= 0) {
+      if (given[axis]) throw py::type_error("sweep: " + key + " given twice");
+      given[axis] = py::reinterpret_borrow<py::object>(v);
+    } else if (key == "random") {
+      random = py::reinterpret_borrow<py::object>(v);
+    } else if (key == "seed") {
+      seed = py::reinterpret_borrow<py::object>(v);
+    } else if (key == "hands") {
+      hands = py::reinterpret_borrow<py::object>(v);
+    } else if (key == "works") {
+      works = py::reinterpret_borrow<py::object>(v);
+    } else if (key == "init") {
+      init = py::reinterpret_borrow<py::object>(v);
+    } else if (key == "quality") {
+      quality = py::bool_(py::reinterpret_borrow<py::object>(v));
+    } else if (key == "volume") {
+      volume = py::bool_(py::reinterpret_borrow<py::object>(v));
+    } else if (key == "mu") {
+      mu = py::reinterpret_borrow<py::object>(v);
+    } else if (key == "cone_edges") {
+      edges = py::reinterpret_borrow<py::object>(v);
+    } else if (key == "shard") {
+      shard = py::reinterpret_borrow<py::object>(v);
+    } else if (key == "threads") {
+      threads = py::reinterpret_borrow<py::object>(v);
+    } else {
+      throw py::type_error("sweep: unexpected argument '" + key + "'");
+    }
+  }
+  if (!random.is_none()) {
+    const long long n = whole(random, "random");
+    if (n < 1) fail("random: the number of poses must be at least 1");
+    o.random = true;
+    o.random_count = static_cast<std::uint64_t>(n);
+  }
+  for (int k = 0; k < 6; k++)
+    if (given[k] && !given[k].is_none()) o.axis[k] = axis_Of(given[k], axis_name[k], o.random);
+  if (seed && !seed.is_none()) {
+    const long long s = whole(seed, "seed");
+    if (s < 0) fail("seed: " + std::to_string(s) + " is out of range (0 and up)");
+    o.seed = static_cast<std::uint64_t>(s);
+  }
+  if (hands && !hands.is_none())
+    o.hands = list_Of(hands, "hands", [](const py::handle& h) { return hand_Of(h); });
+  if (works && !works.is_none())
+    o.works = list_Of(works, "works", [](const py::handle& w) { return work_Of(w, "works"); });
+  if (init && !init.is_none()) reals(init, 2, "init", "J2, J3", o.init);
+  o.quality = quality;
+  o.volume = quality && volume;
+  if (mu && !mu.is_none()) o.mu = real(mu, "mu");
+  if (edges && !edges.is_none()) o.cone_edges = edges_Of(edges);
+  if (shard && !shard.is_none()) shard_Of(shard, o.shard_k, o.shard_n);
+  nthreads = 0;
+  if (threads && !threads.is_none()) {
+    const long long t = whole(threads, "threads");
+    if (t < 0 || t > kThreadsMax)
+      fail("threads: " + std::to_string(t) + " is out of range (0 to " +
+           std::to_string(kThreadsMax) + ")");
+    nthreads = static_cast<int>(t);
+  }
+  check(o);
   return o;
 }
 
-// ---- NumPy views of the outcome (copies: a result outlives the next run)
-
-py::array_t<double> vec_Array(const gs::Vec3& v) {
-  py::array_t<double> a(3);
-  double* p = a.mutable_data();
-  p[0] = v.x, p[1] = v.y, p[2] = v.z;
-  return a;
+py::dict sweep(const py::args& axes, const py::kwargs& kw) {
+  int threads = 0;
+  const gs::SweepOptions o = sweep_Options(axes, kw, threads);
+  return sweep_Columns(o, threads);
 }
 
-py::array_t<double> mat_Array(const gs::Mat3& M) {
-  py::array_t<double> a({3, 3});
-  double* p = a.mutable_data();
-  for (int i = 0; i < 3; i++)
-    for (int j = 0; j < 3; j++) p[3 * i + j] = M.m[i][j];
-  return a;
-}
-
-py::array_t<double> table_Array(const double (&t)[4][4]) {
-  py::array_t<double> a({4, 4});
-  double* p = a.mutable_data();
-  for (int n = 0; n < 4; n++)
-    for (int m = 0; m < 4; m++) p[4 * n + m] = t[n][m];
-  return a;
-}
-
-template <class Get>
-py::array_t<double> step_Vecs(const Outcome& o, Get get) {
-  const py::ssize_t k = static_cast<py::ssize_t>(o.steps.size());
-  py::array_t<double> a({k, py::ssize_t(3)});
-  double* p = a.mutable_data();
-  for (const gsbatch::StepRecord& s : o.steps) {
-    const gs::Vec3& v = get(s);
-    *p++ = v.x, *p++ = v.y, *p++ = v.z;
-  }
-  return a;
-}
-
-template <class T, class Get>
-py::array_t<T> step_Numbers(const Outcome& o, Get get) {
-  py::array_t<T> a(static_cast<py::ssize_t>(o.steps.size()));
-  T* p = a.mutable_data();
-  for (const gsbatch::StepRecord& s : o.steps) *p++ = get(s);
-  return a;
-}
-
-// A flag character as the document writes it: one character, "" for none.
-py::str chr_Str(char c) {
-  return c ? py::str(std::string(1, c)) : py::str("");
-}
-
-template <class Get>
-py::list step_Chars(const Outcome& o, Get get) {
-  py::list l;
-  for (const gsbatch::StepRecord& s : o.steps) l.append(chr_Str(get(s)));
-  return l;
-}
-
-py::tuple contact_Pair(const gsbatch::StepRecord& s) {
-  return py::make_tuple(chr_Str(static_cast<char>(s.ContPair[0])),
-                        chr_Str(static_cast<char>(s.ContPair[1])), s.ContPair[2], s.ContPair[3]);
-}
-
-// ---- the batch document as Python values
-
-py::list num_List(const double* v, int k) {
-  py::list l(k);
-  for (int i = 0; i < k; i++) l[i] = py::float_(v[i]);
-  return l;
-}
-
-py::list vec_List(const gs::Vec3& v) {
-  const double a[3] = {v.x, v.y, v.z};
-  return num_List(a, 3);
-}
-
-py::list mat_List(const gs::Mat3& M) {
-  py::list rows;
-  for (int i = 0; i < 3; i++) rows.append(num_List(M.m[i], 3));
-  return rows;
-}
-
-py::list table_List(const double (&t)[4][4]) {
-  py::list rows;
-  for (int n = 0; n < 4; n++) rows.append(num_List(t[n], 4));
-  return rows;
-}
-
-py::object verdict(const gs::GraspQuality& q) {
-  return py::bool_(q.force_closure);
-}
-
-py::object reason(const gs::GraspQuality& q) {
-  return q.reason ? py::object(py::str(q.reason)) : py::object(py::none());
-}
-
-py::dict document(const Outcome& o) {
-  py::dict d;
-  d["version"] = 1;
-  d["HandType"] = chr_Str(o.HandType);
-  d["WORK1"] = chr_Str(o.WORK1);
-  d["work"] = o.work;
-  d["rwG"] = vec_List(o.rwG);
-  d["EwG"] = mat_List(o.EwG);
-  d["sgnCAL"] = chr_Str(o.sgnCAL);
-  d["sgnCALEnd"] = chr_Str(o.sgnCALEnd);
-  d["sgnInter0"] = chr_Str(o.sgnInter0);
-  d["nFIN"] = o.nFIN;
-  d["mFIN"] = o.mFIN;
-  d["cntCONTACT"] = o.cntCONTACT;
-  d["qq0"] = table_List(o.qq0);
-  d["qqf"] = table_List(o.qqf);
-  py::list fingers;
-  for (int n = 1; n <= 3; n++) {
-    py::list J;
-    for (int k = 0; k <= o.NJ[n] + 1; k++) J.append(vec_List(o.J[n][k]));
-    py::dict f;
-    f["n"] = n;
-    f["J"] = J;
-    fingers.append(f);
-  }
-  d["fingers"] = fingers;
-  py::list steps;
-  for (const gsbatch::StepRecord& s : o.steps) {
-    py::dict st;
-    st["n"] = s.n;
-    st["m"] = s.m;
-    st["sgnLT"] = chr_Str(s.sgnLT);
-    st["q0"] = s.q0;
-    st["sol"] = s.sol;
-    st["qc"] = s.sol == 0 ? py::object(py::none()) : py::object(py::float_(s.qc));
-    st["JM"] = vec_List(s.JM);
-    st["Efm"] = mat_List(s.Efm);
-    st["RC"] = vec_List(s.RC);
-    st["NF"] = vec_List(s.NF);
-    st["NW"] = vec_List(s.NW);
-    st["CPNTA"] = vec_List(s.CPNTA);
-    st["NWA"] = vec_List(s.NWA);
-    st["sgnCONTDraw"] = chr_Str(s.sgnCONTDraw);
-    st["ContPair"] = py::list(contact_Pair(s));
-    st["CShape"] = chr_Str(s.CShape);
-    steps.append(st);
-  }
-  d["steps"] = steps;
-  if (o.has_quality) {
-    const gs::GraspQuality& q = o.quality;
-    py::dict Q;
-    Q["contacts"] = q.contacts;
-    Q["mu"] = q.mu;
-    Q["cone_edges"] = q.cone_edges;
-    Q["force_closure"] = verdict(q);
-    Q["epsilon"] = q.epsilon;
-    Q["volume"] = q.volume;
-    Q["reason"] = reason(q);
-    d["quality"] = Q;
-    d["quality_point"] = vec_List(q.point);
-    d["quality_length"] = q.length;
-  }
-  return d;
+// Scenes of the whole sweep (before any shard), after the same checks.
+std::uint64_t count(const py::args& axes, const py::kwargs& kw) {
+  int threads = 0;
+  return gs::sweep_Total(sweep_Options(axes, kw, threads));
 }
 
 }  // namespace
 
-PYBIND11_MODULE(_graspsim, mod) {
-  mod.doc() = "The grasp planner of a three-fingered robot hand";
-  mod.attr("__version__") = GS_VERSION;
+}  // namespace gspy
 
-  py::class_<gs::GraspQuality>(mod, "Quality", "Grasp quality of the contacts of one grasp")
-      .def_readonly("contacts", &gs::GraspQuality::contacts, "contacts evaluated")
-      .def_readonly("mu", &gs::GraspQuality::mu, "friction coefficient used")
-      .def_readonly("cone_edges", &gs::GraspQuality::cone_edges, "edges per friction cone")
-      .def_property_readonly("force_closure", &verdict,
-                             "True held, False not held, None undecided (see reason)")
-      .def_readonly("epsilon", &gs::GraspQuality::epsilon,
-                    "largest ball about the origin inside the wrench hull; 0 without closure")
-      .def_readonly("volume", &gs::GraspQuality::volume, "wrench hull volume")
-      .def_property_readonly("reason", &reason, "why closure is not True; None when it is")
-      .def_property_readonly(
-          "point", [](const gs::GraspQuality& q) { return vec_Array(q.point); },
-          "reference point of the torques, base frame (mm)")
-      .def_readonly("length", &gs::GraspQuality::length, "length dividing the torques (mm)")
-      .def("__repr__", [](const gs::GraspQuality& q) {
-        std::string fc = q.force_closure ? "True" : "False";
-        char buf[160];
-        std::snprintf(buf, sizeof buf,
-                      "<graspsim.Quality force_closure=%s epsilon=%.6g contacts=%d>", fc.c_str(),
-                      q.epsilon, q.contacts);
-        return std::string(buf);
-      });
+PYBIND11_MODULE(_graspsim, m) {
+  namespace py = pybind11;
+  m.doc() = "The grasp planner of a three-fingered robot hand";
+  m.attr("__version__") = GS_VERSION;
+  gspy::bind_Result(m);
 
-  using O = Outcome;
-  using S = gsbatch::StepRecord;
-  py::class_<Outcome>(mod, "Result",
-                      "The model after a grasp: the batch document's fields, steps as arrays "
-                      "with one row per computing step")
-      .def_property_readonly("HandType", [](const O& o) { return chr_Str(o.HandType); })
-      .def_property_readonly("WORK1", [](const O& o) { return chr_Str(o.WORK1); })
-      .def_readonly("work", &O::work)
-      .def_property_readonly(
-          "rwG", [](const O& o) { return vec_Array(o.rwG); }, "work origin, base frame (mm)")
-      .def_property_readonly(
-          "EwG", [](const O& o) { return mat_Array(o.EwG); },
-          "work attitude: columns are the work axes in the base frame")
-      .def_property_readonly("sgnCAL", [](const O& o) { return chr_Str(o.sgnCAL); })
-      .def_property_readonly("sgnCALEnd", [](const O& o) { return chr_Str(o.sgnCALEnd); })
-      .def_property_readonly("sgnInter0", [](const O& o) { return chr_Str(o.sgnInter0); })
-      .def_readonly("nFIN", &O::nFIN)
-      .def_readonly("mFIN", &O::mFIN)
-      .def_readonly("cntCONTACT", &O::cntCONTACT)
-      .def_property_readonly(
-          "qq0", [](const O& o) { return table_Array(o.qq0); },
-          "initial joint angles [n][m] (rad), slot 0 unused")
-      .def_property_readonly(
-          "qqf", [](const O& o) { return table_Array(o.qqf); },
-          "final joint angles [n][m] (rad), slot 0 unused")
-      .def_property_readonly(
-          "fingers",
-          [](const O& o) {
-            py::list l;
-            for (int n = 1; n <= 3; n++) {
-              py::array_t<double> a({py::ssize_t(o.NJ[n] + 2), py::ssize_t(3)});
-              double* p = a.mutable_data();
-              for (int k = 0; k <= o.NJ[n] + 1; k++)
-                *p++ = o.J[n][k].x, *p++ = o.J[n][k].y, *p++ = o.J[n][k].z;
-              l.append(a);
-            }
-            return l;
-          },
-          "for fingers 1..3: base, joints and fingertip at qqf, base frame (mm)")
-      .def_property_readonly(
-          "n", [](const O& o) { return step_Numbers<int>(o, [](const S& s) { return s.n; }); },
-          "finger of each step")
-      .def_property_readonly(
-          "m", [](const O& o) { return step_Numbers<int>(o, [](const S& s) { return s.m; }); },
-          "link of each step")
-      .def_property_readonly(
-          "sgnLT", [](const O& o) { return step_Chars(o, [](const S& s) { return s.sgnLT; }); },
-          "'L' link body or 'T' fingertip, each step")
-      .def_property_readonly(
-          "q0", [](const O& o) { return step_Numbers<double>(o, [](const S& s) { return s.q0; }); },
-          "the link's angle before each step (rad)")
-      .def_property_readonly(
-          "sol", [](const O& o) { return step_Numbers<int>(o, [](const S& s) { return s.sol; }); },
-          "result code of each step: 0 none, 1 contact, 2.. beyond the link")
-      .def_property_readonly(
-          "qc",
-          [](const O& o) {
-            return step_Numbers<double>(
-                o, [](const S& s) { return s.sol == 0 ? std::nan("") : s.qc; });
-          },
-          "the link's angle after each step (rad); NaN where sol is 0")
-      .def_property_readonly(
-          "JM", [](const O& o) { return step_Vecs(o, [](const S& s) { return s.JM; }); },
-          "origin of each step's link frame, base frame (mm)")
-      .def_property_readonly(
-          "Efm",
-          [](const O& o) {
-            const py::ssize_t k = static_cast<py::ssize_t>(o.steps.size());
-            py::array_t<double> a({k, py::ssize_t(3), py::ssize_t(3)});
-            double* p = a.mutable_data();
-            for (const S& s : o.steps)
-              for (int i = 0; i < 3; i++)
-                for (int j = 0; j < 3; j++) *p++ = s.Efm.m[i][j];
-            return a;
-          },
-          "attitude of each step's link frame")
-      .def_property_readonly(
-          "RC", [](const O& o) { return step_Vecs(o, [](const S& s) { return s.RC; }); },
-          "contact point, link frame of the step (mm)")
-      .def_property_readonly(
-          "NF", [](const O& o) { return step_Vecs(o, [](const S& s) { return s.NF; }); },
-          "finger normal, link frame of the step")
-      .def_property_readonly(
-          "NW", [](const O& o) { return step_Vecs(o, [](const S& s) { return s.NW; }); },
-          "work normal, link frame of the step")
-      .def_property_readonly(
-          "CPNTA", [](const O& o) { return step_Vecs(o, [](const S& s) { return s.CPNTA; }); },
-          "contact point, base frame (mm)")
-      .def_property_readonly(
-          "NWA", [](const O& o) { return step_Vecs(o, [](const S& s) { return s.NWA; }); },
-          "work normal at the contact, base frame")
-      .def_property_readonly(
-          "sgnCONTDraw",
-          [](const O& o) { return step_Chars(o, [](const S& s) { return s.sgnCONTDraw; }); },
-          "'y' the contact is drawn, 'n' not, each step")
-      .def_property_readonly(
-          "ContPair",
-          [](const O& o) {
-            py::list l;
-            for (const S& s : o.steps) l.append(contact_Pair(s));
-            return l;
-          },
-          "finger element, work element and their indices, each step")
-      .def_property_readonly(
-          "CShape", [](const O& o) { return step_Chars(o, [](const S& s) { return s.CShape; }); },
-          "shape of the touched work element, each step")
-      .def_readonly("ended_by_escape", &O::ended_by_escape,
-                    "ESC in view mode ended the keystrokes early")
-      .def_property_readonly(
-          "quality",
-          [](const O& o) { return o.has_quality ? py::cast(o.quality) : py::object(py::none()); },
-          "the grasp quality, or None when it was not asked for")
-      .def("document", &document, "the batch tool's JSON document as Python values")
-      .def("__repr__", [](const O& o) {
-        return "<graspsim.Result hand " + std::string(1, o.HandType) + " work " + o.work +
-               " contacts " + std::to_string(o.cntCONTACT) + " steps " +
-               std::to_string(o.steps.size()) + ">";
-      });
-
-  mod.def(
-      "replay",
-      [](const py::object& keys, bool quality, double mu, int cone_edges) {
-        check_Quality(mu, cone_edges);
-        const std::string k = key_Bytes(keys);
-        py::gil_scoped_release free;
-        return run_Replay(k, quality, mu, cone_edges);
-      },
-      py::arg("keys"), py::arg("quality") = false, py::arg("mu") = gs::kQualityMuDefault,
-      py::arg("cone_edges") = gs::kQualityEdgesDefault,
-      "Start-up state, then each character of keys through the window's keyboard handler "
-      "(a raw keystroke each: '\\x1b' is ESC). With quality, the grasp quality after it.");
+  m.def("grasp", &gspy::grasp, py::arg("hand") = 3, py::arg("work") = "cone",
+        py::arg("pose") = py::none(), py::arg("init") = py::none(), py::arg("quality") = false,
+        py::arg("mu") = gs::kQualityMuDefault, py::arg("cone_edges") = gs::kQualityEdgesDefault,
+        "The whole six-link grasp of one scene: hand 1..4, work by name or 1..4 (None: the\n"
+        "start-up cone at its start-up pose), pose (x, y, z, rx, ry, rz) in mm and degrees\n"
+        "(None: the work's default pose), init (J2, J3) first-joint angles in rad. With\n"
+        "quality, the grasp quality after it. The same as graspsim-batch --hand --work --pose\n"
+        "--init --grasp.");
+  m.def("replay", &gspy::replay, py::arg("keys"), py::arg("quality") = false,
+        py::arg("mu") = gs::kQualityMuDefault, py::arg("cone_edges") = gs::kQualityEdgesDefault,
+        "Start-up state, then each character of keys through the window's keyboard handler\n"
+        "(a raw keystroke each: '\\x1b' is ESC). With quality, the grasp quality after it.");
+  m.def("_sweep", &gspy::sweep, "The sweep's rows as a dict of NumPy arrays (see graspsim.sweep)");
+  m.def("_count", &gspy::count, "Scenes of the whole sweep of these arguments, checked");
 }
