@@ -34,8 +34,9 @@ void check(const gs::SceneSetup& s) {
   if (!gs::check_Scene(s, err)) fail(python_Message(err));
 }
 
+// A value in a message: a str as it is (as a tool shows what was typed), others by repr.
 std::string shown(const py::handle& v) {
-  return py::repr(v).cast<std::string>();
+  return (py::isinstance<py::str>(v) ? py::str(v) : py::repr(v)).cast<std::string>();
 }
 
 // A real number; bool is refused although Python counts it as an int.
@@ -63,14 +64,15 @@ void reals(const py::handle& v, int count, const char* name, const char* parts, 
                          parts + ")");
   const py::sequence s = py::reinterpret_borrow<py::sequence>(v);
   if (static_cast<int>(s.size()) != count)
-    fail(std::string(name) + ": expected " + std::to_string(count) + " numbers (" + parts +
-         "), got " + std::to_string(s.size()));
+    fail(std::string(name) + ": " + shown(v) + " has " + std::to_string(s.size()) + " numbers, " +
+         std::to_string(count) + " expected (" + parts + ")");
   for (int i = 0; i < count; i++) out[i] = real(s[i], name);
 }
 
-int hand_Of(const py::handle& v) {
-  const long long h = whole(v, "hand");
-  if (h < 1 || h > 4) fail("hand: " + std::to_string(h) + " is out of range (1 to 4)");
+int hand_Of(const py::handle& v, const char* name) {
+  const long long h = whole(v, name);
+  if (h < 1 || h > 4)
+    fail(std::string(name) + ": " + std::to_string(h) + " is out of range (1 to 4)");
   return static_cast<int>(h);
 }
 
@@ -132,7 +134,7 @@ Outcome released_Grasp(const gs::GraspRequest& req) {
 Outcome grasp(const py::handle& hand, const py::handle& work, const py::handle& pose,
               const py::handle& init, bool quality, double mu, const py::handle& cone_edges) {
   gs::GraspRequest req;
-  req.scene.hand = hand_Of(hand);
+  req.scene.hand = hand_Of(hand, "hand");
   if (!work.is_none()) req.scene.work = work_Of(work, "work");
   if (!pose.is_none()) {
     reals(pose, 6, "pose", "x, y, z, rx, ry, rz", req.scene.pose);
@@ -170,8 +172,10 @@ gs::SweepAxis axis_Of(const py::handle& v, const char* name, bool random) {
     if (k == 2 && random) return gs::random_Axis(real(s[0], name), real(s[1], name));
     if (k == 3 && !random)
       return gs::grid_Axis(real(s[0], name), real(s[1], name), real(s[2], name));
-    if (random) fail(std::string(name) + ": random poses take (from, to), not " + shown(v));
-    fail(std::string(name) + ": a grid takes (from, to, step) (or random=N), not " + shown(v));
+    if (random && k == 3)
+      fail(std::string(name) + ": " + shown(v) + ": random poses take (from, to), without a step");
+    if (random) fail(std::string(name) + ": " + shown(v) + ": random poses take (from, to)");
+    fail(std::string(name) + ": " + shown(v) + ": a grid takes (from, to, step) (or random=N)");
   }
   return gs::fixed_Axis(real(v, name));
 }
@@ -202,8 +206,8 @@ void shard_Of(const py::handle& v, std::uint64_t& k, std::uint64_t& n) {
     kk = whole(s[0], "shard");
     nn = whole(s[1], "shard");
   }
-  if (kk < 0 || nn < 1 || kk >= nn)
-    fail("shard: K/N needs 0 <= K < N, not " + std::to_string(kk) + "/" + std::to_string(nn));
+  if (kk < 0 || nn < 1) fail("shard: " + shown(v) + " needs 0 <= K < N");
+  if (kk >= nn) fail("shard: " + shown(v) + ": K must be below N");
   k = static_cast<std::uint64_t>(kk);
   n = static_cast<std::uint64_t>(nn);
 }
@@ -254,7 +258,9 @@ gs::SweepOptions sweep_Options(const py::args& axes, const py::kwargs& kw, int& 
   }
   if (!random.is_none()) {
     const long long n = whole(random, "random");
-    if (n < 1) fail("random: the number of poses must be at least 1");
+    if (n < 1)
+      fail("random: " + std::to_string(n) + " is out of range (1 to " +
+           std::to_string(~std::uint64_t{0}) + ")");
     o.random = true;
     o.random_count = static_cast<std::uint64_t>(n);
   }
@@ -266,7 +272,7 @@ gs::SweepOptions sweep_Options(const py::args& axes, const py::kwargs& kw, int& 
     o.seed = static_cast<std::uint64_t>(s);
   }
   if (hands && !hands.is_none())
-    o.hands = list_Of(hands, "hands", [](const py::handle& h) { return hand_Of(h); });
+    o.hands = list_Of(hands, "hands", [](const py::handle& h) { return hand_Of(h, "hands"); });
   if (works && !works.is_none())
     o.works = list_Of(works, "works", [](const py::handle& w) { return work_Of(w, "works"); });
   if (init && !init.is_none()) reals(init, 2, "init", "J2, J3", o.init);

@@ -28,11 +28,50 @@ def run_tool(name, *args, check=True):
 
 
 def batch_json(keys, *options):
-    """The batch tool's JSON document after replaying keys (its --keys syntax)."""
-    return json.loads(run_tool("graspsim-batch", "--json", "--quiet", "--keys", keys,
+    """The batch tool's JSON document after replaying keys (its --keys syntax; None: no
+    keys)."""
+    key_args = [] if keys is None else ["--keys", keys]
+    return json.loads(run_tool("graspsim-batch", "--json", "--quiet", *key_args,
                                *options).stdout)
 
 
 def tool_keys(keys):
     """The --keys form of raw keystrokes: ESC as \\e, a backslash doubled."""
     return keys.replace("\\", "\\\\").replace("\x1b", "\\e")
+
+
+def batch_scene_json(hand=None, work=None, pose=None, init=None, quality=False, mu=None,
+                     cone_edges=None):
+    """The batch tool's document of one whole grasp, the scene given by its options."""
+    args = ["--grasp"]
+    if hand is not None:
+        args += ["--hand", str(hand)]
+    if work is not None:
+        args += ["--work", str(work)]
+    if pose is not None:
+        args += ["--pose", ",".join(repr(float(v)) for v in pose)]
+    if init is not None:
+        args += ["--init", ",".join(repr(float(v)) for v in init)]
+    if quality:
+        args += ["--quality"]
+        if mu is not None:
+            args += ["--mu", repr(mu)]
+        if cone_edges is not None:
+            args += ["--cone-edges", str(cone_edges)]
+    return batch_json(None, *args)
+
+
+def tool_message(name, *args):
+    """The one-line message of a tool for bad arguments, without its name; checks status 2."""
+    p = run_tool(name, *args, check=False)
+    assert p.returncode == 2, (args, p.returncode, p.stderr)
+    prefix = name + ": "
+    assert p.stderr.startswith(prefix) and p.stderr.count("\n") == 1, p.stderr
+    return p.stderr[len(prefix):-1]
+
+
+def python_message(tool_msg):
+    """A tool's message as Python words it: "--cone-edges: ..." becomes "cone_edges: ..."."""
+    assert tool_msg.startswith("--"), tool_msg
+    name, rest = tool_msg[2:].split(":", 1)
+    return name.replace("-", "_") + ":" + rest

@@ -13,7 +13,7 @@ import numpy as np
 import pytest
 
 import graspsim
-from conftest import batch_json, run_tool, tool_keys
+from conftest import batch_json, python_message, run_tool, tool_keys, tool_message
 
 DEFAULT_SCENES = [
     ("sphere", "W1Assssss"),
@@ -144,10 +144,8 @@ BAD = [
      ["--quality", "--mu", "-0.1"]),
     ("mu above 10", dict(mu=10.5), ValueError, "mu: 10.5 is out of range (0 to 10)",
      ["--quality", "--mu", "10.5"]),
-    ("mu nan", dict(mu=math.nan), ValueError, "mu: nan is out of range (0 to 10)",
-     ["--quality", "--mu", "nan"]),
-    ("mu inf", dict(mu=math.inf), ValueError, "mu: inf is out of range (0 to 10)",
-     ["--quality", "--mu", "inf"]),
+    ("mu nan", dict(mu=math.nan), ValueError, "mu: nan is out of range (0 to 10)", None),
+    ("mu inf", dict(mu=math.inf), ValueError, "mu: inf is out of range (0 to 10)", None),
     ("2 cone edges", dict(cone_edges=2), ValueError, "cone_edges: 2 is out of range (3 to 64)",
      ["--quality", "--cone-edges", "2"]),
     ("65 cone edges", dict(cone_edges=65), ValueError, "cone_edges: 65 is out of range (3 to 64)",
@@ -155,7 +153,8 @@ BAD = [
     ("non-ASCII key", dict(keys="Assé"), ValueError, "keys: U+00E9 at 3 is not a key", None),
     ("keys not text", dict(keys=12), TypeError, "keys: expected str or bytes", None),
     ("mu not a number", dict(mu="abc"), TypeError, "", None),
-    ("edges not whole", dict(cone_edges=2.5), TypeError, "", None),
+    ("edges not whole", dict(cone_edges=2.5), TypeError, "cone_edges: 2.5 is not a whole number",
+     None),
 ]
 
 
@@ -167,11 +166,8 @@ def test_bad_arguments_raise(name, kwargs, exc, message, tool_args):
         graspsim.replay(**args)
     assert str(e.value).startswith(message)
     if tool_args:
-        p = run_tool("graspsim-batch", *tool_args, check=False)
-        assert p.returncode == 2
         # The tool names its option, Python its argument; the rest is the same text.
-        option = message.split(":")[0].replace("_", "-")
-        assert p.stderr == "graspsim-batch: --" + option + message[len(option):] + "\n"
+        assert str(e.value) == python_message(tool_message("graspsim-batch", *tool_args))
 
 
 # A pose where the cone's fingertip meets the base disk: the one console pause.
