@@ -188,7 +188,10 @@ std::vector<int> list_Of(const py::handle& v, const char* name, Of of) {
   } else {
     out.push_back(of(v));
   }
-  (void)name;
+  for (size_t i = 0; i < out.size(); i++)
+    for (size_t j = 0; j < i; j++)
+      if (out[i] == out[j])
+        fail(std::string(name) + ": " + shown(v) + " names " + std::to_string(out[i]) + " twice");
   return out;
 }
 

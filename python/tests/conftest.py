@@ -75,3 +75,54 @@ def python_message(tool_msg):
     assert tool_msg.startswith("--"), tool_msg
     name, rest = tool_msg[2:].split(":", 1)
     return name.replace("-", "_") + ":" + rest
+
+
+def sweep_tool_columns(*args):
+    """The sweep tool's CSV rows as columns, typed as graspsim.sweep types them (frame=False):
+    an empty field is NaN, -1, False, '' or None by the column's kind."""
+    import csv
+    import io
+
+    import numpy as np
+
+    text = run_tool("graspsim-sweep", "--format", "csv", *args).stdout
+    rows = list(csv.reader(io.StringIO(text)))
+    header, body = rows[0], rows[1:]
+    cols = {}
+    for i, name in enumerate(header):
+        fields = [r[i] for r in body]
+        cols[name] = fields
+    return cols
+
+
+def typed_like(fields, like):
+    """The tool's CSV fields of one column in the dtype of graspsim's column `like`."""
+    import numpy as np
+
+    kind = like.dtype.kind
+    if kind == "f":
+        return np.array([float(f) if f else np.nan for f in fields])
+    if kind == "b":
+        assert all(f in ("true", "false", "") for f in fields)
+        return np.array([f == "true" for f in fields])
+    if kind in "iu":
+        if set(fields) & {"true", "false"}:  # force_closure: 1, 0, -1 (undecided)
+            return np.array([{"true": 1, "false": 0, "": -1}[f] for f in fields], like.dtype)
+        return np.array([int(f) if f else -1 for f in fields], like.dtype)
+    if kind == "U":
+        return np.array(fields, dtype=like.dtype)
+    return np.array([f if f else None for f in fields], dtype=object)
+
+
+def assert_same_columns(a, b):
+    """Two dicts of columns are the same, NaN equal to NaN, dtypes included."""
+    import numpy as np
+
+    assert list(a) == list(b)
+    for name in a:
+        x, y = np.asarray(a[name]), np.asarray(b[name])
+        assert x.dtype == y.dtype, (name, x.dtype, y.dtype)
+        if x.dtype.kind == "f":
+            np.testing.assert_array_equal(x, y, err_msg=name)
+        else:
+            assert x.tolist() == y.tolist(), name
