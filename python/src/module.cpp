@@ -4,12 +4,14 @@
 
 #include <Python.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "base/console.h"
 #include "binding.h"
 #include "rows.h"
 
@@ -308,6 +310,24 @@ std::uint64_t count(const py::args& axes, const py::kwargs& kw) {
   return gs::sweep_Total(sweep_Options(axes, kw, threads));
 }
 
+// Seconds per grasp of n grasps of one scene inside the module, for measuring what a call
+// from Python adds.
+double grasp_Loop(int n, int hand, int work) {
+  gs::GraspRequest req;
+  req.scene.hand = hand;
+  req.scene.work = work;
+  req.grasp = true;
+  py::gil_scoped_release free;
+  gs::set_ConsoleStream(nullptr);
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < n; i++) {
+    gs::GraspResult r;
+    gs::compute_Grasp(req, r);
+  }
+  const std::chrono::duration<double> t = std::chrono::steady_clock::now() - t0;
+  return t.count() / n;
+}
+
 }  // namespace
 
 }  // namespace gspy
@@ -332,4 +352,6 @@ PYBIND11_MODULE(_graspsim, m) {
         "(a raw keystroke each: '\\x1b' is ESC). With quality, the grasp quality after it.");
   m.def("_sweep", &gspy::sweep, "The sweep's rows as a dict of NumPy arrays (see graspsim.sweep)");
   m.def("_count", &gspy::count, "Scenes of the whole sweep of these arguments, checked");
+  m.def("_grasp_loop", &gspy::grasp_Loop, py::arg("n"), py::arg("hand"), py::arg("work"),
+        "Seconds per grasp of n compute_Grasp calls inside the module (a measurement aid)");
 }
