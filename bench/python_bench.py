@@ -2,8 +2,9 @@
 """The Python module against the C++ it calls: the cost of one graspsim.grasp() call over
 compute_Grasp, and a sweep from Python against graspsim-sweep. Medians of interleaved rounds.
 
-    make bench-python        (or: PYTHONPATH=build-bench/python python3 bench/python_bench.py
-                              --bin-dir build-bench)
+    make bench    # builds build-bench; then, for the module of the same Release build:
+    cmake --build build-bench --target _graspsim graspsim-sweep
+    PYTHONPATH=build-bench/python python3 bench/python_bench.py --bin-dir build-bench
 """
 
 import argparse
