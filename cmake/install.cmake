@@ -38,13 +38,16 @@ configure_file(${CMAKE_SOURCE_DIR}/cmake/graspsim.pc.in ${CMAKE_BINARY_DIR}/cmak
 install(FILES ${CMAKE_BINARY_DIR}/cmake/graspsim.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 # The install as a user meets it: a fresh prefix, the C++ example built against
-# it, the Python package imported from it.
-set(gs_install_test_args -DBUILD=${CMAKE_BINARY_DIR} -DSOURCE=${CMAKE_SOURCE_DIR}
-                         -DWORK=${CMAKE_BINARY_DIR}/install-test)
-if(GRASPSIM_PYTHON)
-  list(APPEND gs_install_test_args -DPYTHON=${Python3_EXECUTABLE}
-       -DPYDIR=${GRASPSIM_PYTHON_INSTALL_DIR})
+# it, the Python package imported from it. (Not for a sanitizer build: its library
+# needs the sanitizers' runtime in every program that links it.)
+if(NOT GRASPSIM_SANITIZE)
+  set(gs_install_test_args -DBUILD=${CMAKE_BINARY_DIR} -DSOURCE=${CMAKE_SOURCE_DIR}
+                           -DWORK=${CMAKE_BINARY_DIR}/install-test)
+  if(GRASPSIM_PYTHON)
+    list(APPEND gs_install_test_args -DPYTHON=${Python3_EXECUTABLE}
+         -DPYDIR=${GRASPSIM_PYTHON_INSTALL_DIR})
+  endif()
+  add_test(NAME install.example
+           COMMAND ${CMAKE_COMMAND} ${gs_install_test_args} -P
+                   ${CMAKE_SOURCE_DIR}/tests/install/check_install.cmake)
 endif()
-add_test(NAME install.example
-         COMMAND ${CMAKE_COMMAND} ${gs_install_test_args} -P
-                 ${CMAKE_SOURCE_DIR}/tests/install/check_install.cmake)
