@@ -12,7 +12,7 @@
 
 int main(int argc, char** argv) {
   std::string keys_arg;
-  bool json_out = false, quiet = false, quality = false;
+  bool json_out = false, quiet = false, quality = false, volume = false;
   double mu = gs::kQualityMuDefault;
   int cone_edges = gs::kQualityEdgesDefault;
 
@@ -23,6 +23,8 @@ int main(int argc, char** argv) {
   CLI::Option* q_opt = app.add_flag("--quality", quality, "evaluate the grasp after the replay");
   app.add_option("--mu", mu, "friction coefficient (default 0.5)")->needs(q_opt);
   app.add_option("--cone-edges", cone_edges, "edges of each friction cone (default 8)")
+      ->needs(q_opt);
+  app.add_flag("--volume", volume, "also the wrench hull's volume (builds the whole hull)")
       ->needs(q_opt);
   try {
     app.parse(argc, argv);
@@ -58,7 +60,13 @@ int main(int argc, char** argv) {
 
     gsbatch::ReplayResult run = gsbatch::replay(keys);
     gs::GraspQuality q;
-    if (quality) q = gs::GraspQualityOf(mu, cone_edges);
+    if (quality) {
+      gs::QualityOptions o;
+      o.mu = mu;
+      o.cone_edges = cone_edges;
+      o.volume = volume;
+      q = gs::GraspQualityOf(o);
+    }
     std::fflush(stderr);
     if (json_out) {
       nlohmann::ordered_json state = gsbatch::state_Json(run);
