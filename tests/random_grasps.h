@@ -38,6 +38,21 @@ inline gs::Mat3 RandomTurn(std::mt19937& g, double maxTurn) {
                      {2 * (x * z - w * y), 2 * (y * z + w * x), 1 - 2 * (x * x + y * y)});
 }
 
+// The grasp the contact record holds now, as GraspQualityOf reads it.
+inline SampledGrasp HeldGrasp() {
+  SampledGrasp s;
+  s.work = gs::Work.WORK1;
+  for (int n = 1; n <= 3; n++)
+    for (int m = 1; m <= 3; m++)
+      if (gs::Cont.sgnCONTDraw[n][m] == 'y') {
+        s.P[s.nc] = gs::Cont.CPNTA[n][m];
+        s.N[s.nc] = gs::VecNeg(gs::Cont.NWA[n][m]);
+        s.nc++;
+      }
+  gs::QualityFrame(s.point, s.length);
+  return s;
+}
+
 constexpr double kMaxShift = 12.0;  // mm along each axis from the default pose
 constexpr double kMaxTurn = 0.8;    // rad from the default attitude
 
@@ -66,18 +81,8 @@ inline std::vector<SampledGrasp> RandomGrasps(char work, int count, unsigned see
     if (gs::Mode.sgnInter0 == 'N') continue;  // a first joint inside the work
     gs::Mode.sgnCAL = 'A';
     for (int i = 0; i < 6; i++) gs::step_Grasp('s');
-    SampledGrasp s;
-    s.work = work;
-    for (int n = 1; n <= 3; n++)
-      for (int m = 1; m <= 3; m++)
-        if (gs::Cont.sgnCONTDraw[n][m] == 'y') {
-          s.P[s.nc] = gs::Cont.CPNTA[n][m];
-          s.N[s.nc] = gs::VecNeg(gs::Cont.NWA[n][m]);
-          s.nc++;
-        }
-    if (s.nc < 2) continue;
-    gs::QualityFrame(s.point, s.length);
-    out.push_back(s);
+    SampledGrasp s = HeldGrasp();
+    if (s.nc >= 2) out.push_back(s);
   }
   return out;
 }
