@@ -32,4 +32,9 @@ void prtMat(int indent, const Mat3& M);
 int pause();
 int pauseKey(char c);
 
+// Told true right before a pause blocks on the console and false once it has its
+// key, so that a window can say what the program waits for. nullptr: nobody.
+using PauseHook = void (*)(bool waiting);
+void set_PauseHook(PauseHook fn);
+
 }  // namespace gs
