@@ -49,11 +49,22 @@ void Reshaped(int w, int h) {
   g_winW = w, g_winH = h;
 }
 
+// Runs the toolkit's events until done() or for at most 20 s: a loaded machine can
+// take its time to answer.
+template <class Done>
+bool PumpUntil(Done done) {
+  const double until = gs::usrClock() + 20.0;
+  while (!done() && gs::usrClock() < until) {
+    glutMainLoopEvent();
+    usleep(1000);
+  }
+  return done();
+}
+
 // Resizes the real window (there is no window manager to say no) and waits for it.
 bool Resize(int w, int h) {
   glutReshapeWindow(w, h);
-  for (int i = 0; i < 2000 && !(g_winW == w && g_winH == h); i++) glutMainLoopEvent();
-  return g_winW == w && g_winH == h;
+  return PumpUntil([&] { return g_winW == w && g_winH == h; });
 }
 
 // The back buffer as it stands. Swapping copies the back buffer on this GL, so it
@@ -835,8 +846,7 @@ int main(int argc, char** argv) {
   gs::open_Window(argc, argv);
   glutDisplayFunc(FirstFrame);
   glutReshapeFunc(Reshaped);
-  for (int i = 0; i < 2000 && !g_drawn; i++) glutMainLoopEvent();
-  if (!g_drawn) {
+  if (!PumpUntil([] { return g_drawn; })) {
     std::fprintf(stderr, "the window was never drawn\n");
     return 1;
   }

@@ -5,6 +5,7 @@
 // Each sample is usrdisplay() followed by glFinish(), so the buffer swap and the
 // copy to the X server are inside it. Mesa's LP_NUM_THREADS is taken as it is set.
 #include <GL/freeglut.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -52,7 +53,12 @@ int main(int argc, char** argv) {
   glutDisplayFunc(frame);
   glutReshapeFunc(reshape);
   glutReshapeWindow(w, h);
-  for (int i = 0; i < 2000 && !(g_drawn && g_w == w && g_h == h); i++) glutMainLoopEvent();
+  // Until drawn at the asked size, for at most 20 s (a loaded display is slow).
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!(g_drawn && g_w == w && g_h == h) && std::chrono::steady_clock::now() < until) {
+    glutMainLoopEvent();
+    usleep(1000);
+  }
 
   std::vector<double> ms;
   ms.reserve(frames);
