@@ -171,10 +171,12 @@ TEST(BatchQuality, JsonMembersMatchTheModuleAfterTheSameReplay) {
     const char* options;
     double mu;
     int k;
+    bool volume;
   } cases[] = {
-      {"sphere, default friction", "W1Assssss", "", 0.5, 8},
-      {"cuboid, options given", "W4Assssss", "--mu 0.3 --cone-edges 12", 0.3, 12},
-      {"cone half done, no friction", "Assss", "--mu 0", 0.0, 8},
+      {"sphere, default friction", "W1Assssss", "", 0.5, 8, false},
+      {"sphere, with the volume", "W1Assssss", "--volume", 0.5, 8, true},
+      {"cuboid, options given", "W4Assssss", "--mu 0.3 --cone-edges 12 --volume", 0.3, 12, true},
+      {"cone half done, no friction", "Assss", "--mu 0", 0.0, 8, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -183,7 +185,12 @@ TEST(BatchQuality, JsonMembersMatchTheModuleAfterTheSameReplay) {
     ASSERT_EQ(r.status, 0) << args;
     json doc = json::parse(r.out);
     gsbatch::replay(c.keys);
-    GraspQuality q = GraspQualityOf(c.mu, c.k);
+    QualityOptions o;
+    o.mu = c.mu;
+    o.cone_edges = c.k;
+    o.volume = c.volume;
+    GraspQuality q = GraspQualityOf(o);
+    ASSERT_TRUE(q.decided) << args;
     const json& Q = doc["quality"];
     EXPECT_EQ(Q["contacts"], q.contacts) << args;
     EXPECT_EQ(Q["contacts"], doc["cntCONTACT"]) << args;
@@ -191,7 +198,11 @@ TEST(BatchQuality, JsonMembersMatchTheModuleAfterTheSameReplay) {
     EXPECT_EQ(Q["cone_edges"], c.k) << args;
     EXPECT_EQ(Q["force_closure"], q.force_closure) << args;
     EXPECT_NEAR(Q["epsilon"].get<double>(), q.epsilon, 1e-12) << args;
-    EXPECT_NEAR(Q["volume"].get<double>(), q.volume, 1e-12) << args;
+    if (c.volume)
+      EXPECT_NEAR(Q["volume"].get<double>(), q.volume, 1e-12) << args;
+    else
+      EXPECT_TRUE(Q["volume"].is_null()) << args;
+    EXPECT_FALSE(Q.contains("volume_reason")) << args;
     EXPECT_EQ(Q["reason"].is_null(), q.force_closure) << args;
     for (int i = 0; i < 3; i++) EXPECT_EQ(doc["quality_point"][i].get<double>(), q.point[i]);
     EXPECT_EQ(doc["quality_length"].get<double>(), q.length) << args;
@@ -200,21 +211,73 @@ TEST(BatchQuality, JsonMembersMatchTheModuleAfterTheSameReplay) {
 }
 
 TEST(BatchQuality, TextLinesAfterTheState) {
-  ToolRun r = RunBatch("--quiet --quality --mu 0.25");
-  ASSERT_EQ(r.status, 0);
-  EXPECT_NE(
-      r.out.find("\nquality: contacts 0  mu 0.25  cone edges 8\n"
-                 "quality: force closure no (fewer than two contacts)  epsilon 0  volume 0\n"),
-      std::string::npos)
-      << r.out;
+  struct Case {
+    const char* args;
+    const char* lines;
+  } cases[] = {
+      {"--quiet --quality --mu 0.25",
+       "\nquality: contacts 0  mu 0.25  cone edges 8\n"
+       "quality: force closure no (fewer than two contacts)  epsilon 0\n"},
+      {"--quiet --quality --mu 0.25 --volume",
+       "\nquality: contacts 0  mu 0.25  cone edges 8\n"
+       "quality: force closure no (fewer than two contacts)  epsilon 0  volume 0\n"},
+      {"--quiet --quality --keys W1Assssss --volume",
+       "\nquality: contacts 6  mu 0.5  cone edges 8\n"
+       "quality: force closure yes  epsilon 0.249513  volume 0.325553\n"},
+  };
+  for (const Case& c : cases) {
+    ToolRun r = RunBatch(c.args);
+    ASSERT_EQ(r.status, 0) << c.args;
+    EXPECT_NE(r.out.find(c.lines), std::string::npos) << c.args << "\n" << r.out;
+  }
   EXPECT_EQ(RunBatch("--quiet").out.find("quality"), std::string::npos);
+}
+
+TEST(BatchQuality, AnUndecidedVerdictIsNeitherYesNorNo) {
+  GraspQuality q;
+  q.contacts = 6;
+  q.mu = 0.1;
+  q.cone_edges = 64;
+  q.reason = "Qhull precision error on the wrench set";
+  EXPECT_NE(gsbatch::quality_Text(q).find(
+                "quality: force closure undecided (Qhull precision error on the wrench set)"
+                "  epsilon 0\n"),
+            std::string::npos);
+  json doc;
+  gsbatch::add_QualityJson(doc, q);
+  EXPECT_TRUE(doc["quality"]["force_closure"].is_null());
+  EXPECT_EQ(doc["quality"]["reason"], "Qhull precision error on the wrench set");
+  EXPECT_TRUE(doc["quality"]["volume"].is_null());
+
+  q.decided = true;  // and a volume that was asked for but could not be had
+  q.volume_reason = "Qhull ran out of memory";
+  EXPECT_NE(gsbatch::quality_Text(q).find("force closure no (Qhull precision error on the "
+                                          "wrench set)  epsilon 0  volume unknown (Qhull ran "
+                                          "out of memory)\n"),
+            std::string::npos);
+  gsbatch::add_QualityJson(doc, q);
+  EXPECT_EQ(doc["quality"]["force_closure"], false);
+  EXPECT_EQ(doc["quality"]["volume_reason"], "Qhull ran out of memory");
+}
+
+TEST(BatchQuality, SixtyFourEdgesAnswerInsteadOfFailing) {
+  // The whole hull of these 384 wrenches fails on precision; the answer is yes, as it
+  // is for every edge count from 8 up.
+  ToolRun r = RunBatch("--keys W2Assssss --quality --mu 0.1 --cone-edges 64 --quiet");
+  ASSERT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("quality: force closure yes  epsilon 0.0706681\n"), std::string::npos)
+      << r.out;
+  json doc = json::parse(
+      RunBatch("--json --keys W2Assssss --quality --mu 0.1 --cone-edges 64 --quiet").out);
+  EXPECT_EQ(doc["quality"]["force_closure"], true);
+  EXPECT_TRUE(doc["quality"]["reason"].is_null());
 }
 
 TEST(BatchQuality, OutOfRangeOptionsGiveOneLineAndStatusTwo) {
   for (const char* a :
        {"--quality --mu -0.1", "--quality --mu abc", "--quality --mu nan", "--quality --mu inf",
         "--quality --cone-edges 2", "--quality --cone-edges 2.5", "--quality --cone-edges x",
-        "--mu 0.3", "--cone-edges 4"}) {
+        "--mu 0.3", "--cone-edges 4", "--volume"}) {
     EXPECT_EQ(RunBatch(a).status, 2) << a;
     std::string err = BatchStderr(a);
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << a << ": " << err;

@@ -186,10 +186,11 @@ void add_QualityJson(json& doc, const gs::GraspQuality& q) {
   o["contacts"] = q.contacts;
   o["mu"] = q.mu;
   o["cone_edges"] = q.cone_edges;
-  o["force_closure"] = q.force_closure;
+  o["force_closure"] = q.decided ? json(q.force_closure) : json(nullptr);
   o["epsilon"] = q.epsilon;
-  o["volume"] = q.volume;
+  o["volume"] = q.has_volume ? json(q.volume) : json(nullptr);
   o["reason"] = q.reason ? json(q.reason) : json(nullptr);
+  if (q.volume_reason) o["volume_reason"] = q.volume_reason;
   doc["quality"] = o;
   doc["quality_point"] = vec(q.point);
   doc["quality_length"] = q.length;
@@ -199,9 +200,12 @@ std::string quality_Text(const gs::GraspQuality& q) {
   std::ostringstream o;
   o << "quality: contacts " << q.contacts << "  mu " << fmt("%g", q.mu) << "  cone edges "
     << q.cone_edges << "\n";
-  o << "quality: force closure " << (q.force_closure ? "yes" : "no");
+  o << "quality: force closure " << (!q.decided ? "undecided" : q.force_closure ? "yes" : "no");
   if (q.reason) o << " (" << q.reason << ")";
-  o << "  epsilon " << fmt("%.6g", q.epsilon) << "  volume " << fmt("%.6g", q.volume) << "\n";
+  o << "  epsilon " << fmt("%.6g", q.epsilon);
+  if (q.has_volume) o << "  volume " << fmt("%.6g", q.volume);
+  if (q.volume_reason) o << "  volume unknown (" << q.volume_reason << ")";
+  o << "\n";
   o << "quality: point " << v3(q.point) << "  length " << fmt("%.4f", q.length) << "\n";
   return o.str();
 }

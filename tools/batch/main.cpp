@@ -44,7 +44,8 @@ bool read_All(const std::string& path, std::string& text, std::string& error) {
 
 int main(int argc, char** argv) {
   std::string keys_arg, keys_file, hand_text, work_text, pose_text, init_text, mu_text, edges_text;
-  bool json_out = false, quiet = false, quality = false, grasp = false, version = false;
+  bool json_out = false, quiet = false, quality = false, grasp = false, version = false,
+       volume = false;
 
   CLI::App app{"graspsim-batch: the grasp planner without a window"};
   CLI::Option* keys_opt =
@@ -115,6 +116,8 @@ int main(int argc, char** argv) {
             return gs::cli::parse_ConeEdges(s, v);
           },
           "K"));
+  app.add_flag("--volume", volume, "also the wrench hull's volume (builds the whole hull)")
+      ->needs(q_opt);
   app.add_flag("--version", version, "print the version and stop");
   std::string empty;
   if (gs::cli::empty_Equals(argc, argv, empty)) return fail(empty, 2);
@@ -141,6 +144,7 @@ int main(int argc, char** argv) {
   if (req.scene.init_set) gs::cli::parse_Init(init_text, req.scene.init);
   req.grasp = grasp;
   req.quality.on = quality;
+  req.quality.volume = volume;
   if (!mu_text.empty()) gs::cli::parse_Mu(mu_text, req.quality.mu);
   if (!edges_text.empty()) gs::cli::parse_ConeEdges(edges_text, req.quality.cone_edges);
 

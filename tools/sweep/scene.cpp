@@ -220,7 +220,11 @@ void compute_Grasp(const GraspRequest& req, GraspResult& out) {
     out.keys_done++;
   }
   if (req.quality.on) {
-    out.quality = GraspQualityOf(req.quality.mu, req.quality.cone_edges);
+    QualityOptions o;
+    o.mu = req.quality.mu;
+    o.cone_edges = req.quality.cone_edges;
+    o.volume = req.quality.volume;
+    out.quality = GraspQualityOf(o);
     out.quality_done = true;
   }
   out.HandType = Sel.HandType;

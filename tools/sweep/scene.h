@@ -68,17 +68,18 @@ struct GraspStep {
   char CShape;       // cylinder and cone: shape reached ('N', 'F', 'C', 'D', 'L')
 };
 
-struct QualityOptions {
+struct QualityRequest {
   bool on = false;  // evaluate the grasp after the keys
   double mu = kQualityMuDefault;
   int cone_edges = kQualityEdgesDefault;
+  bool volume = false;  // also the whole hull's volume (costly)
 };
 
 struct GraspRequest {
   SceneSetup scene;
   bool grasp = false;  // six 's' after the scene (the whole grasp)
   std::string keys;    // then these keystrokes; ESC in view mode ends them
-  QualityOptions quality;
+  QualityRequest quality;
   // false: after start-up every trace switch and sgnTrace are cleared, so that no console
   // pause can wait for a key (for worker threads); the console lines they gate are lost.
   bool pauses = true;
