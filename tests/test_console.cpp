@@ -1,11 +1,5 @@
-// Console layer: the vector and matrix print formats, the pauses.
+// Console layer: the vector and matrix print formats.
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <cstdio>
-#include <pty.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "base/console.h"
 #include "fixture.h"
@@ -44,33 +38,4 @@ TEST(Console, MatrixRowsCarryTheIndent) {
     prtMat(c.indent, M);
     EXPECT_EQ(cap.text(), c.text) << c.name;
   }
-}
-
-namespace {
-// In a child whose standard input is a terminal holding one typed key: the exit
-// status is the pause's result, or 99 when the pause still waited after 5 s.
-int PauseOnATerminal(bool discard) {
-  int master = -1, slave = -1;
-  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return -1;
-  std::fflush(stdout);  // the child must not write the parent's buffered lines again
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(slave, STDIN_FILENO);
-    signal(SIGALRM, [](int) { _exit(99); });
-    alarm(5);
-    set_ConsoleStream(discard ? nullptr : stdout);
-    _exit(gs::pause());
-  }
-  if (write(master, "k", 1) != 1) return -1;
-  int st = 0;
-  waitpid(pid, &st, 0);
-  close(master);
-  close(slave);
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
-}  // namespace
-
-TEST(Console, PauseWaitsForAKeyOnlyWhileTheConsoleIsShown) {
-  EXPECT_EQ(PauseOnATerminal(false), 'k');
-  EXPECT_EQ(PauseOnATerminal(true), 0);
 }

@@ -128,13 +128,16 @@ std::string key_Bytes(const py::handle& keys) {
   return out;
 }
 
-Outcome released_Grasp(const gs::GraspRequest& req) {
+// No console pause may wait for a key here: Python's console is not the model's.
+Outcome released_Grasp(gs::GraspRequest& req) {
+  req.pauses = false;
   py::gil_scoped_release free;
   return run_Grasp(req);
 }
 
 Outcome grasp(const py::handle& hand, const py::handle& work, const py::handle& pose,
-              const py::handle& init, bool quality, double mu, const py::handle& cone_edges) {
+              const py::handle& init, bool quality, double mu, const py::handle& cone_edges,
+              bool volume) {
   gs::GraspRequest req;
   req.scene.hand = hand_Of(hand, "hand");
   if (!work.is_none()) req.scene.work = work_Of(work, "work");
@@ -151,16 +154,19 @@ Outcome grasp(const py::handle& hand, const py::handle& work, const py::handle& 
   req.quality.on = quality;
   req.quality.mu = mu;
   req.quality.cone_edges = edges_Of(cone_edges);
+  req.quality.volume = volume;
   quality_Check(mu, req.quality.cone_edges);
   return released_Grasp(req);
 }
 
-Outcome replay(const py::handle& keys, bool quality, double mu, const py::handle& cone_edges) {
+Outcome replay(const py::handle& keys, bool quality, double mu, const py::handle& cone_edges,
+               bool volume) {
   gs::GraspRequest req;
   req.keys = key_Bytes(keys);
   req.quality.on = quality;
   req.quality.mu = mu;
   req.quality.cone_edges = edges_Of(cone_edges);
+  req.quality.volume = volume;
   quality_Check(mu, req.quality.cone_edges);
   return released_Grasp(req);
 }
@@ -317,6 +323,7 @@ double grasp_Loop(int n, int hand, int work) {
   req.scene.hand = hand;
   req.scene.work = work;
   req.grasp = true;
+  req.pauses = false;
   py::gil_scoped_release free;
   gs::set_ConsoleStream(nullptr);
   const auto t0 = std::chrono::steady_clock::now();
@@ -341,13 +348,15 @@ PYBIND11_MODULE(_graspsim, m) {
   m.def("grasp", &gspy::grasp, py::arg("hand") = 3, py::arg("work") = "cone",
         py::arg("pose") = py::none(), py::arg("init") = py::none(), py::arg("quality") = false,
         py::arg("mu") = gs::kQualityMuDefault, py::arg("cone_edges") = gs::kQualityEdgesDefault,
+        py::arg("volume") = false,
         "The whole six-link grasp of one scene: hand 1..4, work by name or 1..4 (None: the\n"
         "start-up cone at its start-up pose), pose (x, y, z, rx, ry, rz) in mm and degrees\n"
         "(None: the work's default pose), init (J2, J3) first-joint angles in rad. With\n"
-        "quality, the grasp quality after it. The same as graspsim-batch --hand --work --pose\n"
-        "--init --grasp.");
+        "quality, the grasp quality after it (with volume, the wrench hull's volume too). The\n"
+        "same as graspsim-batch --hand --work --pose --init --grasp [--quality --volume].");
   m.def("replay", &gspy::replay, py::arg("keys"), py::arg("quality") = false,
         py::arg("mu") = gs::kQualityMuDefault, py::arg("cone_edges") = gs::kQualityEdgesDefault,
+        py::arg("volume") = false,
         "Start-up state, then each character of keys through the window's keyboard handler\n"
         "(a raw keystroke each: '\\x1b' is ESC). With quality, the grasp quality after it.");
   m.def("_sweep", &gspy::sweep, "The sweep's rows as a dict of NumPy arrays (see graspsim.sweep)");

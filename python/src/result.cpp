@@ -144,8 +144,9 @@ py::list table_List(const double (&t)[4][4]) {
   return rows;
 }
 
+// True held, False not held, None not decided (a numerical failure is never a no).
 py::object verdict(const gs::GraspQuality& q) {
-  return py::bool_(q.force_closure);
+  return q.decided ? py::object(py::bool_(q.force_closure)) : py::object(py::none());
 }
 
 py::object reason(const gs::GraspQuality& q) {
@@ -209,8 +210,9 @@ py::dict document(const Outcome& o) {
     Q["cone_edges"] = q.cone_edges;
     Q["force_closure"] = verdict(q);
     Q["epsilon"] = q.epsilon;
-    Q["volume"] = q.volume;
+    Q["volume"] = q.has_volume ? py::object(py::float_(q.volume)) : py::object(py::none());
     Q["reason"] = reason(q);
+    if (q.volume_reason) Q["volume_reason"] = q.volume_reason;
     d["quality"] = Q;
     d["quality_point"] = vec_List(q.point);
     d["quality_length"] = q.length;
@@ -229,14 +231,25 @@ void bind_Result(py::module_& m) {
                              "True held, False not held, None undecided (see reason)")
       .def_readonly("epsilon", &gs::GraspQuality::epsilon,
                     "largest ball about the origin inside the wrench hull; 0 without closure")
-      .def_readonly("volume", &gs::GraspQuality::volume, "wrench hull volume")
+      .def_property_readonly(
+          "volume",
+          [](const gs::GraspQuality& q) {
+            return q.has_volume ? py::object(py::float_(q.volume)) : py::object(py::none());
+          },
+          "wrench hull volume when asked for (volume=True), else None")
+      .def_property_readonly(
+          "volume_reason",
+          [](const gs::GraspQuality& q) {
+            return q.volume_reason ? py::object(py::str(q.volume_reason)) : py::object(py::none());
+          },
+          "why an asked-for volume is missing, else None")
       .def_property_readonly("reason", &reason, "why closure is not True; None when it is")
       .def_property_readonly(
           "point", [](const gs::GraspQuality& q) { return vec_Array(q.point); },
           "reference point of the torques, base frame (mm)")
       .def_readonly("length", &gs::GraspQuality::length, "length dividing the torques (mm)")
       .def("__repr__", [](const gs::GraspQuality& q) {
-        std::string fc = q.force_closure ? "True" : "False";
+        std::string fc = !q.decided ? "None" : q.force_closure ? "True" : "False";
         char buf[160];
         std::snprintf(buf, sizeof buf,
                       "<graspsim.Quality force_closure=%s epsilon=%.6g contacts=%d>", fc.c_str(),

@@ -7,7 +7,7 @@ import numpy as np
 import pytest
 
 import graspsim
-from conftest import batch_scene_json, python_message, tool_message
+from conftest import batch_json, batch_scene_json, python_message, tool_message
 
 WORKS = ["sphere", "cylinder", "cone", "cuboid"]
 
@@ -49,7 +49,8 @@ def test_a_grasp_is_its_sweep_row():
                              init=scene["init"], frame=False)
         assert len(row["scene"]) == 1
         assert row["contacts"][0] == r.cntCONTACT
-        assert row["force_closure"][0] == int(r.quality.force_closure)
+        # An undecided verdict is -1 in a row, None here, and never a no.
+        assert row["force_closure"][0] == {True: 1, False: 0, None: -1}[r.quality.force_closure]
         assert row["epsilon"][0] == r.quality.epsilon
         for k in range(len(r.n)):
             i = str(k + 1)
@@ -58,6 +59,17 @@ def test_a_grasp_is_its_sweep_row():
             if r.sol[k] != 0:
                 got = [row[f"point{i}_{c}"][0] for c in "xyz"]
                 np.testing.assert_array_equal(got, r.CPNTA[k])
+
+
+@pytest.mark.parametrize("work", WORKS)
+def test_the_volume_on_request_equals_the_tools(work):
+    r = graspsim.grasp(work=work, quality=True, volume=True)
+    doc = batch_scene_json(3, work, quality=True)
+    assert graspsim.grasp(work=work, quality=True).quality.volume is None
+    assert r.document() == batch_json(None, "--grasp", "--hand", "3", "--work", work,
+                                      "--quality", "--volume")
+    assert r.quality.volume == r.document()["quality"]["volume"] and r.quality.volume > 0
+    assert doc["quality"]["volume"] is None
 
 
 def test_the_start_up_scene_is_work_none():

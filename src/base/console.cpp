@@ -81,9 +81,8 @@ namespace {
 thread_local PauseHook g_pauseHook = nullptr;
 
 int getch_noecho() {
-  // Nobody sees the prompt of a discarded console, so nobody would answer it.
-  if (g_discard || !isatty(STDIN_FILENO)) return 0;
-  std::fflush(g_out);
+  if (!isatty(STDIN_FILENO)) return 0;
+  if (!g_discard) std::fflush(g_out);
   termios old{};
   if (tcgetattr(STDIN_FILENO, &old) != 0) return 0;
   if (g_pauseHook) g_pauseHook(true);

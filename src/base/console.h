@@ -28,7 +28,7 @@ void prtVecE(const Vec3& v);
 void prtMat(int indent, const Mat3& M);
 
 // Pauses: wait for one key on the console without echo. Without a terminal on
-// standard input, or with the console discarded, they return at once (with 0).
+// standard input they return at once (with 0).
 int pause();
 int pauseKey(char c);
 void pauseUntil(char c);  // pauseKey(c) again until c itself is typed
