@@ -231,7 +231,14 @@ gs::SweepOptions sweep_Options(const py::args& axes, const py::kwargs& kw, int& 
   for (size_t k = 0; k < axes.size(); k++) given[k] = axes[k];
   gs::SweepOptions o;
   py::object random = py::none(), seed, hands, works, init, shard, mu, edges, threads;
-  bool quality = true, volume = false;
+  py::object quality_arg, volume_arg;
+  struct Named {
+    const char* name;
+    py::object* slot;
+  } const named[] = {{"random", &random},     {"seed", &seed},      {"hands", &hands},
+                     {"works", &works},       {"init", &init},      {"quality", &quality_arg},
+                     {"volume", &volume_arg}, {"mu", &mu},          {"cone_edges", &edges},
+                     {"shard", &shard},       {"threads", &threads}};
   for (const auto& item : kw) {
     const std::string key = item.first.cast<std::string>();
     const py::handle v = item.second;
@@ -241,32 +248,16 @@ gs::SweepOptions sweep_Options(const py::args& axes, const py::kwargs& kw, int& 
     if (axis >= 0) {
       if (given[axis]) throw py::type_error("sweep: " + key + " given twice");
       given[axis] = py::reinterpret_borrow<py::object>(v);
-    } else if (key == "random") {
-      random = py::reinterpret_borrow<py::object>(v);
-    } else if (key == "seed") {
-      seed = py::reinterpret_borrow<py::object>(v);
-    } else if (key == "hands") {
-      hands = py::reinterpret_borrow<py::object>(v);
-    } else if (key == "works") {
-      works = py::reinterpret_borrow<py::object>(v);
-    } else if (key == "init") {
-      init = py::reinterpret_borrow<py::object>(v);
-    } else if (key == "quality") {
-      quality = py::bool_(py::reinterpret_borrow<py::object>(v));
-    } else if (key == "volume") {
-      volume = py::bool_(py::reinterpret_borrow<py::object>(v));
-    } else if (key == "mu") {
-      mu = py::reinterpret_borrow<py::object>(v);
-    } else if (key == "cone_edges") {
-      edges = py::reinterpret_borrow<py::object>(v);
-    } else if (key == "shard") {
-      shard = py::reinterpret_borrow<py::object>(v);
-    } else if (key == "threads") {
-      threads = py::reinterpret_borrow<py::object>(v);
     } else {
-      throw py::type_error("sweep: unexpected argument '" + key + "'");
+      py::object* slot = nullptr;
+      for (const Named& n : named)
+        if (key == n.name) slot = n.slot;
+      if (!slot) throw py::type_error("sweep: unexpected argument '" + key + "'");
+      *slot = py::reinterpret_borrow<py::object>(v);
     }
   }
+  const bool quality = !quality_arg || py::bool_(quality_arg);
+  const bool volume = volume_arg && py::bool_(volume_arg);
   if (!random.is_none()) {
     const long long n = whole(random, "random");
     if (n < 1)
