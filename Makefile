@@ -1,10 +1,11 @@
-# Front door: make run, make test, make bench. CMake does the building in build/.
+# Front door: make run, make test, make bench, make install. CMake does the building in build/.
 JOBS ?= $(shell nproc)
 BUILD := build
 ASAN := build-asan
 BENCHDIR := build-bench
+PREFIX ?= /usr/local
 
-.PHONY: all deps build run test test-normal test-asan bench clean
+.PHONY: all deps build run test test-normal test-asan bench install clean
 
 all: build
 
@@ -29,6 +30,11 @@ bench: deps
 	@cmake -S . -B $(BENCHDIR) -DCMAKE_BUILD_TYPE=Release -DGRASPSIM_BENCH=ON -DGRASPSIM_GUI=OFF >/dev/null
 	@cmake --build $(BENCHDIR) -j $(JOBS) --target graspsim-bench
 	@./$(BENCHDIR)/graspsim-bench
+
+# Everything goes below PREFIX: programs, core library and headers, CMake and
+# pkg-config files, the Python package in PREFIX's site folder.
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
 	rm -rf $(BUILD) $(ASAN) $(BENCHDIR)

@@ -344,7 +344,7 @@ void compute_Row(const SweepOptions& o, const SweepScene& s, SweepRow& row) {
   row.has_quality = result.quality_done;
   if (result.quality_done) {
     const GraspQuality& q = result.quality;
-    row.force_closure = q.force_closure ? 1 : 0;
+    row.force_closure = !q.decided ? -1 : (q.force_closure ? 1 : 0);  // undecided is never no
     row.epsilon = q.epsilon;
     row.volume = o.volume ? q.volume : 0.0;
     row.reason = q.reason;

@@ -1,0 +1,61 @@
+"""graspsim: the grasp planner of a three-fingered robot hand, from Python.
+
+grasp(...)    the whole six-link grasp of one scene
+replay(keys)  start-up state, then keystrokes as the window takes them
+sweep(...)    many scenes on every core: one row per scene, as the sweep tool writes them
+Result        the model after a grasp: the batch document's fields, steps as NumPy arrays
+Quality       force closure (True, False, or None when undecided) and the epsilon measure
+
+graspsim.distributed.sweep(client, ...) runs a sweep on a Dask cluster.
+"""
+
+from . import _graspsim
+from ._graspsim import Quality, Result, __version__, grasp, replay
+
+__all__ = ["Quality", "Result", "grasp", "replay", "sweep", "__version__"]
+
+WORKS = ("sphere", "cylinder", "cone", "cuboid")
+
+
+def sweep(x=None, y=None, z=None, rx=None, ry=None, rz=None, *, random=None, seed=1,
+          hands=(1, 2, 3, 4), works=WORKS, init=None, quality=True, volume=False, mu=0.5,
+          cone_edges=8, shard=None, threads=0, frame=None):
+    """Scenes from a grid or from random poses, times hands, times works; for each the whole
+    grasp and (unless quality=False) its quality, on `threads` worker threads (0: every core).
+
+    Each pose axis x, y, z (mm), rx, ry, rz (degrees, turns about the work's own axes in
+    that order) is None (each work's default pose), a number, (from, to, step) for a grid
+    or, with random=N, (from, to) for N uniform random poses drawn from `seed`. hands are
+    1..4, works names or 1..4, init the first-joint angles (J2, J3) in rad of every scene.
+    shard=(K, N) or "K/N" keeps every N-th scene from the K-th.
+
+    Returns one row per scene, in scene order, with the sweep tool's CSV columns: a pandas
+    DataFrame when pandas is there (frame=None) or asked for (frame=True), else (or with
+    frame=False) a dict of NumPy arrays. force_closure is 1/0/-1 (undecided) in the arrays,
+    True/False/<NA> in the DataFrame. A scene that runs no step (a first joint inside the
+    work) has sol -1, NaN angles and points, and empty pair and shape codes.
+    """
+    cols = _graspsim._sweep(x=x, y=y, z=z, rx=rx, ry=ry, rz=rz, random=random, seed=seed,
+                            hands=hands, works=works, init=init, quality=quality,
+                            volume=volume, mu=mu, cone_edges=cone_edges, shard=shard,
+                            threads=threads)
+    return as_frame(cols, frame)
+
+
+def as_frame(cols, frame=None):
+    """A dict of sweep columns as a DataFrame (frame True, or None with pandas there)."""
+    if frame is False:
+        return cols
+    try:
+        import pandas as pd
+    except ImportError:
+        if frame:
+            raise
+        return cols
+    import numpy as np
+
+    data = dict(cols)
+    if "force_closure" in data:
+        fc = np.asarray(data["force_closure"])
+        data["force_closure"] = pd.arrays.BooleanArray(fc == 1, fc < 0)
+    return pd.DataFrame(data)

@@ -1,0 +1,53 @@
+// Pieces of the extension module graspsim._graspsim, one file each:
+//   result.cpp  a grasp's outcome and its Python classes Result and Quality
+//   sweep.cpp   a sweep's rows as NumPy columns
+//   module.cpp  the functions grasp, replay and sweep and their argument checks
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+#include <string>
+#include <vector>
+
+#include "geom/geom.h"
+#include "quality/quality.h"
+#include "scene.h"
+#include "sweep.h"
+
+namespace gspy {
+
+namespace py = pybind11;
+
+// The model's state after one run, as the batch document carries it, copied out of the
+// thread's records so that a result outlives the next run.
+struct Outcome {
+  char HandType = 0, WORK1 = 0;
+  std::string work;
+  gs::Vec3 rwG;
+  gs::Mat3 EwG;
+  char sgnCAL = 0, sgnCALEnd = 0, sgnInter0 = 0;
+  int nFIN = 0, mFIN = 0, cntCONTACT = 0;
+  double qq0[4][4] = {}, qqf[4][4] = {};
+  int NJ[4] = {};
+  gs::Vec3 J[4][5];  // joint positions of finger n at qqf, J[n][0..NJ[n]+1]
+  std::vector<gs::GraspStep> steps;
+  bool ended_by_escape = false;
+  bool has_quality = false;
+  gs::GraspQuality quality;
+};
+
+// compute_Grasp on this thread's model with its console discarded; the caller may have
+// released the interpreter lock. Memory overflow, the model's one fatal end, throws
+// std::bad_alloc (MemoryError in Python).
+Outcome run_Grasp(const gs::GraspRequest& req);
+
+// A tool's message "--cone-edges: ..." as Python names the argument: "cone_edges: ...".
+std::string python_Message(const std::string& tool_message);
+
+void bind_Result(py::module_& m);
+
+// The rows of a sweep as a dict of NumPy arrays named as the sweep tool's CSV columns.
+// Runs with the interpreter lock released; Ctrl-C stops it.
+py::dict sweep_Columns(const gs::SweepOptions& o, int threads);
+
+}  // namespace gspy

@@ -1,0 +1,357 @@
+// graspsim._graspsim: the planner from Python. Each call runs the model of the calling
+// thread (a sweep: of its worker threads) with the interpreter lock released.
+#include <pybind11/pybind11.h>
+
+#include <Python.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "base/console.h"
+#include "binding.h"
+#include "rows.h"
+
+namespace gspy {
+
+namespace {
+
+constexpr int kThreadsMax = 1024;  // as the sweep tool's --threads
+
+[[noreturn]] void fail(const std::string& msg) {
+  throw py::value_error(msg);
+}
+
+// The scene parts of an engine check, worded as the tools word them.
+void check(const gs::SweepOptions& o) {
+  std::string err;
+  if (!gs::check_Sweep(o, err)) fail(python_Message(err));
+}
+
+void check(const gs::SceneSetup& s) {
+  std::string err;
+  if (!gs::check_Scene(s, err)) fail(python_Message(err));
+}
+
+// A value in a message: a str as it is (as a tool shows what was typed), others by repr.
+std::string shown(const py::handle& v) {
+  return (py::isinstance<py::str>(v) ? py::str(v) : py::repr(v)).cast<std::string>();
+}
+
+// A real number; bool is refused although Python counts it as an int.
+double real(const py::handle& v, const char* name) {
+  if (PyFloat_Check(v.ptr())) return PyFloat_AS_DOUBLE(v.ptr());
+  if (PyBool_Check(v.ptr()) || !(PyLong_Check(v.ptr()) || PyNumber_Check(v.ptr())) ||
+      py::isinstance<py::str>(v))
+    throw py::type_error(std::string(name) + ": " + shown(v) + " is not a number");
+  return py::float_(py::reinterpret_borrow<py::object>(v)).cast<double>();
+}
+
+long long whole(const py::handle& v, const char* name) {
+  if (PyBool_Check(v.ptr()) || !PyLong_Check(v.ptr()))
+    throw py::type_error(std::string(name) + ": " + shown(v) + " is not a whole number");
+  int overflow = 0;
+  const long long x = PyLong_AsLongLongAndOverflow(v.ptr(), &overflow);
+  if (overflow) fail(std::string(name) + ": " + shown(v) + " is out of range");
+  return x;
+}
+
+// count numbers from a sequence: the pose, the initial angles.
+void reals(const py::handle& v, int count, const char* name, const char* parts, double* out) {
+  if (!PySequence_Check(v.ptr()) || py::isinstance<py::str>(v))
+    throw py::type_error(std::string(name) + ": expected " + std::to_string(count) + " numbers (" +
+                         parts + ")");
+  const py::sequence s = py::reinterpret_borrow<py::sequence>(v);
+  if (static_cast<int>(s.size()) != count)
+    fail(std::string(name) + ": " + shown(v) + " has " + std::to_string(s.size()) + " numbers, " +
+         std::to_string(count) + " expected (" + parts + ")");
+  for (int i = 0; i < count; i++) out[i] = real(s[i], name);
+}
+
+int hand_Of(const py::handle& v, const char* name) {
+  const long long h = whole(v, name);
+  if (h < 1 || h > 4)
+    fail(std::string(name) + ": " + std::to_string(h) + " is out of range (1 to 4)");
+  return static_cast<int>(h);
+}
+
+// A work by name or number 1..4.
+int work_Of(const py::handle& v, const char* name) {
+  if (py::isinstance<py::str>(v)) {
+    const std::string s = v.cast<std::string>();
+    for (int w = 1; w <= 4; w++)
+      if (s == gs::work_Name(w)) return w;
+  } else {
+    const long long w = whole(v, name);
+    if (w >= 1 && w <= 4) return static_cast<int>(w);
+  }
+  fail(std::string(name) + ": " + shown(v) +
+       " is no work (sphere, cylinder, cone, cuboid or 1..4)");
+}
+
+void quality_Check(double mu, int cone_edges) {
+  gs::SweepOptions o;
+  o.mu = mu;
+  o.cone_edges = cone_edges;
+  check(o);
+}
+
+int edges_Of(const py::handle& v) {
+  const long long k = whole(v, "cone_edges");
+  if (k < gs::kQualityEdgesMin || k > gs::kQualityEdgesMax)
+    fail("cone_edges: " + std::to_string(k) + " is out of range (" +
+         std::to_string(gs::kQualityEdgesMin) + " to " + std::to_string(gs::kQualityEdgesMax) +
+         ")");
+  return static_cast<int>(k);
+}
+
+// Keys as a str of ASCII characters or as bytes: one keystroke each.
+std::string key_Bytes(const py::handle& keys) {
+  if (py::isinstance<py::bytes>(keys)) return keys.cast<std::string>();
+  if (!py::isinstance<py::str>(keys)) throw py::type_error("keys: expected str or bytes");
+  PyObject* u = keys.ptr();
+  const Py_ssize_t len = PyUnicode_GET_LENGTH(u);
+  std::string out(static_cast<size_t>(len), '\0');
+  for (Py_ssize_t i = 0; i < len; i++) {
+    const Py_UCS4 c = PyUnicode_READ_CHAR(u, i);
+    if (c >= 0x80) {
+      char msg[96];
+      std::snprintf(msg, sizeof msg, "keys: U+%04X at %zd is not a key (keys are ASCII)",
+                    static_cast<unsigned>(c), static_cast<ssize_t>(i));
+      fail(msg);
+    }
+    out[static_cast<size_t>(i)] = static_cast<char>(c);
+  }
+  return out;
+}
+
+// No console pause may wait for a key here: Python's console is not the model's.
+Outcome released_Grasp(gs::GraspRequest& req) {
+  req.pauses = false;
+  py::gil_scoped_release free;
+  return run_Grasp(req);
+}
+
+Outcome grasp(const py::handle& hand, const py::handle& work, const py::handle& pose,
+              const py::handle& init, bool quality, double mu, const py::handle& cone_edges,
+              bool volume) {
+  gs::GraspRequest req;
+  req.scene.hand = hand_Of(hand, "hand");
+  if (!work.is_none()) req.scene.work = work_Of(work, "work");
+  if (!pose.is_none()) {
+    reals(pose, 6, "pose", "x, y, z, rx, ry, rz", req.scene.pose);
+    req.scene.pose_set = true;
+  }
+  if (!init.is_none()) {
+    reals(init, 2, "init", "J2, J3", req.scene.init);
+    req.scene.init_set = true;
+  }
+  check(req.scene);
+  req.grasp = true;
+  req.quality.on = quality;
+  req.quality.mu = mu;
+  req.quality.cone_edges = edges_Of(cone_edges);
+  req.quality.volume = volume;
+  quality_Check(mu, req.quality.cone_edges);
+  return released_Grasp(req);
+}
+
+Outcome replay(const py::handle& keys, bool quality, double mu, const py::handle& cone_edges,
+               bool volume) {
+  gs::GraspRequest req;
+  req.keys = key_Bytes(keys);
+  req.quality.on = quality;
+  req.quality.mu = mu;
+  req.quality.cone_edges = edges_Of(cone_edges);
+  req.quality.volume = volume;
+  quality_Check(mu, req.quality.cone_edges);
+  return released_Grasp(req);
+}
+
+// An axis of the sweep: None (each work's default), a number, (from, to) for random
+// poses or (from, to, step) for a grid.
+gs::SweepAxis axis_Of(const py::handle& v, const char* name, bool random) {
+  if (PySequence_Check(v.ptr()) && !py::isinstance<py::str>(v)) {
+    const py::sequence s = py::reinterpret_borrow<py::sequence>(v);
+    const size_t k = s.size();
+    if (k == 2 && random) return gs::random_Axis(real(s[0], name), real(s[1], name));
+    if (k == 3 && !random)
+      return gs::grid_Axis(real(s[0], name), real(s[1], name), real(s[2], name));
+    if (random && k == 3)
+      fail(std::string(name) + ": " + shown(v) + ": random poses take (from, to), without a step");
+    if (random) fail(std::string(name) + ": " + shown(v) + ": random poses take (from, to)");
+    fail(std::string(name) + ": " + shown(v) + ": a grid takes (from, to, step) (or random=N)");
+  }
+  return gs::fixed_Axis(real(v, name));
+}
+
+template <class Of>
+std::vector<int> list_Of(const py::handle& v, const char* name, Of of) {
+  std::vector<int> out;
+  if (PySequence_Check(v.ptr()) && !py::isinstance<py::str>(v)) {
+    for (const py::handle& item : py::reinterpret_borrow<py::sequence>(v)) out.push_back(of(item));
+  } else {
+    out.push_back(of(v));
+  }
+  for (size_t i = 0; i < out.size(); i++)
+    for (size_t j = 0; j < i; j++)
+      if (out[i] == out[j])
+        fail(std::string(name) + ": " + shown(v) + " names " + std::to_string(out[i]) + " twice");
+  return out;
+}
+
+void shard_Of(const py::handle& v, std::uint64_t& k, std::uint64_t& n) {
+  long long kk = 0, nn = 0;
+  if (py::isinstance<py::str>(v)) {
+    const std::string s = v.cast<std::string>();
+    char tail = 0;
+    if (std::sscanf(s.c_str(), "%lld/%lld%c", &kk, &nn, &tail) != 2)
+      fail("shard: " + shown(v) + " is not K/N");
+  } else {
+    if (!PySequence_Check(v.ptr()) || py::len(v) != 2)
+      throw py::type_error("shard: expected (K, N) or 'K/N', not " + shown(v));
+    const py::sequence s = py::reinterpret_borrow<py::sequence>(v);
+    kk = whole(s[0], "shard");
+    nn = whole(s[1], "shard");
+  }
+  if (kk < 0 || nn < 1) fail("shard: " + shown(v) + " needs 0 <= K < N");
+  if (kk >= nn) fail("shard: " + shown(v) + ": K must be below N");
+  k = static_cast<std::uint64_t>(kk);
+  n = static_cast<std::uint64_t>(nn);
+}
+
+// The sweep tool's options from Python's arguments, checked.
+gs::SweepOptions sweep_Options(const py::args& axes, const py::kwargs& kw, int& nthreads) {
+  static const char* const axis_name[6] = {"x", "y", "z", "rx", "ry", "rz"};
+  if (axes.size() > 6) throw py::type_error("sweep: at most six pose axes (x, y, z, rx, ry, rz)");
+  py::object given[6];
+  for (size_t k = 0; k < axes.size(); k++) given[k] = axes[k];
+  gs::SweepOptions o;
+  py::object random = py::none(), seed, hands, works, init, shard, mu, edges, threads;
+  py::object quality_arg, volume_arg;
+  struct Named {
+    const char* name;
+    py::object* slot;
+  } const named[] = {{"random", &random},     {"seed", &seed},      {"hands", &hands},
+                     {"works", &works},       {"init", &init},      {"quality", &quality_arg},
+                     {"volume", &volume_arg}, {"mu", &mu},          {"cone_edges", &edges},
+                     {"shard", &shard},       {"threads", &threads}};
+  for (const auto& item : kw) {
+    const std::string key = item.first.cast<std::string>();
+    const py::handle v = item.second;
+    int axis = -1;
+    for (int k = 0; k < 6; k++)
+      if (key == axis_name[k]) axis = k;
+    if (axis >= 0) {
+      if (given[axis]) throw py::type_error("sweep: " + key + " given twice");
+      given[axis] = py::reinterpret_borrow<py::object>(v);
+    } else {
+      py::object* slot = nullptr;
+      for (const Named& n : named)
+        if (key == n.name) slot = n.slot;
+      if (!slot) throw py::type_error("sweep: unexpected argument '" + key + "'");
+      *slot = py::reinterpret_borrow<py::object>(v);
+    }
+  }
+  const bool quality = !quality_arg || py::bool_(quality_arg);
+  const bool volume = volume_arg && py::bool_(volume_arg);
+  if (!random.is_none()) {
+    const long long n = whole(random, "random");
+    if (n < 1)
+      fail("random: " + std::to_string(n) + " is out of range (1 to " +
+           std::to_string(~std::uint64_t{0}) + ")");
+    o.random = true;
+    o.random_count = static_cast<std::uint64_t>(n);
+  }
+  for (int k = 0; k < 6; k++)
+    if (given[k] && !given[k].is_none()) o.axis[k] = axis_Of(given[k], axis_name[k], o.random);
+  if (seed && !seed.is_none()) {
+    const long long s = whole(seed, "seed");
+    if (s < 0) fail("seed: " + std::to_string(s) + " is out of range (0 and up)");
+    o.seed = static_cast<std::uint64_t>(s);
+  }
+  if (hands && !hands.is_none())
+    o.hands = list_Of(hands, "hands", [](const py::handle& h) { return hand_Of(h, "hands"); });
+  if (works && !works.is_none())
+    o.works = list_Of(works, "works", [](const py::handle& w) { return work_Of(w, "works"); });
+  if (init && !init.is_none()) reals(init, 2, "init", "J2, J3", o.init);
+  o.quality = quality;
+  o.volume = quality && volume;
+  if (mu && !mu.is_none()) o.mu = real(mu, "mu");
+  if (edges && !edges.is_none()) o.cone_edges = edges_Of(edges);
+  if (shard && !shard.is_none()) shard_Of(shard, o.shard_k, o.shard_n);
+  nthreads = 0;
+  if (threads && !threads.is_none()) {
+    const long long t = whole(threads, "threads");
+    if (t < 0 || t > kThreadsMax)
+      fail("threads: " + std::to_string(t) + " is out of range (0 to " +
+           std::to_string(kThreadsMax) + ")");
+    nthreads = static_cast<int>(t);
+  }
+  check(o);
+  return o;
+}
+
+py::dict sweep(const py::args& axes, const py::kwargs& kw) {
+  int threads = 0;
+  const gs::SweepOptions o = sweep_Options(axes, kw, threads);
+  return sweep_Columns(o, threads);
+}
+
+// Scenes of the whole sweep (before any shard), after the same checks.
+std::uint64_t count(const py::args& axes, const py::kwargs& kw) {
+  int threads = 0;
+  return gs::sweep_Total(sweep_Options(axes, kw, threads));
+}
+
+// Seconds per grasp of n grasps of one scene inside the module, for measuring what a call
+// from Python adds.
+double grasp_Loop(int n, int hand, int work) {
+  gs::GraspRequest req;
+  req.scene.hand = hand;
+  req.scene.work = work;
+  req.grasp = true;
+  req.pauses = false;
+  py::gil_scoped_release free;
+  gs::set_ConsoleStream(nullptr);
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < n; i++) {
+    gs::GraspResult r;
+    gs::compute_Grasp(req, r);
+  }
+  const std::chrono::duration<double> t = std::chrono::steady_clock::now() - t0;
+  return t.count() / n;
+}
+
+}  // namespace
+
+}  // namespace gspy
+
+PYBIND11_MODULE(_graspsim, m) {
+  namespace py = pybind11;
+  m.doc() = "The grasp planner of a three-fingered robot hand";
+  m.attr("__version__") = GS_VERSION;
+  gspy::bind_Result(m);
+
+  m.def("grasp", &gspy::grasp, py::arg("hand") = 3, py::arg("work") = "cone",
+        py::arg("pose") = py::none(), py::arg("init") = py::none(), py::arg("quality") = false,
+        py::arg("mu") = gs::kQualityMuDefault, py::arg("cone_edges") = gs::kQualityEdgesDefault,
+        py::arg("volume") = false,
+        "The whole six-link grasp of one scene: hand 1..4, work by name or 1..4 (None: the\n"
+        "start-up cone at its start-up pose), pose (x, y, z, rx, ry, rz) in mm and degrees\n"
+        "(None: the work's default pose), init (J2, J3) first-joint angles in rad. With\n"
+        "quality, the grasp quality after it (with volume, the wrench hull's volume too). The\n"
+        "same as graspsim-batch --hand --work --pose --init --grasp [--quality --volume].");
+  m.def("replay", &gspy::replay, py::arg("keys"), py::arg("quality") = false,
+        py::arg("mu") = gs::kQualityMuDefault, py::arg("cone_edges") = gs::kQualityEdgesDefault,
+        py::arg("volume") = false,
+        "Start-up state, then each character of keys through the window's keyboard handler\n"
+        "(a raw keystroke each: '\\x1b' is ESC). With quality, the grasp quality after it.");
+  m.def("_sweep", &gspy::sweep, "The sweep's rows as a dict of NumPy arrays (see graspsim.sweep)");
+  m.def("_count", &gspy::count, "Scenes of the whole sweep of these arguments, checked");
+  m.def("_grasp_loop", &gspy::grasp_Loop, py::arg("n"), py::arg("hand"), py::arg("work"),
+        "Seconds per grasp of n compute_Grasp calls inside the module (a measurement aid)");
+}
