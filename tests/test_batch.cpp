@@ -1,3 +1,5 @@
+// The batch tool: key escapes, the JSON document against the kinematics, standard output and
+// status, long random key sequences, and the grasp quality members and options.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -56,21 +58,22 @@ bool AllFinite() {
 
 TEST(BatchKeys, Escapes) {
   struct Case {
+    const char* name;
     const char* in;
     bool ok;
     std::string keys;
   } cases[] = {
-      {"W1Ass", true, "W1Ass"},
-      {"I\\e", true, "I\x1b"},
-      {"a\\\\b", true, "a\\b"},
-      {"abc\\", false, ""},
-      {"\\n", false, ""},
+      {"plain keys", "W1Ass", true, "W1Ass"}, {"escape", "I\\e", true, "I\x1b"},
+      {"backslash", "a\\\\b", true, "a\\b"},  {"lone backslash at the end", "abc\\", false, ""},
+      {"unknown escape", "\\n", false, ""},
   };
   for (const Case& c : cases) {
     std::string keys, err;
-    EXPECT_EQ(gsbatch::decode_Keys(c.in, keys, err), c.ok) << c.in;
-    if (c.ok) EXPECT_EQ(keys, c.keys) << c.in;
-    else EXPECT_FALSE(err.empty()) << c.in;
+    EXPECT_EQ(gsbatch::decode_Keys(c.in, keys, err), c.ok) << c.name;
+    if (c.ok)
+      EXPECT_EQ(keys, c.keys) << c.name;
+    else
+      EXPECT_FALSE(err.empty()) << c.name;
   }
 }
 
@@ -162,16 +165,18 @@ std::string BatchStderr(const std::string& args) {
 
 TEST(BatchQuality, JsonMembersMatchTheModuleAfterTheSameReplay) {
   struct Case {
+    const char* name;
     const char* keys;
     const char* options;
     double mu;
     int k;
   } cases[] = {
-      {"W1Assssss", "", 0.5, 8},
-      {"W4Assssss", "--mu 0.3 --cone-edges 12", 0.3, 12},
-      {"Assss", "--mu 0", 0.0, 8},
+      {"sphere, default friction", "W1Assssss", "", 0.5, 8},
+      {"cuboid, options given", "W4Assssss", "--mu 0.3 --cone-edges 12", 0.3, 12},
+      {"cone half done, no friction", "Assss", "--mu 0", 0.0, 8},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     std::string args = std::string("--json --quality --keys ") + c.keys + " " + c.options;
     ToolRun r = RunBatch(args);
     ASSERT_EQ(r.status, 0) << args;

@@ -1,3 +1,5 @@
+// Circle-edge contact: the rim error functions and gradients, the shared damped Newton search,
+// the fingertip and link-body iterations, and the rim and disk drivers with their choices.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,8 +15,8 @@
 #include "fixture.h"
 
 using namespace gs;
-using gstest::ExpectVec;
 using gstest::Columns;
+using gstest::ExpectVec;
 using gstest::kExact;
 using gstest::kOnSurfaceTol;
 using gstest::kRounding;
@@ -243,13 +245,15 @@ TEST(NewtonSearch, StopRulesOfTheJacobian) {
 
 TEST(NewtonSearch, FirstStepIsCappedAtOneTenth) {
   struct Case {
+    const char* name;
     double dpm0, dpm1, dpmmax, move0, move1;
   } cases[] = {
-      {0.5, -0.25, 0.5, 0.1, -0.05},   // largest component becomes 0.1
-      {0.05, 0.02, 0.05, 0.05, 0.02},  // small steps are taken whole
-      {-0.1, 0.04, 0.1, -0.1, 0.04},   // exactly at the cap
+      {"largest component becomes 0.1", 0.5, -0.25, 0.5, 0.1, -0.05},
+      {"small steps are taken whole", 0.05, 0.02, 0.05, 0.05, 0.02},
+      {"exactly at the cap", -0.1, 0.04, 0.1, -0.1, 0.04},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     Script s;
     s.N = 2;
     s.errs = {1.0, 1e-9};
@@ -368,11 +372,21 @@ TEST_F(CircleTest, TipNewtonWithoutContactKeepsTheLastTrial) {
 
 TEST(LinkFootClass, DistanceClasses) {
   const struct {
+    const char* name;
     double L;
     int code;
-  } cases[] = {{-0.001, -1}, {0.0, 1},   {50.0, 1},  {50.001, 2}, {55.0, 2},
-               {55.001, 3},  {100.0, 3}, {105.0, 4}, {105.5, 5}};
-  for (const auto& c : cases) EXPECT_EQ(LinkFootClass(c.L), c.code) << c.L;
+  } cases[] = {
+      {"behind the joint", -0.001, -1},
+      {"at the joint", 0.0, 1},
+      {"at the link's end", 50.0, 1},
+      {"just beyond the link", 50.001, 2},
+      {"at lFin + aFin", 55.0, 2},
+      {"just beyond lFin + aFin", 55.001, 3},
+      {"at 2 lFin", 100.0, 3},
+      {"at 2 lFin + aFin", 105.0, 4},
+      {"beyond 2 lFin + aFin", 105.5, 5},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LinkFootClass(c.L), c.code) << c.name;
 }
 
 TEST_F(CircleTest, LinkNewtonConvergedStartAndPerturbedStart) {
@@ -452,38 +466,48 @@ TEST_F(CircleTest, ContabilityCases) {
 
 TEST(CircleChoice, LinkRuns) {
   const struct {
+    const char* name;
     int solC[2];
     double qc[2];
     int k;
   } cases[] = {
-      {{1, 1}, {-1.6, 0.3}, 1},  // turned too far back
-      {{1, 1}, {0.2, 0.5}, 0},  {{1, 1}, {0.5, 0.2}, 1},
-      {{1, 1}, {0.5, 0.5}, 1},   // tie: the second
-      {{-1, 1}, {0.1, 0.3}, 1},  // behind the joint
-      {{3, 1}, {0.1, 0.2}, 0},   // beyond the link is still a solution
-      {{0, 0}, {0.1, 0.2}, -1}, {{1, 0}, {-1.6, 0.0}, -1},
-      {{1, 0}, {-PIH, 0.0}, 0},  // exactly -PIH is kept
+      {"first turned too far back", {1, 1}, {-1.6, 0.3}, 1},
+      {"first smaller", {1, 1}, {0.2, 0.5}, 0},
+      {"second smaller", {1, 1}, {0.5, 0.2}, 1},
+      {"tie: the second", {1, 1}, {0.5, 0.5}, 1},
+      {"first behind the joint", {-1, 1}, {0.1, 0.3}, 1},
+      {"beyond the link is still a solution", {3, 1}, {0.1, 0.2}, 0},
+      {"neither converged", {0, 0}, {0.1, 0.2}, -1},
+      {"the only one turned too far back", {1, 0}, {-1.6, 0.0}, -1},
+      {"exactly -PIH is kept", {1, 0}, {-PIH, 0.0}, 0},
   };
-  for (const auto& c : cases) EXPECT_EQ(PickLinkRun(c.solC, c.qc), c.k) << c.qc[0] << c.qc[1];
+  for (const auto& c : cases) EXPECT_EQ(PickLinkRun(c.solC, c.qc), c.k) << c.name;
 }
 
 TEST(CircleChoice, TipCandidates) {
   const struct {
+    const char* name;
     bool f1, f2;
     double q1, q2;
     int k, ok;
   } cases[] = {
-      {false, false, 0.2, 0.5, 1, 0}, {false, false, 0.5, 0.2, 2, 0},
-      {false, false, 0.3, 0.3, 2, 0}, {true, false, 0.9, 0.1, 1, 1},
-      {false, true, 0.1, 0.9, 2, 1},  {true, true, -2.0, 0.5, 2, 1},
-      {true, true, 0.2, 0.5, 1, 1},   {true, true, 0.5, 0.2, 2, 1},
-      {true, true, 0.5, -2.0, 1, 1},  {true, true, 0.4, 0.4, 1, 1},
-      {true, true, -PIH, 0.5, 2, 1},  {true, true, -2.0, -3.0, 1, 1},
+      {"none found, first smaller", false, false, 0.2, 0.5, 1, 0},
+      {"none found, second smaller", false, false, 0.5, 0.2, 2, 0},
+      {"none found, equal angles", false, false, 0.3, 0.3, 2, 0},
+      {"only the first found", true, false, 0.9, 0.1, 1, 1},
+      {"only the second found", false, true, 0.1, 0.9, 2, 1},
+      {"both, first turned back", true, true, -2.0, 0.5, 2, 1},
+      {"both, first smaller", true, true, 0.2, 0.5, 1, 1},
+      {"both, second smaller", true, true, 0.5, 0.2, 2, 1},
+      {"both, second turned back", true, true, 0.5, -2.0, 1, 1},
+      {"both, equal angles", true, true, 0.4, 0.4, 1, 1},
+      {"both, first exactly -PIH", true, true, -PIH, 0.5, 2, 1},
+      {"both turned back", true, true, -2.0, -3.0, 1, 1},
   };
   for (const auto& c : cases) {
     int ok = -1;
-    EXPECT_EQ(ChooseTwo(c.f1, c.f2, c.q1, c.q2, &ok), c.k) << c.q1 << " " << c.q2;
-    EXPECT_EQ(ok, c.ok);
+    EXPECT_EQ(ChooseTwo(c.f1, c.f2, c.q1, c.q2, &ok), c.k) << c.name;
+    EXPECT_EQ(ok, c.ok) << c.name;
   }
 }
 

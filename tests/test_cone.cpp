@@ -14,9 +14,13 @@
 #include "fixture.h"
 
 using namespace gs;
+using gstest::CountRedraw;
 using gstest::ExpectVec;
+using gstest::g_redraws;
 using gstest::kRounding;
 using gstest::kUnitTol;
+using gstest::LinkDir;
+using gstest::RandomRotation;
 
 namespace {
 
@@ -26,10 +30,6 @@ constexpr double kContactTol = 1e-5;  // contact point on work and finger (mm)
 constexpr double kExactish = 1e-12;   // one product with the identity
 constexpr double hCone = 100.0, aCone = 50.0;
 const double alpha = std::atan2(aCone, hCone);
-
-Vec3 Dir(double q) {
-  return Vec3{std::cos(q), std::sin(q), 0.0};
-}
 
 // A cone seen from a link frame, built backwards from a chosen contact: in the
 // cone's own frame (base centre at 0, axis z) the contact P sits at height zc and
@@ -245,7 +245,7 @@ TEST(FinTipConeContact, TipCentreOnOffsetCone) {
       ExpectVec(o.NF, VecNeg(f.N), 1e-6);
       ExpectVec(o.NW, f.N, 1e-6);
       EXPECT_NEAR(VecNorm(o.NF), 1.0, kUnitTol);
-      EXPECT_NEAR(VecDist(o.RC, VecScale(lFin, Dir(o.qc))), aFin, kContactTol);
+      EXPECT_NEAR(VecDist(o.RC, VecScale(lFin, LinkDir(o.qc))), aFin, kContactTol);
     }
   }
 }
@@ -369,11 +369,6 @@ struct ConeRun {
   std::string text;
 };
 
-int g_redraws = 0;
-void CountRedraw() {
-  g_redraws++;
-}
-
 // One call of the dispatcher for finger 1, link 1 in a link frame that is the base frame.
 ConeRun RunCone(const Vec3& RWG, const Mat3& EWG, char sgnLT, int trace) {
   Mode.nFIN = 1;
@@ -422,7 +417,7 @@ void ExpectOnConeAndFinger(const Vec3& RWG, const Mat3& EWG, char fin, char wrk,
       ADD_FAILURE() << "work element " << wrk;
   }
   // The nearest point of the finger's axis: the tip centre or the foot on the link.
-  const Vec3 e = Dir(qc);
+  const Vec3 e = LinkDir(qc);
   const Vec3 F = (fin == 'T') ? VecScale(lFin, e)
                               : VecScale(std::fmin(std::fmax(VecDot(RC, e), 0.0), lFin), e);
   EXPECT_TRUE(fin == 'L' || fin == 'T') << fin;
@@ -683,16 +678,6 @@ void RecordStep(const StepResult& r) {
   g_steps.push_back(s);
 }
 
-Mat3 RandomAttitude(std::mt19937& rng) {
-  std::normal_distribution<double> g(0.0, 1.0);
-  double w = g(rng), x = g(rng), y = g(rng), z = g(rng);
-  const double n = std::sqrt(w * w + x * x + y * y + z * z);
-  w /= n, x /= n, y /= n, z /= n;
-  return MatRows({1 - 2 * (y * y + z * z), 2 * (x * y - w * z), 2 * (x * z + w * y)},
-                 {2 * (x * y + w * z), 1 - 2 * (x * x + z * z), 2 * (y * z - w * x)},
-                 {2 * (x * z - w * y), 2 * (y * z + w * x), 1 - 2 * (x * x + y * y)});
-}
-
 // The six steps of one grasp of the cone at (rwG, EwG), as the key 's' runs them.
 void GraspCone(const Vec3& rwG, const Mat3& EwG) {
   start_Model();
@@ -718,7 +703,7 @@ TEST(ConeGrasp, RandomPosesGiveContactsOnBothBodies) {
   set_StepHook(RecordStep);
   for (int pose = 0; pose < 500; pose++) {
     const Vec3 rwG = VecAdd(home, {off(rng), off(rng), off(rng)});
-    const Mat3 EwG = RandomAttitude(rng);
+    const Mat3 EwG = RandomRotation(rng);
     g_steps.clear();
     gstest::ConsoleCapture cap;
     g_capture = &cap;

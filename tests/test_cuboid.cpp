@@ -17,18 +17,17 @@
 #include "fixture.h"
 
 using namespace gs;
+using gstest::CountRedraw;
+using gstest::g_redraws;
 using gstest::kOnSurfaceTol;
 using gstest::kRounding;
+using gstest::LinkDir;
 
 namespace {
 
 constexpr double kWorked = 5e-5;        // worked values quoted to four or five digits
 constexpr double kOnElementTol = 1e-5;  // contact point on the cuboid and on the finger (mm)
 constexpr double kPenetration = 1e-2;   // depth that counts as reaching into the cuboid (mm)
-
-Vec3 mm(double q) {
-  return {std::cos(q), std::sin(q), 0.0};
-}
 
 // The cuboid at (rwG, EwG) and the link frame at the base origin, so that the link tables are
 // the base-frame tables.
@@ -72,11 +71,6 @@ std::string pair_Text(int n, int m) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%c %c %d %d", cp[0], cp[1], cp[2], cp[3]);
   return buf;
-}
-
-int g_redraws = 0;
-void count_Redraw() {
-  g_redraws++;
 }
 
 class CuboidTest : public ::testing::Test {
@@ -127,7 +121,7 @@ TEST(TipEdgeCont, VerticalEdgeTakesTheSmallerRoot) {
   EXPECT_NEAR(qc, 0.1002944050, 1e-9);
   EXPECT_NEAR(L2, 20.0, 1e-9);
   EXPECT_NEAR(gstest::dist(RC, {50, 10, 0}), 0.0, kOnSurfaceTol);
-  EXPECT_NEAR(gstest::dist(RC, VecScale(lFin, mm(qc))), aFin, kOnSurfaceTol);
+  EXPECT_NEAR(gstest::dist(RC, VecScale(lFin, LinkDir(qc))), aFin, kOnSurfaceTol);
   EXPECT_NEAR(NF.x, 0.0502526929, 1e-8);
   EXPECT_NEAR(NF.y, 0.9987365353, 1e-8);
   EXPECT_NEAR(gstest::dist(NW, VecNeg(NF)), 0.0, kRounding);
@@ -209,7 +203,7 @@ TEST(TipFaceCont, FaceCases) {
     EXPECT_NEAR(gstest::dist(RC, c.RC), 0.0, 1e-8) << c.name;
     if (c.sol == 1) {
       EXPECT_NEAR(gstest::dist(NW, c.N), 0.0, kRounding) << c.name;
-      EXPECT_NEAR(gstest::dist(RC, VecScale(lFin, mm(qc))), aFin, kOnSurfaceTol) << c.name;
+      EXPECT_NEAR(gstest::dist(RC, VecScale(lFin, LinkDir(qc))), aFin, kOnSurfaceTol) << c.name;
     }
   }
 }
@@ -223,7 +217,7 @@ TEST(TipFaceCont, TiltedFaceContactLiesOnFaceAndTip) {
   double qc;
   Vec3 RC, NF, NW;
   ASSERT_EQ(TipFaceCont(at(-40, -30), at(40, -30), at(40, 30), at(-40, 30), N, qc, RC, NF, NW), 1);
-  const Vec3 T = VecScale(lFin, mm(qc));
+  const Vec3 T = VecScale(lFin, LinkDir(qc));
   EXPECT_NEAR(gstest::dist(VecAdd(RC, VecScale(aFin, N)), T), 0.0, kOnSurfaceTol);
   EXPECT_NEAR(VecDot(VecSub(RC, c), N), 0.0, kOnSurfaceTol);
 }
@@ -239,16 +233,19 @@ TEST(FinLinkPntContact, WorkedVertexAndCodes) {
   EXPECT_NEAR(NF.x, -0.1622, kWorked);
   EXPECT_NEAR(NF.y, 0.9867, kWorked);
   const Vec3 side{-std::sin(qc), std::cos(qc), 0};
-  EXPECT_NEAR(gstest::dist(VecAdd(VecScale(L1, mm(qc)), VecScale(aFin, side)), {30, 10, 0}), 0,
+  EXPECT_NEAR(gstest::dist(VecAdd(VecScale(L1, LinkDir(qc)), VecScale(aFin, side)), {30, 10, 0}), 0,
               kOnSurfaceTol);
 
   struct Case {
+    const char* name;
     Vec3 P;
     int code;
-  } cases[] = {{{30, 0, 6}, 0}, {{3, 1, 0}, 0},   {{50, 5, 0}, 1},
-               {{52, 5, 0}, 2}, {{100, 5, 0}, 3}, {{120, 5, 0}, 4}};
-  for (const Case& c : cases)
-    EXPECT_EQ(FinLinkPntContact(c.P, qc, NF, NW, L1), c.code) << c.P.x << " " << c.P.z;
+  } cases[] = {
+      {"outside the slab", {30, 0, 6}, 0}, {"inside the ball around the joint", {3, 1, 0}, 0},
+      {"on the link", {50, 5, 0}, 1},      {"up to lFin + aFin", {52, 5, 0}, 2},
+      {"up to 2 lFin", {100, 5, 0}, 3},    {"beyond 2 lFin", {120, 5, 0}, 4},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FinLinkPntContact(c.P, qc, NF, NW, L1), c.code) << c.name;
 }
 
 TEST(LinkPntAngle, ElevatedVertexLiesOnTheLeadingSide) {
@@ -257,7 +254,8 @@ TEST(LinkPntAngle, ElevatedVertexLiesOnTheLeadingSide) {
   Vec3 NF;
   ASSERT_EQ(LinkPntAngle(aFin, P, q, L, phi, NF), 1);
   EXPECT_NEAR(VecNorm(NF), 1.0, kRounding);
-  EXPECT_NEAR(gstest::dist(VecAdd(VecScale(L, mm(q)), VecScale(aFin, NF)), P), 0, kOnSurfaceTol);
+  EXPECT_NEAR(gstest::dist(VecAdd(VecScale(L, LinkDir(q)), VecScale(aFin, NF)), P), 0,
+              kOnSurfaceTol);
 }
 
 TEST(FinTipPntContact, BoundAndRoots) {
@@ -270,7 +268,7 @@ TEST(FinTipPntContact, BoundAndRoots) {
   const Vec3 P{50, 10, 0};
   ASSERT_EQ(FinTipPntContact(P, qc, NF, NW), 1);
   EXPECT_NEAR(qc, 0.1002944050, 1e-9);
-  EXPECT_NEAR(gstest::dist(VecAdd(VecScale(lFin, mm(qc)), VecScale(aFin, NF)), P), 0,
+  EXPECT_NEAR(gstest::dist(VecAdd(VecScale(lFin, LinkDir(qc)), VecScale(aFin, NF)), P), 0,
               kOnSurfaceTol);
   EXPECT_EQ(FinTipPntContact({50 * std::cos(-0.7), 50 * std::sin(-0.7), 0}, qc, NF, NW), 0);
   EXPECT_EQ(qc, 1000.0);
@@ -284,7 +282,8 @@ TEST(FinLinkEdgeContact, WorkedSkewEdge) {
   EXPECT_NEAR(L1, 29.5803989155, 1e-8);
   EXPECT_NEAR(L2, 20.0, 1e-9);
   EXPECT_NEAR(gstest::dist(RC, {30, 0, 0}), 0, kOnSurfaceTol);
-  EXPECT_NEAR(gstest::dist(VecAdd(VecScale(L1, mm(qc)), VecScale(aFin, NF)), RC), 0, kOnSurfaceTol);
+  EXPECT_NEAR(gstest::dist(VecAdd(VecScale(L1, LinkDir(qc)), VecScale(aFin, NF)), RC), 0,
+              kOnSurfaceTol);
   EXPECT_NEAR(gstest::dist(NW, VecNeg(NF)), 0, kRounding);
 }
 
@@ -303,15 +302,20 @@ TEST(FinLinkEdgeContact, FlatEdgeUsesItsEndPoints) {
 TEST(FinLinkEdgeContact, CodesByContactPosition) {
   // A vertical edge at x: the link touches it at L1 = sqrt(x^2 - 25).
   struct Case {
+    const char* name;
     double L1;
     int code;
-  } cases[] = {{40, 1}, {52, 2}, {80, 3}, {102, 4}, {110, 5}};
+  } cases[] = {
+      {"on the link", 40, 1},          {"up to lFin + aFin", 52, 2},     {"up to 2 lFin", 80, 3},
+      {"up to 2 lFin + aFin", 102, 4}, {"beyond 2 lFin + aFin", 110, 5},
+  };
   for (const Case& c : cases) {
     const double x = std::sqrt(c.L1 * c.L1 + 25.0);
     double qc, L1, L2;
     Vec3 RC, NF, NW;
-    EXPECT_EQ(FinLinkEdgeContact({x, 0, -20}, {x, 0, 20}, qc, L1, L2, RC, NF, NW), c.code) << c.L1;
-    EXPECT_NEAR(L1, c.L1, 1e-8);
+    EXPECT_EQ(FinLinkEdgeContact({x, 0, -20}, {x, 0, 20}, qc, L1, L2, RC, NF, NW), c.code)
+        << c.name;
+    EXPECT_NEAR(L1, c.L1, 1e-8) << c.name;
   }
 }
 
@@ -540,7 +544,7 @@ TEST_F(CuboidTest, ResultBlockWithContact) {
   // The worked pillar turned by 0.5 rad about the joint axis.
   const Mat3 E = Rz(0.5);
   place_Cuboid(MatVec(E, {80, 37.5, 0}), E);
-  set_RedrawHook(count_Redraw);
+  set_RedrawHook(CountRedraw);
   gstest::ConsoleCapture cap;
   const Search s = run_Search(1, 1);
   ASSERT_EQ(s.sol, 1);
@@ -564,7 +568,7 @@ TEST_F(CuboidTest, ResultBlockWithoutContact) {
   place_Cuboid({0, 60, 200}, MatIdentity());
   set_Pair(1, 1, 'T', 'F', 2, 1);
   const Vec3 before = Cont.CPNTA[1][1];
-  set_RedrawHook(count_Redraw);
+  set_RedrawHook(CountRedraw);
   gstest::ConsoleCapture cap;
   const Search s = run_Search(1, 1);
   EXPECT_EQ(s.sol, 0);
@@ -586,7 +590,7 @@ TEST_F(CuboidTest, TraceShowsCandidatesAndDoesNotWait) {
   std::FILE* in = std::freopen("/dev/null", "r", stdin);  // no console key to wait for
   ASSERT_NE(in, nullptr);
   trcCuboid = 1;
-  set_RedrawHook(count_Redraw);
+  set_RedrawHook(CountRedraw);
   const Mat3 E = Rz(0.5);
   place_Cuboid(MatVec(E, {80, 37.5, 0}), E);
   Ang.qqf[1][1] = 0.25;
@@ -650,7 +654,7 @@ double cuboid_Distance(const Vec3& pA) {
 // How deep the link (a cylinder, with the tip sphere on a fingertip step) at angle q reaches
 // into the cuboid, sampled; 0 when it stays outside.
 double reach_Into(const StepResult& r, double q, bool tip) {
-  const Vec3 m = MatVec(r.Efm, mm(q)), ax = MatCol(r.Efm, 2), side = VecCross(ax, m);
+  const Vec3 m = MatVec(r.Efm, LinkDir(q)), ax = MatCol(r.Efm, 2), side = VecCross(ax, m);
   double depth = 0.0;
   auto probe = [&](const Vec3& p) { depth = std::max(depth, -cuboid_Distance(p)); };
   for (int is = 0; is <= 100; is++) {
@@ -701,7 +705,7 @@ TEST_F(CuboidTest, RandomPosesContactsLieOnCuboidAndFinger) {
       const int* cp = g_steps[i].pair;
       SCOPED_TRACE(::testing::Message() << "pose " << it << " [" << r.n << "," << r.m << "] "
                                         << char(cp[0]) << char(cp[1]) << cp[2]);
-      const Vec3 m = mm(r.qc);
+      const Vec3 m = LinkDir(r.qc);
       // The finger point that the normal reaches: tip centre, or the foot on the link axis.
       const Vec3 F = (cp[0] == 'T') ? VecScale(lFin, m) : VecScale(VecDot(r.RC, m), m);
       if (cp[0] != 'T') {
@@ -743,4 +747,22 @@ TEST_F(CuboidTest, DefaultPoseGraspTouchesWithEveryLink) {
   EXPECT_NEAR(Ang.qqf[1][1], PIQ - std::asin(5.0 / std::sqrt(200.0)), 1e-9);
   EXPECT_EQ(pair_Text(1, 1), "L E 0 1");
   EXPECT_EQ(pair_Text(1, 2), "T F 0 1");
+}
+
+TEST_F(CuboidTest, ContactIsStoredAtTheLinkAskedForNotTheCurrentStep) {
+  // A direct call for link (1, 1) while the step stands at (3, 3).
+  place_Cuboid({80, 37.5, 0}, MatIdentity());
+  const Vec3 marker{-7, -7, -7};
+  Cont.CPNTA[3][3] = Cont.NWA[3][3] = marker;
+  Mode.nFIN = 3;
+  Mode.mFIN = 3;
+  double qc = PI2;
+  Vec3 RC, NF, NW;
+  int ContSol2 = -1;
+  ASSERT_EQ(FingerCuboidContact2(1, 1, qc, RC, NF, NW, ContSol2), 1);
+  EXPECT_EQ(pair_Text(1, 1), "L E 8 1");
+  gstest::ExpectVec(Cont.CPNTA[1][1], RC, gstest::kExact, "contact at (1, 1)");
+  gstest::ExpectVec(Cont.NWA[1][1], NW, gstest::kExact, "work normal at (1, 1)");
+  gstest::ExpectVec(Cont.CPNTA[3][3], marker, 0.0, "(3, 3) untouched");
+  gstest::ExpectVec(Cont.NWA[3][3], marker, 0.0, "(3, 3) untouched");
 }

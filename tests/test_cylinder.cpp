@@ -1,3 +1,5 @@
+// Cylinder contact: the replacement and rim-choice rules, the side-surface solvers, the
+// dispatcher, and contact properties over random cylinder poses through the planner.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,18 +17,17 @@
 #include "fixture.h"
 
 using namespace gs;
-using gstest::ExpectVec;
 using gstest::Columns;
+using gstest::ExpectVec;
 using gstest::kRounding;
 using gstest::kUnitTol;
+using gstest::LinkDir;
+using gstest::RandomRotation;
 
 namespace {
 
 constexpr double kContactTol = 1e-5;  // contact point on the work and on the finger (mm)
 
-Vec3 Ax(double q) {
-  return {std::cos(q), std::sin(q), 0};
-}
 Vec3 Side(double q) {
   return {-std::sin(q), std::cos(q), 0};
 }  // direction of turning
@@ -78,34 +79,43 @@ size_t Count(const std::string& s, const std::string& what) {
 
 TEST(CylinderRules, UpdateRule) {
   const struct {
+    const char* name;
     int sol;
     double qc;
     int code;
     double q;
     bool admit;
   } cases[] = {
-      {0, PI2, 1, 0.5, true},   {0, PI2, 3, 0.5, true},  {2, 0.1, 1, 0.9, true},
-      {1, 0.5, 1, 0.4, true},   {1, 0.5, 1, 0.5, false},  // equal angles keep the earlier
-      {1, 0.5, 1, 0.6, false},  {1, 0.5, 2, 0.1, false},  // beyond the link never beats contact
-      {3, 0.5, 2, 0.4, true},   {3, 0.5, 4, 0.5, false}, {0, PI2, 0, 0.1, false},
-      {0, PI2, -1, 0.1, false},
+      {"first contact", 0, PI2, 1, 0.5, true},
+      {"first position beyond the link", 0, PI2, 3, 0.5, true},
+      {"contact beats beyond at a larger angle", 2, 0.1, 1, 0.9, true},
+      {"contact at a smaller angle", 1, 0.5, 1, 0.4, true},
+      {"equal angles keep the earlier", 1, 0.5, 1, 0.5, false},
+      {"contact at a larger angle", 1, 0.5, 1, 0.6, false},
+      {"beyond the link never beats contact", 1, 0.5, 2, 0.1, false},
+      {"beyond at a smaller angle", 3, 0.5, 2, 0.4, true},
+      {"beyond at an equal angle", 3, 0.5, 4, 0.5, false},
+      {"no solution", 0, PI2, 0, 0.1, false},
+      {"behind the joint", 0, PI2, -1, 0.1, false},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(CylAdmit(c.sol, c.qc, c.code, c.q), c.admit)
-        << c.sol << " " << c.qc << " " << c.code << " " << c.q;
+  for (const auto& c : cases) EXPECT_EQ(CylAdmit(c.sol, c.qc, c.code, c.q), c.admit) << c.name;
 }
 
 TEST(CylinderRules, RimChoice) {
   const struct {
+    const char* name;
     char solL, solU;
     double qL, qU;
     char rim;
   } cases[] = {
-      {'N', 'N', 1000, 1000, 'N'}, {'Y', 'N', 0.3, 1000, 'L'}, {'N', 'Y', 1000, 0.3, 'U'},
-      {'Y', 'Y', 0.4, 0.3, 'U'},   {'Y', 'Y', 0.3, 0.4, 'L'},  {'Y', 'Y', 0.3, 0.3, 'L'},
+      {"neither rim", 'N', 'N', 1000, 1000, 'N'},
+      {"only the lower", 'Y', 'N', 0.3, 1000, 'L'},
+      {"only the upper", 'N', 'Y', 1000, 0.3, 'U'},
+      {"upper starts earlier", 'Y', 'Y', 0.4, 0.3, 'U'},
+      {"lower starts earlier", 'Y', 'Y', 0.3, 0.4, 'L'},
+      {"tie: the lower", 'Y', 'Y', 0.3, 0.3, 'L'},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(CylRimChoice(c.solL, c.solU, c.qL, c.qU), c.rim) << c.qL << " " << c.qU;
+  for (const auto& c : cases) EXPECT_EQ(CylRimChoice(c.solL, c.solU, c.qL, c.qU), c.rim) << c.name;
 }
 
 // ---- side-surface solvers
@@ -126,7 +136,7 @@ TEST_F(CylinderTest, LinkSideWorkedValues) {
       {"a root of -4e-6 counts as 0", -4e-6, 30, -30, 1},
   };
   for (const Case& c : cases) {
-    Vec3 X = VecAdd(VecScale(c.L1, Ax(c.q)), VecScale(aFin + Work.aCyl, Side(c.q)));
+    Vec3 X = VecAdd(VecScale(c.L1, LinkDir(c.q)), VecScale(aFin + Work.aCyl, Side(c.q)));
     X.z = c.z;
     double qc, L1, L2;
     Vec3 RC, NF, NW;
@@ -139,7 +149,7 @@ TEST_F(CylinderTest, LinkSideWorkedValues) {
     EXPECT_NEAR(L2, -c.z, 1e-6) << c.name;
     ExpectVec(NF, Side(c.q), 1e-9);
     ExpectVec(NW, VecNeg(NF), 0.0);
-    ExpectVec(RC, VecAdd(VecScale(c.L1, Ax(c.q)), VecScale(aFin, Side(c.q))), 1e-6);
+    ExpectVec(RC, VecAdd(VecScale(c.L1, LinkDir(c.q)), VecScale(aFin, Side(c.q))), 1e-6);
   }
 }
 
@@ -174,22 +184,27 @@ TEST_F(CylinderTest, LinkSideOfAFlatCylinderIsLeftToTheOtherCases) {
 TEST_F(CylinderTest, TipSideWorkedValues) {
   const double d = aFin + Work.aCyl;
   struct Case {
+    const char* name;
     double z;
     int sol;
-  } cases[] = {{-50, 1}, {10, 0}, {-101, 0}};
+  } cases[] = {
+      {"tip at mid-height", -50, 1},
+      {"cylinder starts above the tip", 10, 0},
+      {"cylinder ends below the tip", -101, 0},
+  };
   for (const Case& c : cases) {
-    Vec3 X = VecAdd(VecScale(lFin, Ax(0.3)), VecScale(d, Side(0.3)));
+    SCOPED_TRACE(c.name);
+    Vec3 X = VecAdd(VecScale(lFin, LinkDir(0.3)), VecScale(d, Side(0.3)));
     X.z = c.z;
     double qc = 7, L2 = 0;
     Vec3 RC, NF, NW;
-    EXPECT_EQ(TipCylinderCont(X, Work.aCyl, Work.hCyl, Upright(), qc, L2, RC, NF, NW), c.sol)
-        << c.z;
+    EXPECT_EQ(TipCylinderCont(X, Work.aCyl, Work.hCyl, Upright(), qc, L2, RC, NF, NW), c.sol);
     if (c.sol != 1) continue;
     EXPECT_NEAR(qc, 0.3, 1e-7);
     EXPECT_NEAR(L2, 50.0, 1e-6);
     ExpectVec(NF, Side(0.3), 1e-7);
     ExpectVec(NW, VecNeg(NF), 0.0);
-    ExpectVec(RC, VecAdd(VecScale(lFin, Ax(0.3)), VecScale(aFin, Side(0.3))), 1e-6);
+    ExpectVec(RC, VecAdd(VecScale(lFin, LinkDir(0.3)), VecScale(aFin, Side(0.3))), 1e-6);
   }
 }
 
@@ -197,7 +212,7 @@ TEST_F(CylinderTest, TipSideWorkedValues) {
 
 TEST_F(CylinderTest, ContactBeyondTheLinkIsReplacedByTheFingertip) {
   // The link's line touches the side 70 along at 0.2; the fingertip touches it later.
-  Vec3 X = VecAdd(VecScale(70, Ax(0.2)), VecScale(aFin + Work.aCyl, Side(0.2)));
+  Vec3 X = VecAdd(VecScale(70, LinkDir(0.2)), VecScale(aFin + Work.aCyl, Side(0.2)));
   X.z = -50;
   double qc;
   Vec3 RC, NF, NW;
@@ -215,7 +230,7 @@ TEST_F(CylinderTest, ContactBeyondTheLinkIsReplacedByTheFingertip) {
   EXPECT_EQ(cp[2], 0);
   EXPECT_EQ(cp[3], 1);
   EXPECT_EQ(Cont.sgnCONTDraw[2][3], 'y');
-  EXPECT_NEAR(VecDist(RC, VecScale(lFin, Ax(qc))), aFin, 1e-6);
+  EXPECT_NEAR(VecDist(RC, VecScale(lFin, LinkDir(qc))), aFin, 1e-6);
   // Case (1/5) writes its record before its redraw, the later cases after theirs.
   ASSERT_EQ(g_seen.size(), 2u);
   EXPECT_NEAR(g_seen[0].q, 0.2, 1e-9);
@@ -256,7 +271,7 @@ TEST_F(CylinderTest, RimMetBeyondTheFingertipSkipsTheTipRimButNotTheDisk) {
   EXPECT_EQ(Cont.CShape[3][3], 'D');
   EXPECT_EQ(std::string({char(Cont.ContPair[3][3][0]), char(Cont.ContPair[3][3][1])}), "TD");
   // The fingertip touches the face's plane over the disk.
-  const Vec3 n = VecNeg(mW), T = VecScale(lFin, Ax(qc));
+  const Vec3 n = VecNeg(mW), T = VecScale(lFin, LinkDir(qc));
   EXPECT_NEAR(VecDot(VecSub(T, RWG), n), aFin, 1e-9);
   ExpectVec(NW, n, kRounding);
   ExpectVec(RC, VecSub(T, VecScale(aFin, n)), 1e-9);
@@ -305,16 +320,6 @@ void RecordStep(const StepResult& r) {
   Step s{r, {}, Work.rwG, Work.EwG};
   for (int k = 0; k < 4; k++) s.cp[k] = Cont.ContPair[r.n][r.m][k];
   g_steps.push_back(s);
-}
-
-Mat3 RandomRotation(std::mt19937& g) {
-  std::normal_distribution<double> n(0, 1);
-  double w = n(g), x = n(g), y = n(g), z = n(g);
-  const double s = std::sqrt(w * w + x * x + y * y + z * z);
-  w /= s, x /= s, y /= s, z /= s;
-  return MatRows({1 - 2 * (y * y + z * z), 2 * (x * y - w * z), 2 * (x * z + w * y)},
-                 {2 * (x * y + w * z), 1 - 2 * (x * x + z * z), 2 * (y * z - w * x)},
-                 {2 * (x * z - w * y), 2 * (y * z + w * x), 1 - 2 * (x * x + y * y)});
 }
 
 // Signed distance of a work-frame point from the solid cylinder.
@@ -393,7 +398,7 @@ TEST(CylinderProperties, RandomPosesThroughThePlanner) {
         EXPECT_LE(rad, kContactTol) << where;
       }
       // On the finger element at the contact angle.
-      const Vec3 e = Ax(r.qc);
+      const Vec3 e = LinkDir(r.qc);
       Vec3 centre;  // the element's axis point nearest the contact
       if (fin == 'L') {
         const double t = VecDot(r.RC, e);

@@ -1,3 +1,5 @@
+// Equation solvers: worked values and random properties of the polynomial roots up to degree
+// four, and the trigonometric equations with their console lines.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -243,30 +245,36 @@ int SignChanges(const Tri2Coef& k) {
 
 TEST(CubeRootTest, WorkedValues) {
   struct Case {
+    const char* name;
     double x, want;
-  } cases[] = {{0.0, 0.0},     {27.0, 3.0},   {-8.0, -2.0}, {2.0, 1.2599210498948732},
-               {1e-30, 1e-10}, {-1e30, -1e10}};
-  for (auto& c : cases) EXPECT_NEAR(CubeRoot(c.x), c.want, 1e-15 * std::fabs(c.want)) << c.x;
+  } cases[] = {{"zero", 0.0, 0.0},
+               {"perfect cube", 27.0, 3.0},
+               {"negative cube", -8.0, -2.0},
+               {"irrational", 2.0, 1.2599210498948732},
+               {"tiny", 1e-30, 1e-10},
+               {"huge negative", -1e30, -1e10}};
+  for (auto& c : cases) EXPECT_NEAR(CubeRoot(c.x), c.want, 1e-15 * std::fabs(c.want)) << c.name;
 }
 
 TEST(QuadraticTest, WorkedValues) {
   struct Case {
+    const char* name;
     double B, C;
     int n;
     double o0, o1;
   } cases[] = {
-      {0, -4, 2, 2, -2},    // larger-magnitude root first
-      {1, 5, 0, -1, 2},     // complex pair (real, imag)
-      {3, 0, 2, -6, 0},     // zero constant: 0 taken as exact
-      {3, 9e-8, 2, -6, 0},  // within 1e-7 of zero
-      {-1, 1, 2, 1, 1},     // double root
-      {2.5, 1, 2, -4.7912878474779195, -0.20871215252208003},
+      {"larger-magnitude root first", 0, -4, 2, 2, -2},
+      {"complex pair (real, imag)", 1, 5, 0, -1, 2},
+      {"zero constant: 0 taken as exact", 3, 0, 2, -6, 0},
+      {"constant within 1e-7 of zero", 3, 9e-8, 2, -6, 0},
+      {"double root", -1, 1, 2, 1, 1},
+      {"two irrational roots", 2.5, 1, 2, -4.7912878474779195, -0.20871215252208003},
   };
   for (auto& c : cases) {
     double coef[2] = {c.B, c.C}, out[2];
-    EXPECT_EQ(Quadratic(coef, out), c.n) << c.B << " " << c.C;
-    EXPECT_NEAR(out[0], c.o0, 1e-7);
-    EXPECT_NEAR(out[1], c.o1, 1e-7);
+    EXPECT_EQ(Quadratic(coef, out), c.n) << c.name;
+    EXPECT_NEAR(out[0], c.o0, 1e-7) << c.name;
+    EXPECT_NEAR(out[1], c.o1, 1e-7) << c.name;
   }
 }
 
@@ -432,27 +440,33 @@ TEST(SolvePolynomialTest, DegreesAndDistinctRoots) {
 
 TEST(SolvePolynomialTest, ConsoleLines) {
   struct Case {
+    const char* name;
     double A[5];
     const char* text;
   } cases[] = {
-      {{-2, 1, 0, 0, 0},
+      {"first degree",
+       {-2, 1, 0, 0, 0},
        "\n2nd-Eq. A[2]= 0.0000\n1st-Eq. A[1]= 1.0000"
        "\n##------4thEqation()解 solN=1 solM=1------##\n  x[] =(  2.0000)\n  xx[]=(  2.0000)"},
-      {{1, -2, 1, 0, 0},
+      {"second degree, double root",
+       {1, -2, 1, 0, 0},
        "\n2nd-Eq. A[2]= 1.0000"
        "\n##------4thEqation()解 solN=2 solM=1------##\n  x[] =(  1.0000  1.0000)"
        "\n  xx[]=(  1.0000)"},
-      {{-6, 11, -6, 2, 0}, "\n3rd-Eq. A[4]=0,A[3]= 2.0000"},
-      {{4, 0, -5, 0, -1}, "\n4th-Eq. A[4]=-1.0000"},
-      {{3, 0, 0, 0, 0}, "\n2nd-Eq. A[2]= 0.0000\n1st-Eq. A[1]= 0.0000"},
+      {"third degree", {-6, 11, -6, 2, 0}, "\n3rd-Eq. A[4]=0,A[3]= 2.0000"},
+      {"fourth degree", {4, 0, -5, 0, -1}, "\n4th-Eq. A[4]=-1.0000"},
+      {"constant only", {3, 0, 0, 0, 0}, "\n2nd-Eq. A[2]= 0.0000\n1st-Eq. A[1]= 0.0000"},
   };
   for (auto& k : cases) {
+    SCOPED_TRACE(k.name);
     ConsoleCapture cap;
     double xx[4];
     SolvePolynomial(k.A, xx);
     std::string t = cap.text();
     EXPECT_EQ(t.substr(0, std::string(k.text).size()), k.text);
-    if (k.A[4] == 0 && k.A[3] == 0) EXPECT_EQ(t, k.text);
+    if (k.A[4] == 0 && k.A[3] == 0) {
+      EXPECT_EQ(t, k.text);
+    }
   }
 }
 
@@ -616,7 +630,9 @@ TEST(TRI1Test, RandomAnglesSolveAndCount) {
     double out[2];
     int n = TRI1(A, B, C, out);
     double f = std::hypot(A, B);
-    if (std::fabs(std::fabs(C) - f) > 1e-6 * f) EXPECT_EQ(n, std::fabs(C) < f ? 2 : 0);
+    if (std::fabs(std::fabs(C) - f) > 1e-6 * f) {
+      EXPECT_EQ(n, std::fabs(C) < f ? 2 : 0);
+    }
     for (int i = 0; i < n; i++) {
       EXPECT_LE(std::fabs(out[i]), kPi + 1e-9);
       EXPECT_LE(std::fabs(A * std::cos(out[i]) + B * std::sin(out[i]) + C),
@@ -672,29 +688,35 @@ TEST(TRI2Test, FactorisationWithNegligibleMixedTerm) {
 // the equation, one per crossing.
 TEST(TRI2Test, IllConditionedGeneralCases) {
   struct Case {
+    const char* name;
     Tri2Coef k;
     int crossings;
   } cases[] = {
-      {{0.93143030335646859, -0.69741429547862221, 0.41815851837581208, -0.24686726733285469,
+      {"four crossings, first",
+       {0.93143030335646859, -0.69741429547862221, 0.41815851837581208, -0.24686726733285469,
         0.26193609865367895, -0.25028489957877909},
        4},
-      {{-0.48914520415697849, 0.95848186236801824, 0.67742565395563892, -0.986850314496589,
+      {"two crossings, first",
+       {-0.48914520415697849, 0.95848186236801824, 0.67742565395563892, -0.986850314496589,
         -0.37110216212590863, 0.55650084501379227},
        2},
-      {{0.21626929763491121, 0.93772445912485169, 0.55895062042180599, -0.80151217724778401,
+      {"two crossings, second",
+       {0.21626929763491121, 0.93772445912485169, 0.55895062042180599, -0.80151217724778401,
         -0.35777611027413347, 0.38164224637553024},
        2},
-      {{0.23976559917463924, -0.76713567378530978, 0.55709776492097807, 0.023138196941322686,
+      {"four crossings, second",
+       {0.23976559917463924, -0.76713567378530978, 0.55709776492097807, 0.023138196941322686,
         -0.57581805995419688, -0.28614349423797469},
        4},
-      {{0.86496472000184776, -0.71588730801620082, 0.21858508034059998, 0.0033218439344462336,
+      {"four crossings, third",
+       {0.86496472000184776, -0.71588730801620082, 0.21858508034059998, 0.0033218439344462336,
         -0.19327004794881164, -0.87037809774418695},
        4},
   };
   for (auto& c : cases) {
     double out[4];
     int n = CallTRI2(c.k, out);
-    std::string what = "BC2=" + std::to_string(c.k.BC2);
+    std::string what = c.name;
     ASSERT_EQ(SignChanges(c.k), c.crossings) << what;
     EXPECT_EQ(DistinctAngles(out, n), c.crossings) << what;
     ExpectAnglesSolve(c.k, out, n, what);
@@ -703,24 +725,39 @@ TEST(TRI2Test, IllConditionedGeneralCases) {
 
 TEST(TRI2Test, ConsoleLines) {
   struct Case {
+    const char* name;
     Tri2Coef k;
     int n;
     const char* text;
   } cases[] = {
-      {{1, 0, 0, 0, 0, 1}, 0, "\nTRI2() BC1=BS1=0 sqrt( X=-1.00000<0 ) no solution"},
-      {{1, 0, 0, 0, 0, -2}, 0, "\nTRI2() BC1=BS1=0 cos2()>1 no solution"},
-      {{1, 0, 0, 0, 0.5, -1}, 4, "\nfuncall() sin()だけの関数 BC1=  0.000e+00 BCS=  0.000e+00"},
-      {{1, 0, 0, 2e-8, 0.5, -1}, 4, "\nfuncall() sin()だけの関数 BC1=  2.000e-08 BCS=  0.000e+00"},
-      {{1, 0, 0.3, 0.2, 0.5, -1}, -1, ""},  // general case prints nothing
-      {{2, 1, 0, -0.5, 0, -1}, 4, ""},      // cosine only prints nothing
-      {{1, 0, 0, 0, 0, -0.25}, 4, ""},      // no linear terms with a solution
+      {"no linear terms, negative square",
+       {1, 0, 0, 0, 0, 1},
+       0,
+       "\nTRI2() BC1=BS1=0 sqrt( X=-1.00000<0 ) no solution"},
+      {"no linear terms, cosine squared above 1",
+       {1, 0, 0, 0, 0, -2},
+       0,
+       "\nTRI2() BC1=BS1=0 cos2()>1 no solution"},
+      {"sine only",
+       {1, 0, 0, 0, 0.5, -1},
+       4,
+       "\nfuncall() sin()だけの関数 BC1=  0.000e+00 BCS=  0.000e+00"},
+      {"sine only, cosine term below the bound",
+       {1, 0, 0, 2e-8, 0.5, -1},
+       4,
+       "\nfuncall() sin()だけの関数 BC1=  2.000e-08 BCS=  0.000e+00"},
+      {"general case prints nothing", {1, 0, 0.3, 0.2, 0.5, -1}, -1, ""},
+      {"cosine only prints nothing", {2, 1, 0, -0.5, 0, -1}, 4, ""},
+      {"no linear terms with a solution", {1, 0, 0, 0, 0, -0.25}, 4, ""},
   };
   for (auto& c : cases) {
     ConsoleCapture cap;
     double out[4];
     int n = CallTRI2(c.k, out);
-    if (c.n >= 0) EXPECT_EQ(n, c.n) << c.text;
-    EXPECT_EQ(cap.text(), c.text);
+    if (c.n >= 0) {
+      EXPECT_EQ(n, c.n) << c.name;
+    }
+    EXPECT_EQ(cap.text(), c.text) << c.name;
   }
 }
 

@@ -1,3 +1,5 @@
+// Geometry kernel: vectors, matrices, z-y-z frames, point and line distances, and matrix
+// inversion with its thresholds and storage failure.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,19 +11,13 @@
 #include "geom/geom.h"
 
 using namespace gs;
-using gstest::ExpectVec;
 using gstest::ExpectMat;
+using gstest::ExpectVec;
+using gstest::g_exit;
 using gstest::kExact;
 using gstest::kRounding;
-
-namespace {
-
-Mat3 RandomRotation(std::mt19937& g) {
-  std::uniform_real_distribution<double> u(-PI, PI);
-  return MatMul(MatMul(Rz(u(g)), Ry(u(g))), Rx(u(g)));
-}
-
-}  // namespace
+using gstest::RandomRotation;
+using gstest::RecordExit;
 
 TEST(Vectors, WorkedValues) {
   ExpectVec(VecUnit({0, 0, 0}), {0, 0, 0}, 0.0);
@@ -267,20 +263,20 @@ TEST(MatInv, RandomFourByFourTimesMatrixIsIdentity) {
 }
 
 namespace {
-int g_exit_status = -1;
-void* failing_alloc(unsigned long) { return nullptr; }
-void record_exit(int status) { g_exit_status = status; }
+void* failing_alloc(unsigned long) {
+  return nullptr;
+}
 }  // namespace
 
 TEST(MatInv, StorageFailureEndsTheProgramWithStatusOne) {
   gstest::ConsoleCapture cap;
   set_MatInvAlloc(failing_alloc);
-  set_ExitHook(record_exit);
+  set_ExitHook(RecordExit);
   double A[4] = {1, 0, 0, 1};
   MatInv(2, A, 2);
   set_ExitHook(nullptr);
   set_MatInvAlloc(nullptr);
-  EXPECT_EQ(g_exit_status, 1);
+  EXPECT_EQ(g_exit, 1);
   EXPECT_EQ(cap.text(), "memory overflow\n");
 }
 

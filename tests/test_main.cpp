@@ -1,3 +1,4 @@
+// The test programs' main: the console is discarded unless a test captures it.
 #include <gtest/gtest.h>
 
 #include "base/console.h"

@@ -1,3 +1,5 @@
+// Grasp quality: the wrench hull on plain geometric point sets, contact sets with known
+// answers, and the grasp held in the contact record.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -17,24 +17,21 @@ using gstest::ExpectVec;
 using gstest::kOnSurfaceTol;
 using gstest::kRounding;
 using gstest::kUnitTol;
+using gstest::LinkDir;
 
 namespace {
 
 constexpr double kAngleTol = 1e-9;  // angles from closed forms (rad)
 constexpr double aSph = 50.0;       // the sphere of the worked cases
 
-Vec3 Dir(double q) {
-  return Vec3{std::cos(q), std::sin(q), 0.0};
-}
-
 // Distance from P to the link segment from the joint to lFin*mm(q).
 double LinkSegDist(const Vec3& P, double q) {
-  const Vec3 u = Dir(q);
+  const Vec3 u = LinkDir(q);
   const double t = std::fmin(std::fmax(VecDot(P, u), 0.0), lFin);
   return VecDist(P, VecScale(t, u));
 }
 double TipDist(const Vec3& P, double q) {
-  return VecDist(P, VecScale(lFin, Dir(q)));
+  return VecDist(P, VecScale(lFin, LinkDir(q)));
 }
 
 bool Finite(const Vec3& v) {
@@ -118,7 +115,7 @@ TEST_F(SphereFixture, LinkBodyBeyondReach) {
   ExpectPair(1, 2, 'L', 'S', 1, 3);
   // The infinitely long link touches: RC at aFin from the axis, on the sphere.
   EXPECT_NEAR(VecDist(RC, {80, 0, 0}), aSph, kOnSurfaceTol);
-  ExpectVec(RC, VecAdd(VecScale(L, Dir(qc)), VecScale(aFin, NF)), kRounding);
+  ExpectVec(RC, VecAdd(VecScale(L, LinkDir(qc)), VecScale(aFin, NF)), kRounding);
 
   EXPECT_EQ(Call({80, 0, 0}, -0.5), 3);  // the nearer root wins
   EXPECT_NEAR(qc, -bet, kAngleTol);
@@ -161,7 +158,7 @@ TEST_F(SphereFixture, FingertipMissRestoresTheLinkResult) {
   EXPECT_NEAR(qc, std::acos(L / 200.0), kAngleTol);
   EXPECT_NEAR(LL1, L, kRounding);
   ExpectPair(1, 2, 'l', 'S', 1, 5);
-  ExpectVec(RC, VecAdd(VecScale(L, Dir(qc)), VecScale(aFin, NF)), kRounding);
+  ExpectVec(RC, VecAdd(VecScale(L, LinkDir(qc)), VecScale(aFin, NF)), kRounding);
 }
 
 TEST_F(SphereFixture, NoAngleCases) {
@@ -226,7 +223,7 @@ TEST_F(SphereFixture, RandomPosesTouchBothBodies) {
       }
     } else if (sol >= 2) {
       // The infinite link axis touches: centre at aSph + aFin from the foot at LL1.
-      EXPECT_NEAR(VecDist(VecScale(LL1, Dir(qc)), RWG), a + aFin, kOnSurfaceTol);
+      EXPECT_NEAR(VecDist(VecScale(LL1, LinkDir(qc)), RWG), a + aFin, kOnSurfaceTol);
       EXPECT_GT(LL1, lFin);
       EXPECT_TRUE(fin == 'L' || fin == 'l');
     }
@@ -334,13 +331,15 @@ TEST_F(SphereFixture, TraceShowsStagesAndStoresTheAngle) {
 
 TEST_F(SphereFixture, TraceNamesTheNoContactCases) {
   struct Case {
+    const char* name;
     Vec3 RWG;
     const char* line;
   } cases[] = {
-      {{80, 0, 60}, "\n△接触可能性の判定：sgnC=0→球は[-af,af]外．終了"},
-      {{30, 0, 0}, "\n▲ LS=-2.1250e+03<0→球は掌に食い込んでいる"},
+      {"outside the slab", {80, 0, 60}, "\n△接触可能性の判定：sgnC=0→球は[-af,af]外．終了"},
+      {"overlapping the joint ball", {30, 0, 0}, "\n▲ LS=-2.1250e+03<0→球は掌に食い込んでいる"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     gstest::ConsoleCapture cap;
     trcSphere = 1;
     Call(c.RWG);
@@ -414,7 +413,7 @@ TEST(PointContact, TipWorkedCases) {
   EXPECT_EQ(TipPointContact({52, 0, 0}, qc, RC, NF, NW), 1);
   EXPECT_NEAR(qc, -std::acos(5179.0 / 5200.0), kAngleTol);
   ExpectVec(RC, {52, 0, 0}, 0.0);
-  ExpectVec(NW, VecUnit(VecSub(VecScale(lFin, Dir(qc)), {52, 0, 0})), kUnitTol);
+  ExpectVec(NW, VecUnit(VecSub(VecScale(lFin, LinkDir(qc)), {52, 0, 0})), kUnitTol);
   // RC is P itself, down to the sign of a zero coordinate
   EXPECT_EQ(TipPointContact({52, 0, -0.0}, qc, RC, NF, NW), 1);
   EXPECT_TRUE(std::signbit(RC.z));
@@ -438,7 +437,7 @@ TEST(PointContact, RandomPointsLieOnTheFinger) {
     if (sol >= 1) {
       ASSERT_TRUE(Finite(RC) && Finite(NF) && Finite(NW));
       // Distance aFin from the link axis, foot at L, angle counted from -pi/2.
-      EXPECT_NEAR(VecDist(VecScale(L, Dir(qc)), P), aFin, kOnSurfaceTol);
+      EXPECT_NEAR(VecDist(VecScale(L, LinkDir(qc)), P), aFin, kOnSurfaceTol);
       EXPECT_NEAR(VecNorm(NW), 1.0, kUnitTol);
       EXPECT_GE(qc, -PIH);
       EXPECT_LT(qc, -PIH + PI2);
@@ -452,7 +451,7 @@ TEST(PointContact, RandomPointsLieOnTheFinger) {
       tips++;
       EXPECT_NEAR(TipDist(P, qc), aFin, kOnSurfaceTol);
       ExpectVec(RC, P, 0.0);
-      ExpectVec(NF, VecUnit(VecSub(P, VecScale(lFin, Dir(qc)))), kUnitTol);
+      ExpectVec(NF, VecUnit(VecSub(P, VecScale(lFin, LinkDir(qc)))), kUnitTol);
     }
   }
   EXPECT_GT(links, 1000);

@@ -14,9 +14,11 @@ namespace gs {
 // start here.
 void start_Model();
 
+// Back to before the first 's': nFIN = mFIN = 0, sgnCALEnd 'N', cntCONTACT 0, qqf = qq0,
+// and no contact points, normals or draw flags. Mode, hand, work and element pairs stay.
 void reset_Grasp();
 
-void print_Banner();
-void print_Help();
+void print_Banner();  // the first console line of the program
+void print_Help();    // the key help and the selected hand type, to the console
 
 }  // namespace gs

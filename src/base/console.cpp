@@ -105,4 +105,10 @@ int pauseKey(char c) {
   return getch_noecho();
 }
 
+void pauseUntil(char c) {
+  int k;
+  do k = pauseKey(c);
+  while (k != c && k != 0);
+}
+
 }  // namespace gs

@@ -31,5 +31,6 @@ void prtMat(int indent, const Mat3& M);
 // standard input they return at once (with 0).
 int pause();
 int pauseKey(char c);
+void pauseUntil(char c);  // pauseKey(c) again until c itself is typed
 
 }  // namespace gs

@@ -1,16 +1,18 @@
 #include <cmath>
 
 #include "circle/circle.h"
+#include "equations/tolerances.h"
 #include "grasp/records.h"
+#include "geom/geom.h"
+#include "hand/foot.h"
 #include "hand/hand.h"
 #include "work/work.h"
 
 namespace gs {
 
 namespace {
-constexpr double kSentinel = 1000.0;  // start group not filled
-constexpr double kNoCross = 100.0;    // azimuth of a plane the rim does not cross
-constexpr double kBackLimit = -PIH;   // angles at or below turn the link too far back
+constexpr double kNoCross = 100.0;   // azimuth of a plane the rim does not cross
+constexpr double kBackLimit = -PIH;  // angles at or below turn the link too far back
 
 // One crossing of the rim with a plane of the slab.
 struct Crossing {
@@ -53,7 +55,7 @@ char LinkCircleContability(const Vec3& RWG, double aw, const Vec3& axis, double 
   (void)axis;  // accepted for the callers' sake; the slab test needs only the plane
   (void)angle;
   for (int k = 0; k < 2; k++)
-    for (int j = 0; j < 4; j++) rec[k][j] = kSentinel;
+    for (int j = 0; j < 4; j++) rec[k][j] = kNoAngle;  // start group not filled
 
   const Vec3 u = MatCol(WLink.EWG, 0), v = MatCol(WLink.EWG, 1);
   const double rho = aw * std::sqrt(u.z * u.z + v.z * v.z);
@@ -121,10 +123,7 @@ int FinLinkCircleContact1(const double rec[2][4], const Vec3& RWG, double aw, co
   LL1 = Lk[k];
   RC = RCk[k], NF = NFk[k], NW = NWk[k];
   for (int j = 0; j < 4; j++) pm[j] = pmk[k][j];
-  if (LL1 <= lFin) return 1;
-  if (LL1 <= lFin + aFin) return 2;
-  if (LL1 <= 2.0 * lFin) return 3;
-  return 4;
+  return FootClass(LL1, kFootLink4);
 }
 
 int FinTipCircleContact1(char letter, const double start[2][2], const Vec3& RWG, double aw,

@@ -3,7 +3,11 @@
 #include "base/console.h"
 #include "base/hooks.h"
 #include "contact/cone.h"
+#include "contact/tolerances.h"
 #include "equations/equations.h"
+#include "equations/tolerances.h"
+#include "geom/geom.h"
+#include "hand/foot.h"
 #include "hand/hand.h"
 
 namespace gs {
@@ -18,13 +22,10 @@ struct ConeCandidate {
   Vec3 RC, n;
 };
 
-// Foot distance classes of the surface tangency; the last bound is 2 lFin + aFin.
+// A foot behind the joint is no tangency of this link.
 int ConeLinkCode(double L1) {
   if (L1 < 0.0) return 0;
-  if (L1 <= lFin) return 1;
-  if (L1 <= lFin + aFin) return 2;
-  if (L1 <= 2.0 * lFin + aFin) return 3;
-  return 4;
+  return FootClass(L1, kFootCone);
 }
 
 void add_TanPair(double t, double* cand, int& cnt) {
@@ -98,7 +99,7 @@ int FinLinkConeContact(const Vec3& RWG, double hCone, double aCone, double alpha
 
   double cand[4];
   int cntSOL = 0;
-  double tq1 = 1000.0, tq2 = 1000.0;
+  double tq1 = kNoTangent, tq2 = kNoTangent;
   if (std::fabs(C) < eps1e7) {
     // tan q = infinity is a root. With B negligible too, cos q = 0 is the only
     // root left (A cos^2 q = 0); with A negligible as well every direction
@@ -138,7 +139,7 @@ int FinLinkConeContact(const Vec3& RWG, double hCone, double aCone, double alpha
   // code 2+ ones. When every such candidate lies at or below -pi/2, nothing is chosen.
   const bool onLink = cntSOL1 > 0;
   int best = -1;
-  double qbest = 1000.0;
+  double qbest = kNoAngle;
   for (int k = 0; k < cntSOL; k++) {
     const bool eligible = onLink ? (cc[k].code == 1) : (cc[k].code >= 2);
     if (eligible && cc[k].q > -PIH && cc[k].q < qbest) {

@@ -1,29 +1,24 @@
 #include "contact/cylinder.h"
 
 #include <cmath>
+#include <limits>
 
 #include "base/console.h"
 #include "base/state.h"
 #include "circle/circle.h"
+#include "contact/tip_edge_face.h"
+#include "contact/tolerances.h"
 #include "equations/equations.h"
+#include "geom/geom.h"
 #include "grasp/records.h"
+#include "hand/foot.h"
 #include "hand/hand.h"
 #include "work/work.h"
 
 namespace gs {
 
 namespace {
-constexpr double kNoAngle = PI2;  // qc when no candidate was admitted
-constexpr double kZeroQ = 1e-5;   // roots this close to 0 count as 0
-constexpr double kFlat = 1e-6;    // |m2.z| below: work axis parallel to the link plane
-
-// Distance class of the foot L1 of a contact on the link axis.
-int LinkCode(double L1) {
-  if (L1 <= lFin) return 1;
-  if (L1 <= lFin + aFin) return 2;
-  if (L1 <= 2.0 * lFin) return 3;
-  return 4;
-}
+constexpr double kNotAdmitted = PI2;  // qc when no candidate was admitted
 
 Vec3 Axis(double q) {
   return {std::cos(q), std::sin(q), 0.0};
@@ -31,10 +26,7 @@ Vec3 Axis(double q) {
 
 // Trace stops wait for 'f' (or return at once without a terminal).
 void TracePause() {
-  if (trcCylinder <= 0) return;
-  int k;
-  do k = pauseKey('f');
-  while (k != 'f' && k != 0);
+  if (trcCylinder > 0) pauseUntil('f');
 }
 }  // namespace
 
@@ -58,7 +50,7 @@ int FinLinkCylinderContact(const Vec3& RWG, const Mat3& EWG, double& qc, double&
   const Vec3 m2 = MatCol(EWG, 2);
   const double d = aFin + Work.aCyl;
   // Axis parallel to the link plane: the axes' distance does not depend on q.
-  if (std::fabs(m2.z) < kFlat) return 0;
+  if (std::fabs(m2.z) < kCylFlat) return 0;
 
   // (RWG . (e x m2))^2 = d^2 |e x m2|^2 with e = (cos q, sin q, 0).
   const Vec3 Q = VecCross(m2, RWG);
@@ -83,12 +75,12 @@ int FinLinkCylinderContact(const Vec3& RWG, const Mat3& EWG, double& qc, double&
     if (q < -PI) q += PI2;
     const Vec3 e = Axis(q);
     const double a = VecDot(RWG, e), b = VecDot(RWG, m2), c = VecDot(e, m2);
-    double l1 = 1000.0, l2 = 1000.0;  // axes parallel: no foot
+    double l1 = kNoFoot, l2 = kNoFoot;  // axes parallel: no foot
     if (std::fabs(c * c - 1.0) > eps1e4) {
       l1 = (c * b - a) / (c * c - 1.0);
       l2 = (b - c * a) / (c * c - 1.0);
     }
-    if (std::fabs(q) < kZeroQ) q = 0.0;
+    if (std::fabs(q) < kCylZeroQ) q = 0.0;
     if (trcCylinder > 0)
       con_printf("\n□k=%d q=%7.4f L1=%7.4f L2=%7.4f hCyl=%7.4f", k, q, l1, l2, Work.hCyl);
     if (q < 0.0 || l1 < 0.0) continue;
@@ -100,7 +92,7 @@ int FinLinkCylinderContact(const Vec3& RWG, const Mat3& EWG, double& qc, double&
   qc = qb;
   L1 = Lk1[best];
   L2 = Lk2[best];
-  const int code = (L2 < 0.0 || L2 > Work.hCyl) ? 0 : LinkCode(L1);
+  const int code = (L2 < 0.0 || L2 > Work.hCyl) ? 0 : FootClass(L1, kFootLink4);
   const Vec3 P1 = VecScale(L1, ek[best]);         // foot on the link axis
   const Vec3 P2 = VecAdd(RWG, VecScale(L2, m2));  // foot on the work axis
   NF = VecScale(1.0 / d, VecSub(P2, P1));
@@ -111,39 +103,10 @@ int FinLinkCylinderContact(const Vec3& RWG, const Mat3& EWG, double& qc, double&
 
 int TipCylinderCont(const Vec3& RWG, double aCyl, double hCyl, const Mat3& EWG, double& qc,
                     double& L2, Vec3& RC, Vec3& NF, Vec3& NW) {
-  const Vec3 m2 = MatCol(EWG, 2);
-  const double d = aFin + aCyl;
-  const double l = VecDot(RWG, m2);
-  // The tip centre's offset across the axis is -(cos q U + sin q V + W).
-  const Vec3 U = VecScale(lFin, {m2.x * m2.x - 1.0, m2.x * m2.y, m2.x * m2.z});
-  const Vec3 V = VecScale(lFin, {m2.x * m2.y, m2.y * m2.y - 1.0, m2.y * m2.z});
-  const Vec3 W = VecSub(RWG, VecScale(l, m2));
-  double qq[4];
-  const int nq = TRI2(VecDot(U, U), VecDot(V, V), VecDot(U, V), VecDot(U, W), VecDot(V, W),
-                      VecDot(W, W) - d * d, qq);
-  if (nq <= 0) return 0;
-
-  int best = -1;
-  double qb = 100.0, Lb = 0.0;
-  Vec3 eb;
-  for (int k = 0; k < nq; k++) {
-    double q = qq[k];
-    const Vec3 e = Axis(q);
-    const double l2 = lFin * VecDot(e, m2) - l;
-    if (std::fabs(q) < kZeroQ) q = 0.0;
-    if (q < 0.0 || l2 < 0.0 || l2 > hCyl) continue;
-    if (q > -PIH && q < qb) qb = q, Lb = l2, eb = e, best = k;
-  }
-  if (best < 0) return 0;
-
-  const Vec3 T = VecScale(lFin, eb);
-  const Vec3 P = VecAdd(RWG, VecScale(Lb, m2));
-  NF = VecScale(1.0 / d, VecSub(P, T));
-  RC = VecAdd(T, VecScale(aFin, NF));
-  NW = VecNeg(NF);
-  qc = qb;
-  L2 = Lb;
-  return 1;
+  // The tip closes from its start: no angle below 0 once roots near it are snapped.
+  constexpr TipLineRule kSide = {kCylZeroQ, 0.0, false};
+  return TipLineCont(RWG, MatCol(EWG, 2), aFin + aCyl, hCyl,
+                     -std::numeric_limits<double>::infinity(), kSide, qc, L2, RC, NF, NW);
 }
 
 // ---- dispatcher
@@ -152,14 +115,13 @@ int FingerCylinderContact(double q0, const Vec3& RWG, const Mat3& EWG, double& q
                           Vec3& NF, Vec3& NW) {
   (void)q0;  // every case searches from its own start
   const int n = Mode.nFIN, m = Mode.mFIN;
-  if ((n == 1 && m == 1) || (n > 1 && m == 2)) Mode.sgnLT = 'L';
-  if ((n == 1 && m == 2) || (n > 1 && m == 3)) Mode.sgnLT = 'T';
+  if (const char lt = LinkOrTip(n, m)) Mode.sgnLT = lt;
   const double aCyl = Work.aCyl, hCyl = Work.hCyl;
   const Vec3 mW = MatCol(EWG, 2);
   const Vec3 RWG2 = VecAdd(RWG, VecScale(hCyl, mW));
 
   int sol = 0;
-  qc = kNoAngle;
+  qc = kNotAdmitted;
   Cont.CShape[n][m] = 'N';
   if (trcCylinder > 0)
     con_printf("\n\n☆===============FingerCylinderContact()始め [n,m]=[%d %d]===============☆", n,

@@ -1,3 +1,5 @@
+// Cylinder contact in the link frame: base centre RWG, axis = third column of EWG, radius
+// aCyl and height hCyl of the work; the rims and end disks through circle/circle.h.
 #pragma once
 #include "geom/geom.h"
 

@@ -5,7 +5,9 @@
 #include "base/console.h"
 #include "base/hooks.h"
 #include "base/state.h"
+#include "geom/geom.h"
 #include "grasp/records.h"
+#include "hand/foot.h"
 #include "hand/hand.h"
 #include "work/work.h"
 #include "equations/equations.h"
@@ -96,10 +98,7 @@ int SphereContability(const Vec3& RWG, double aSph) {
   const double Z = RWG.z;
   if (Z + aSph < -aFin || Z - aSph > aFin) return 0;  // wholly outside the finger's slab
   const double d = std::sqrt(RWG.x * RWG.x + RWG.y * RWG.y) - aSph;
-  if (d <= lFin) return 1;
-  if (d <= lFin + aFin) return 2;
-  if (d <= 2.0 * lFin) return 3;
-  return 4;
+  return FootClass(d, kFootLink4);
 }
 
 int FinLinkSphereContact(double q0, const Vec3& RWG, double aSph, double& qc, double& LL1, Vec3& RC,

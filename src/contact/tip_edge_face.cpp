@@ -1,17 +1,17 @@
 #include "contact/tip_edge_face.h"
 
 #include <cmath>
+#include <limits>
 
+#include "contact/tolerances.h"
 #include "equations/equations.h"
+#include "equations/tolerances.h"
+#include "geom/geom.h"
 #include "hand/hand.h"
 
 namespace gs {
 
 namespace {
-// Angles this close to 0 are 0 up to rounding. Coarser snapping would move the reported angle
-// away from the contact point it belongs to (50 mm x 1e-5 rad is already 5e-4 mm).
-constexpr double kZeroAngle = 1e-9;
-
 Vec3 mm(double q) {
   return {std::cos(q), std::sin(q), 0.0};
 }
@@ -25,12 +25,12 @@ double polish_Root(const double c[6], double q) {
     const double C = std::cos(q), S = std::sin(q);
     const double f =
         c[0] * C * C + c[1] * S * S + 2.0 * c[2] * C * S + 2.0 * c[3] * C + 2.0 * c[4] * S + c[5];
-    if (std::fabs(f) <= 1e-13 * scale) break;
+    if (std::fabs(f) <= kTipPolishDone * scale) break;
     const double df = 2.0 * (c[1] - c[0]) * C * S + 2.0 * c[2] * (C * C - S * S) - 2.0 * c[3] * S +
                       2.0 * c[4] * C;
-    if (std::fabs(df) < 1e-9) break;  // a double root: Newton would wander
+    if (std::fabs(df) < kTipDoubleRoot) break;
     const double step = f / df;
-    if (std::fabs(step) > 0.1) break;
+    if (std::fabs(step) > kTipPolishCap) break;
     q -= step;
   }
   return q;
@@ -63,38 +63,35 @@ double EdgeStartAngle(const Vec3& P1, const Vec3& P2) {
   return clamp_Bound(b);
 }
 
-int TipEdgeCont(const Vec3& P1, const Vec3& P2, double& qc, double& L2, Vec3& RC, Vec3& NF,
-                Vec3& NW) {
-  qc = 1000.0;
-  const Vec3 d = VecUnit(VecSub(P2, P1));
-  const double len = VecNorm(VecSub(P2, P1));
-  const double q_lo = EdgeStartAngle(P1, P2);
-  const double l = VecDot(P1, d);
-
-  // The tip centre lies at distance aFin from the edge's line: |c U + s V + W|^2 = aFin^2.
-  const Vec3 U = VecScale(lFin, {d.x * d.x - 1.0, d.x * d.y, d.x * d.z});
-  const Vec3 V = VecScale(lFin, {d.x * d.y, d.y * d.y - 1.0, d.y * d.z});
-  const Vec3 W = VecSub(P1, VecScale(l, d));
+int TipLineCont(const Vec3& P0, const Vec3& u, double r, double len, double qFrom,
+                const TipLineRule& rule, double& qc, double& L, Vec3& RC, Vec3& NF, Vec3& NW) {
+  const double l = VecDot(P0, u);
+  // The tip centre lies at distance r from the line: |c U + s V + W|^2 = r^2.
+  const Vec3 U = VecScale(lFin, {u.x * u.x - 1.0, u.x * u.y, u.x * u.z});
+  const Vec3 V = VecScale(lFin, {u.x * u.y, u.y * u.y - 1.0, u.y * u.z});
+  const Vec3 W = VecSub(P0, VecScale(l, u));
   const double coef[6] = {VecDot(U, U), VecDot(V, V), VecDot(U, V),
-                          VecDot(U, W), VecDot(V, W), VecDot(W, W) - aFin * aFin};
+                          VecDot(U, W), VecDot(V, W), VecDot(W, W) - r * r};
   double roots[4];
   const int nr = TRI2(coef[0], coef[1], coef[2], coef[3], coef[4], coef[5], roots);
   if (nr <= 0) return 0;
-  for (int i = 0; i < nr; i++) roots[i] = polish_Root(coef, roots[i]);
+  if (rule.polish)
+    for (int i = 0; i < nr; i++) roots[i] = polish_Root(coef, roots[i]);
 
   bool found = false;
-  double qBest = 100.0, L2Best = 0.0;
+  double qBest = 100.0, LBest = 0.0;
   Vec3 eBest;
   for (int i = 0; i < nr; i++) {
     double q = roots[i];
-    if (q < q_lo) continue;
+    if (q < qFrom) continue;
     const Vec3 e = mm(q);
-    const double L = lFin * VecDot(e, d) - l;  // tip centre projected on the edge
-    if (std::fabs(q) < kZeroAngle) q = 0.0;
-    if (L < 0.0 || L > len) continue;
+    const double t = lFin * VecDot(e, u) - l;  // tip centre projected on the line
+    if (std::fabs(q) < rule.zeroSnap) q = 0.0;
+    if (q < rule.floor) continue;
+    if (t < 0.0 || t > len) continue;
     if (q > -PIH && q < qBest) {
       qBest = q;
-      L2Best = L;
+      LBest = t;
       eBest = e;
       found = true;
     }
@@ -102,13 +99,23 @@ int TipEdgeCont(const Vec3& P1, const Vec3& P2, double& qc, double& L2, Vec3& RC
   if (!found) return 0;
 
   const Vec3 T = VecScale(lFin, eBest);
-  const Vec3 P = VecAdd(P1, VecScale(L2Best, d));
-  NF = VecScale(1.0 / aFin, VecSub(P, T));
+  const Vec3 P = VecAdd(P0, VecScale(LBest, u));
+  NF = VecScale(1.0 / r, VecSub(P, T));
   RC = VecAdd(T, VecScale(aFin, NF));
   NW = VecNeg(NF);
   qc = qBest;
-  L2 = L2Best;
+  L = LBest;
   return 1;
+}
+
+int TipEdgeCont(const Vec3& P1, const Vec3& P2, double& qc, double& L2, Vec3& RC, Vec3& NF,
+                Vec3& NW) {
+  qc = kNoAngle;
+  const Vec3 d = VecUnit(VecSub(P2, P1));
+  const double len = VecNorm(VecSub(P2, P1));
+  // Polished roots: the tip must sit on the edge to well under a micrometre.
+  constexpr TipLineRule kEdge = {kZeroAngle, -std::numeric_limits<double>::infinity(), true};
+  return TipLineCont(P1, d, aFin, len, EdgeStartAngle(P1, P2), kEdge, qc, L2, RC, NF, NW);
 }
 
 int TipFaceCont(const Vec3& F0, const Vec3& F1, const Vec3& F2, const Vec3& F3, const Vec3& N,

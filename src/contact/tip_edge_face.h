@@ -1,3 +1,5 @@
+// Fingertip against one cuboid edge or face, in the link frame. The search lives in
+// cuboid/cuboid.h; the cuboid solvers call these.
 #pragma once
 #include "geom/geom.h"
 
@@ -6,6 +8,18 @@ namespace gs {
 
 // Lower bound of the angle at which the link can first reach the edge P1-P2; in [-pi/4, 0].
 double EdgeStartAngle(const Vec3& P1, const Vec3& P2);
+
+// Fingertip sphere against a segment of a line: the tip centre at distance r from P0 + t u
+// (u unit) with t in [0, len]. Roots below qFrom are dropped as found; the others are set to 0
+// within rule.zeroSnap of it, dropped below rule.floor, and the smallest above -pi/2 is kept.
+// Returns 1 (qc, L = t, RC, NF, NW written) or 0 (nothing written).
+struct TipLineRule {
+  double zeroSnap;  // rad
+  double floor;     // rad, applied after the snap
+  bool polish;      // Newton steps on each root on the unsquared equation first
+};
+int TipLineCont(const Vec3& P0, const Vec3& u, double r, double len, double qFrom,
+                const TipLineRule& rule, double& qc, double& L, Vec3& RC, Vec3& NF, Vec3& NW);
 
 // Fingertip sphere against the edge P1-P2. qc = 1000 on entry; L2 is the contact's distance
 // from P1 along the edge. Returns 1 (contact) or 0.

@@ -10,6 +10,9 @@
 namespace gs {
 
 // Gate flags and the latest interference verdict of the cuboid search; kept between calls.
+// Indexed by the edge and face numbers of the work's tables.
+// written by FingerCuboidContact2 (sgnInter from FinCubInterfer, or 'I' / 'N' where a case
+// settles it without the test)
 struct CuboidSearchFlags {
   char sgnEDGEC[12];  // per edge: 'y' may be touched in the slab |z| <= aFin, 'n' not
   char sgnFACEC[6];   // per face: 'y' tried, 'n' or 'z' (does not reach the slab) skipped

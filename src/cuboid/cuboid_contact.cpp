@@ -3,11 +3,13 @@
 #include "base/console.h"
 #include "base/hooks.h"
 #include "base/state.h"
-#include "grasp/records.h"
-#include "hand/hand.h"
-#include "work/work.h"
 #include "contact/tip_edge_face.h"
 #include "cuboid/cuboid.h"
+#include "equations/tolerances.h"
+#include "geom/geom.h"
+#include "grasp/records.h"
+#include "hand/foot.h"
+#include "hand/hand.h"
 
 namespace gs {
 
@@ -92,10 +94,24 @@ namespace {
 
 // Best candidate of one call.
 struct Best {
-  double qc = 1000.0;
+  double qc = kNoAngle;
   int ContSol2 = 0;
-  double L1 = 1000.0;
+  double L1 = kNoFoot;
   double L2 = 0.0;
+};
+
+// One candidate. The link and the tip case of one element share it, so that a tip solver that
+// finds nothing leaves the link solver's values in the trace, as they are.
+struct Candidate {
+  double qc1 = 0.0, LL1 = 0.0, LL2 = 0.0;
+  Vec3 RC1, NF1, NW1;
+};
+
+// What one call of the search carries from case to case.
+struct Search {
+  int n, m;
+  Best b;
+  Vec3 &RC, &NF, &NW;  // written at each replacement only
 };
 
 // Trace mode shows every candidate at its angle.
@@ -104,14 +120,6 @@ void show_Candidate(int n, int m, double qc1) {
   Ang.qqf[n][m] = qc1;
   Cont.sgnCONTDraw[n][m] = 'y';
   redraw();
-}
-
-void wait_P() {
-  if (trcCuboid <= 0) return;
-  int c;
-  do {
-    c = pauseKey('p');
-  } while (c != 'p' && c != 0);  // 0: no terminal to wait on
 }
 
 void trace_Candidate(const char* tag, int k, int sol, double qc1, double LL1, double LL2) {
@@ -145,161 +153,161 @@ void print_Result(int n, int m, const Best& b, const Vec3& RC, const Vec3& NF) {
   prtVec(R1);
 }
 
+// ---- the cases: a solver on element k of the work in the link frame
+
+int solve_LE(int k, Candidate& c) {
+  return FinLinkEdgeContact(WLink.WEDGEG[k][0], WLink.WEDGEG[k][1], c.qc1, c.LL1, c.LL2, c.RC1,
+                            c.NF1, c.NW1);
+}
+int solve_TE(int k, Candidate& c) {
+  const int sol =
+      TipEdgeCont(WLink.WEDGEG[k][0], WLink.WEDGEG[k][1], c.qc1, c.LL2, c.RC1, c.NF1, c.NW1);
+  c.LL1 = lFin;
+  return sol;
+}
+int solve_LP(int k, Candidate& c) {
+  c.RC1 = WLink.WPNTG[k];  // the contact is the vertex itself
+  c.LL2 = 0.0;
+  return FinLinkPntContact(WLink.WPNTG[k], c.qc1, c.NF1, c.NW1, c.LL1);
+}
+int solve_TP(int k, Candidate& c) {
+  c.RC1 = WLink.WPNTG[k];
+  c.LL2 = 0.0;
+  const int sol = FinTipPntContact(WLink.WPNTG[k], c.qc1, c.NF1, c.NW1);
+  c.LL1 = lFin;
+  return sol;
+}
+int solve_TF(int k, Candidate& c) {
+  const Vec3* F = WLink.WFACEG[k];
+  c.LL1 = lFin;
+  c.LL2 = 0.0;
+  return TipFaceCont(F[0], F[1], F[2], F[3], WLink.WNORMG[k], c.qc1, c.RC1, c.NF1, c.NW1);
+}
+
+struct CaseRow {
+  CuboidCase rule;  // the replacement rule of CuboidReplaces
+  int (*solve)(int k, Candidate& c);
+  const char* tag;          // trace tag
+  char fin, finBeyond;      // ContPair[0] for code 1 and for a position beyond the link
+  char wrk;                 // ContPair[1]
+  char noVerdict;           // sgnInter when the solver finds nothing; 0 keeps the last
+  const char* replacedFmt;  // trace line of a replacement: k, sol, old qc, new qc
+};
+
+// In the order of CuboidCase.
+constexpr CaseRow kCases[] = {
+    {caseLE, solve_LE, "L-E", 'L', 'l', 'E', 0,
+     "\n☆●k=%d/12 L-E後解を置き換えsol=%d *qc=%6.3f→qc1=%6.3f●☆"},
+    {caseTE, solve_TE, "T-E", 'T', 'T', 'E', 'N',
+     "\n☆●k=%d/12 T=E後 解を置き換え sol=%d  *qc=%6.3f→qc1=%6.3f●☆"},
+    {caseLP, solve_LP, "L-P", 'L', 'l', 'P', 'N',
+     "\n☆●k=%d/8 L-P後 解を置き換え sol=%d  *qc=%6.3f→qc1=%6.3f●☆"},
+    // A fingertip that misses a vertex leaves the verdict 'I', not 'N'.
+    {caseTP, solve_TP, "T-P", 'T', 'T', 'P', 'I',
+     "\n☆●k=%d/8 T-P後 解の置き換え sol=%d *qc=%6.3f→qc1=%6.3f●☆"},
+    {caseTF, solve_TF, "T-F", 'T', 'T', 'F', 'N',
+     "\n☆●k=%d/6 T-F後 解の置き換え sol=%d *qc=%6.3f→qc1=%6.3f●☆"},
+};
+static_assert(kCases[caseLE].rule == caseLE && kCases[caseTE].rule == caseTE &&
+                  kCases[caseLP].rule == caseLP && kCases[caseTP].rule == caseTP &&
+                  kCases[caseTF].rule == caseTF,
+              "kCases is indexed by CuboidCase");
+
+// Solves one case at element k: sentinel or interference verdict, trace, trial display, and
+// the replacement of the best when the rules admit it. Returns the solver's code.
+int try_Case(const CaseRow& row, int k, Candidate& c, Search& s) {
+  const int sol = row.solve(k, c);
+  if (sol == 0) {
+    c.qc1 = kNoAngle;
+    if (row.noVerdict) CubFlags.sgnInter = row.noVerdict;
+  } else {
+    CubFlags.sgnInter = FinCubInterfer(c.qc1, c.LL1);
+  }
+  trace_Candidate(row.tag, k, sol, c.qc1, c.LL1, c.LL2);
+  show_Candidate(s.n, s.m, c.qc1);
+  int* CP = Cont.ContPair[s.n][s.m];
+  if (!CuboidReplaces(row.rule, sol, c.qc1, CubFlags.sgnInter, s.b.ContSol2, s.b.qc, CP[1]))
+    return sol;
+
+  const double qOld = s.b.qc;
+  CP[0] = (sol == 1) ? row.fin : row.finBeyond;
+  CP[1] = row.wrk;
+  CP[2] = k;
+  CP[3] = sol;
+  s.b.ContSol2 = sol;
+  s.b.qc = c.qc1;
+  s.b.L1 = c.LL1;
+  s.b.L2 = c.LL2;
+  s.RC = c.RC1;
+  s.NF = c.NF1;
+  s.NW = c.NW1;
+  if (trcCuboid > 0) {
+    con_printf(row.replacedFmt, k, sol, qOld, c.qc1);
+    pauseUntil('p');
+  }
+  return sol;
+}
+
+// ---- the elements: gate, then the link case and (for the last link) the tip case
+
+char gate_Edge(int k) {
+  return CubFlags.sgnEDGEC[k] = EdgeContability(k);
+}
+char gate_Vertex(int k) {
+  return WLink.sgnWPNTC[k] = VertexContability(k);
+}
+char gate_Face(int k) {
+  const Vec3* F = WLink.WFACEG[k];
+  return CubFlags.sgnFACEC[k] = FaceContability(F[0], F[1], F[2], F[3], WLink.WNORMG[k]);
+}
+
+struct ElementRow {
+  const char* header;  // trace line before the element kind
+  int count;
+  char (*gate)(int k);  // writes its flag; 'y' tries the element
+  const char* gateFmt;  // trace line of the gate: k, flag
+  const CaseRow* link;  // nullptr: the link body is not tried
+  const CaseRow* tip;
+  bool firstEnds;  // the first admissible tip contact ends the kind
+};
+
+const ElementRow kElements[] = {
+    {"\n☆☆------------- (1) 稜との接触計算始め ----------------------☆☆", 12, gate_Edge,
+     "\n  稜k=%d sgnEDGEC=%c", &kCases[caseLE], &kCases[caseTE], false},
+    {"\n☆☆============== (3) 頂点との接触計算始め ===================☆☆", 8, gate_Vertex,
+     "\n  頂点k=%d sgnWPNTC=%c", &kCases[caseLP], &kCases[caseTP], false},
+    {"\n☆☆=============== (5) 面との接触計算始め ====================☆☆", 6, gate_Face,
+     "\n  面k=%d sgnFACEC=%c", nullptr, &kCases[caseTF], true},
+};
+
 }  // namespace
 
 int FingerCuboidContact2(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW, int& ContSol2) {
-  if (n == 1) {
-    if (m == 1) Mode.sgnLT = 'L';
-    if (m == 2) Mode.sgnLT = 'T';
-  } else {
-    if (m == 2) Mode.sgnLT = 'L';
-    if (m == 3) Mode.sgnLT = 'T';
-  }
+  if (const char lt = LinkOrTip(n, m)) Mode.sgnLT = lt;
   const bool tip = Mode.sgnLT != 'L';
-  int* CP = Cont.ContPair[n][m];
   const double qSaved = Ang.qqf[n][m];
   const char drawSaved = Cont.sgnCONTDraw[n][m];
-  Best b;
-
-  auto accept = [&](char fin, char wrk, int k, int sol, double qc1, double LL1, double LL2,
-                    const Vec3& RC1, const Vec3& NF1, const Vec3& NW1) {
-    b.ContSol2 = sol;
-    CP[0] = fin;
-    CP[1] = wrk;
-    CP[2] = k;
-    CP[3] = sol;
-    b.qc = qc1;
-    b.L1 = LL1;
-    b.L2 = LL2;
-    RC = RC1;
-    NF = NF1;
-    NW = NW1;
-  };
-  auto replaced = [&](const char* fmt, int k, int sol, double qOld, double qc1) {
-    if (trcCuboid <= 0) return;
-    con_printf(fmt, k, sol, qOld, qc1);
-    wait_P();
-  };
-
-  if (trcCuboid > 0) {
-    con_printf("\n☆=========直方体の接触 FingerCuboidContact2()始め [n,m]=[%d %d]========☆", n, m);
-    con_printf("\n☆☆------------- (1) 稜との接触計算始め ----------------------☆☆");
-  }
-  for (int k = 0; k < 12; k++) {
-    CubFlags.sgnEDGEC[k] = EdgeContability(k);
-    if (trcCuboid > 0) con_printf("\n  稜k=%d sgnEDGEC=%c", k, CubFlags.sgnEDGEC[k]);
-    if (CubFlags.sgnEDGEC[k] == 'n') continue;
-    const Vec3& E0 = WLink.WEDGEG[k][0];
-    const Vec3& E1 = WLink.WEDGEG[k][1];
-    double qc1, LL1, LL2;
-    Vec3 RC1, NF1, NW1;
-
-    int sol = FinLinkEdgeContact(E0, E1, qc1, LL1, LL2, RC1, NF1, NW1);
-    if (sol == 0)
-      qc1 = 1000.0;  // the verdict of the previous candidate stays
-    else
-      CubFlags.sgnInter = FinCubInterfer(qc1, LL1);
-    trace_Candidate("L-E", k, sol, qc1, LL1, LL2);
-    show_Candidate(n, m, qc1);
-    if (CuboidReplaces(caseLE, sol, qc1, CubFlags.sgnInter, b.ContSol2, b.qc, CP[1])) {
-      const double qOld = b.qc;
-      accept(sol == 1 ? 'L' : 'l', 'E', k, sol, qc1, LL1, LL2, RC1, NF1, NW1);
-      replaced("\n☆●k=%d/12 L-E後解を置き換えsol=%d *qc=%6.3f→qc1=%6.3f●☆", k, sol, qOld, qc1);
-    }
-    if (!tip) continue;
-
-    sol = TipEdgeCont(E0, E1, qc1, LL2, RC1, NF1, NW1);
-    LL1 = lFin;
-    if (sol == 0) {
-      qc1 = 1000.0;
-      CubFlags.sgnInter = 'N';
-    } else {
-      CubFlags.sgnInter = FinCubInterfer(qc1, lFin);
-    }
-    trace_Candidate("T-E", k, sol, qc1, LL1, LL2);
-    show_Candidate(n, m, qc1);
-    if (CuboidReplaces(caseTE, sol, qc1, CubFlags.sgnInter, b.ContSol2, b.qc, CP[1])) {
-      const double qOld = b.qc;
-      accept('T', 'E', k, 1, qc1, LL1, LL2, RC1, NF1, NW1);
-      replaced("\n☆●k=%d/12 T=E後 解を置き換え sol=%d  *qc=%6.3f→qc1=%6.3f●☆", k, sol, qOld, qc1);
-    }
-  }
+  Search s{n, m, Best{}, RC, NF, NW};
 
   if (trcCuboid > 0)
-    con_printf("\n☆☆============== (3) 頂点との接触計算始め ===================☆☆");
-  for (int k = 0; k < 8; k++) {
-    WLink.sgnWPNTC[k] = VertexContability(k);
-    if (trcCuboid > 0) con_printf("\n  頂点k=%d sgnWPNTC=%c", k, WLink.sgnWPNTC[k]);
-    if (WLink.sgnWPNTC[k] == 'n') continue;
-    const Vec3& P = WLink.WPNTG[k];
-    double qc1, LL1;
-    Vec3 NF1, NW1;
-
-    int sol = FinLinkPntContact(P, qc1, NF1, NW1, LL1);
-    if (sol == 0) {
-      qc1 = 1000.0;
-      CubFlags.sgnInter = 'N';
-    } else {
-      CubFlags.sgnInter = FinCubInterfer(qc1, LL1);
-    }
-    trace_Candidate("L-P", k, sol, qc1, LL1, 0.0);
-    show_Candidate(n, m, qc1);
-    if (CuboidReplaces(caseLP, sol, qc1, CubFlags.sgnInter, b.ContSol2, b.qc, CP[1])) {
-      const double qOld = b.qc;
-      accept(sol == 1 ? 'L' : 'l', 'P', k, sol, qc1, LL1, 0.0, P, NF1, NW1);
-      replaced("\n☆●k=%d/8 L-P後 解を置き換え sol=%d  *qc=%6.3f→qc1=%6.3f●☆", k, sol, qOld, qc1);
-    }
-    if (!tip) continue;
-
-    sol = FinTipPntContact(P, qc1, NF1, NW1);
-    LL1 = lFin;
-    if (sol == 0) {
-      qc1 = 1000.0;
-      CubFlags.sgnInter = 'I';
-    } else {
-      CubFlags.sgnInter = FinCubInterfer(qc1, lFin);
-    }
-    trace_Candidate("T-P", k, sol, qc1, LL1, 0.0);
-    show_Candidate(n, m, qc1);
-    if (CuboidReplaces(caseTP, sol, qc1, CubFlags.sgnInter, b.ContSol2, b.qc, CP[1])) {
-      const double qOld = b.qc;
-      accept('T', 'P', k, 1, qc1, LL1, 0.0, P, NF1, NW1);
-      replaced("\n☆●k=%d/8 T-P後 解の置き換え sol=%d *qc=%6.3f→qc1=%6.3f●☆", k, sol, qOld, qc1);
+    con_printf("\n☆=========直方体の接触 FingerCuboidContact2()始め [n,m]=[%d %d]========☆", n, m);
+  for (const ElementRow& e : kElements) {
+    if (!e.link && !tip) continue;
+    if (trcCuboid > 0) con_printf("%s", e.header);
+    for (int k = 0; k < e.count; k++) {
+      const char gate = e.gate(k);
+      if (trcCuboid > 0) con_printf(e.gateFmt, k, gate);
+      if (gate != 'y') continue;
+      Candidate c;
+      if (e.link) try_Case(*e.link, k, c, s);
+      if (!tip) continue;
+      const int sol = try_Case(*e.tip, k, c, s);
+      if (e.firstEnds && sol == 1 && CubFlags.sgnInter != 'I') break;
     }
   }
 
-  if (tip) {
-    if (trcCuboid > 0)
-      con_printf("\n☆☆=============== (5) 面との接触計算始め ====================☆☆");
-    for (int k = 0; k < 6; k++) {
-      const Vec3* F = WLink.WFACEG[k];
-      const Vec3& N = WLink.WNORMG[k];
-      CubFlags.sgnFACEC[k] = FaceContability(F[0], F[1], F[2], F[3], N);
-      if (trcCuboid > 0) con_printf("\n  面k=%d sgnFACEC=%c", k, CubFlags.sgnFACEC[k]);
-      if (CubFlags.sgnFACEC[k] != 'y') continue;
-      double qc1;
-      Vec3 RC1, NF1, NW1;
-      const int sol = TipFaceCont(F[0], F[1], F[2], F[3], N, qc1, RC1, NF1, NW1);
-      if (sol == 0) {
-        qc1 = 1000.0;
-        CubFlags.sgnInter = 'N';
-      } else {
-        CubFlags.sgnInter = FinCubInterfer(qc1, lFin);
-      }
-      trace_Candidate("T-F", k, sol, qc1, lFin, 0.0);
-      show_Candidate(n, m, qc1);
-      if (sol == 1 && CubFlags.sgnInter != 'I') {
-        if (CuboidReplaces(caseTF, sol, qc1, CubFlags.sgnInter, b.ContSol2, b.qc, CP[1])) {
-          const double qOld = b.qc;
-          accept('T', 'F', k, 1, qc1, lFin, 0.0, RC1, NF1, NW1);
-          replaced("\n☆●k=%d/6 T-F後 解の置き換え sol=%d *qc=%6.3f→qc1=%6.3f●☆", k, sol, qOld, qc1);
-        }
-        break;  // the first admissible face ends the search
-      }
-    }
-  }
-
-  if (b.ContSol2 > 0) store_Contact(Mode.nFIN, Mode.mFIN, RC, NF, NW);
+  const Best& b = s.b;
+  if (b.ContSol2 > 0) store_Contact(n, m, RC, NF, NW);
   if (trcCuboid > 0) {
     // The candidate display leaves the link at its last candidate: put it back.
     if (b.ContSol2 > 0) {

@@ -1,8 +1,12 @@
 #include <cmath>
 
 #include "contact/tip_edge_face.h"
+#include "contact/tolerances.h"
 #include "cuboid/cuboid.h"
 #include "equations/equations.h"
+#include "equations/tolerances.h"
+#include "geom/geom.h"
+#include "hand/foot.h"
 #include "hand/hand.h"
 
 namespace gs {
@@ -12,26 +16,8 @@ Vec3 mm(double q) {
   return {std::cos(q), std::sin(q), 0.0};
 }
 
-// Angles within 1e-9 of 0 are 0: a vertex that the link touches at its start angle must not
-// fail the search's "not negative" test through rounding. Coarser snapping would move the
-// angle away from its contact point (50 mm x 1e-4 rad is 5e-3 mm).
 double snap_Zero(double q) {
-  return std::fabs(q) < 1e-9 ? 0.0 : q;
-}
-
-int pnt_Code(double L1) {
-  if (L1 <= lFin) return 1;
-  if (L1 <= lFin + aFin) return 2;
-  if (L1 <= 2.0 * lFin) return 3;
-  return 4;
-}
-
-int edge_Code(double L1) {
-  if (L1 <= lFin) return 1;
-  if (L1 <= lFin + aFin) return 2;
-  if (L1 <= 2.0 * lFin) return 3;
-  if (L1 <= 2.0 * lFin + aFin) return 4;
-  return 5;
+  return std::fabs(q) < kZeroAngle ? 0.0 : q;
 }
 }  // namespace
 
@@ -52,8 +38,8 @@ int LinkPntAngle(double a, const Vec3& P, double& q, double& L, double& phi, Vec
 }
 
 int FinLinkPntContact(const Vec3& P, double& qc, Vec3& NF, Vec3& NW, double& L1) {
-  qc = 1000.0;
-  L1 = 1000.0;
+  qc = kNoAngle;
+  L1 = kNoFoot;
   NF = NW = Vec3{};
   double q, L, phi;
   const int r = LinkPntAngle(aFin, P, q, L, phi, NF);
@@ -61,7 +47,7 @@ int FinLinkPntContact(const Vec3& P, double& qc, Vec3& NF, Vec3& NW, double& L1)
   if (r == 0) return 0;
   qc = snap_Zero(q);
   L1 = L;
-  return pnt_Code(L1);
+  return FootClass(L1, kFootLink4);
 }
 
 double PntStartAngle(const Vec3& P) {
@@ -72,7 +58,7 @@ double PntStartAngle(const Vec3& P) {
 }
 
 int FinTipPntContact(const Vec3& P, double& qc, Vec3& NF, Vec3& NW) {
-  qc = 1000.0;
+  qc = kNoAngle;
   NF = NW = Vec3{};
   const double q0 = PntStartAngle(P);
   // |lFin mm(q) - P| = aFin, linear in cos q and sin q.
@@ -97,8 +83,8 @@ int FinTipPntContact(const Vec3& P, double& qc, Vec3& NF, Vec3& NW) {
 
 int FinLinkEdgeContact(const Vec3& E0, const Vec3& E1, double& qc, double& L1, double& L2, Vec3& RC,
                        Vec3& NF, Vec3& NW) {
-  qc = 1000.0;
-  L1 = L2 = 1000.0;
+  qc = kNoAngle;
+  L1 = L2 = kNoFoot;
   const Vec3 u = VecUnit(VecSub(E1, E0));
   RC = E0;
   NF = NW = Vec3{};
@@ -114,7 +100,7 @@ int LinkEdgeSkew(const Vec3& E0, const Vec3& E1, double& qc, double& L1, double&
   const double lb = EdgeStartAngle(E0, E1);
   const Vec3 u = VecUnit(VecSub(E1, E0));
   const Vec3 w = VecCross(u, E0);
-  L1 = L2 = 1000.0;
+  L1 = L2 = kNoFoot;
   RC = E0;
   NF = NW = Vec3{};
 
@@ -138,7 +124,7 @@ int LinkEdgeSkew(const Vec3& E0, const Vec3& E1, double& qc, double& L1, double&
     if (q < lb) continue;
     const Vec3 a = mm(q);
     const double M = VecDot(a, u);
-    double s = 1000.0, t = 1000.0;
+    double s = kNoFoot, t = kNoFoot;  // lines parallel: no feet
     if (std::fabs(M * M - 1.0) > eps1e4) {
       const double E0a = VecDot(E0, a);
       s = (M * E0u - E0a) / (M * M - 1.0);
@@ -160,7 +146,7 @@ int LinkEdgeSkew(const Vec3& E0, const Vec3& E1, double& qc, double& L1, double&
   RC = VecAdd(E0, VecScale(tBest, u));
   NF = VecUnit(VecSub(RC, VecScale(sBest, mm(qc))));
   NW = VecNeg(NF);
-  return edge_Code(L1);
+  return FootClass(L1, kFootLink5);
 }
 
 int LinkEdgeFlat(const Vec3& E0, const Vec3& E1, double& qc, double& L1, double& L2, Vec3& RC,
@@ -188,7 +174,7 @@ int LinkEdgeFlat(const Vec3& E0, const Vec3& E1, double& qc, double& L1, double&
   NF = N[pick];
   L2 = (pick == 0) ? 0.0 : len;
   NW = VecNeg(NF);
-  return edge_Code(L1);
+  return FootClass(L1, kFootLink5);
 }
 
 }  // namespace gs

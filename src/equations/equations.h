@@ -5,11 +5,17 @@
 namespace gs {
 
 // ---- polynomials (monic; real roots first, a complex pair as (real, |imag|))
-double CubeRoot(double x);
+double CubeRoot(double x);                           // real cube root, with the sign of x
 int Quadratic(const double coef[2], double out[2]);  // x^2 + 2B x + C: 2 or 0 real roots
 int Cubic(const double coef[3], double out[3]);      // x^3 + a x^2 + b x + c: 3 or 1
 int Quartic(const double coef[4], double out[4]);    // x^4 + a x^3 + b x^2 + c x + d: 4, 2, 0
+// Up to ten finite-difference Newton steps, each at most 0.01, on the monic
+// x^n + coef[0] x^(n-1) + ... from x, until the value is within 1e-7; returns the root.
 double PolishRoot(int n, double x, const double* coef);
+// Real roots of A[0] + A[1] x + ... + A[4] x^4, of the degree of the highest coefficient
+// above 1e-5; a root within 1e-6 of the first or the last one kept is dropped. Prints the
+// degree taken and the roots. Returns how many roots xx holds (0: none, or no coefficient
+// above 1e-5).
 int SolvePolynomial(const double A[5], double xx[4]);  // A[0] + A[1] x + ... ; distinct roots
 
 // ---- trigonometric equations (angles wrapped into [-pi, pi])

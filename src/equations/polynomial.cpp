@@ -4,6 +4,7 @@
 
 #include "base/console.h"
 #include "equations/equations.h"
+#include "equations/tolerances.h"
 #include "geom/geom.h"
 
 namespace gs {
@@ -42,7 +43,7 @@ double CubeRoot(double x) {
 
 int Quadratic(const double coef[2], double out[2]) {
   double B = coef[0], C = coef[1];
-  if (std::fabs(C) <= 1e-7) {
+  if (std::fabs(C) <= kPolyZero) {
     out[0] = -2.0 * B;
     out[1] = 0.0;
     return 2;
@@ -62,7 +63,7 @@ int Quadratic(const double coef[2], double out[2]) {
 
 int Cubic(const double coef[3], double out[3]) {
   double a = coef[0], b = coef[1], c = coef[2];
-  if (std::fabs(c) <= 1e-7) {
+  if (std::fabs(c) <= kPolyZero) {
     out[0] = 0.0;
     double qc[2] = {a / 2.0, b};
     return Quadratic(qc, out + 1) + 1;
@@ -71,10 +72,10 @@ int Cubic(const double coef[3], double out[3]) {
   double p2 = p * p;
   double q = b / 3.0 - p2;
   double r = ((2.0 * p2 - b) * p + c) / 2.0;
-  if (std::fabs(q) * 710000.0 < p2) q = 0.0;
+  if (std::fabs(q) * kCubeRatio < p2) q = 0.0;
 
   int n;
-  if (p2 * std::fabs(p) > 710000.0 * std::fabs(r)) {
+  if (p2 * std::fabs(p) > kCubeRatio * std::fabs(r)) {
     out[0] = -p;
     if (3.0 * q > 0.0) {
       out[1] = -p;
@@ -88,7 +89,7 @@ int Cubic(const double coef[3], double out[3]) {
     }
   } else {
     double D = q * q * q / (r * r) + 1.0;
-    if (std::fabs(D) < 1.4e-5) {  // double root
+    if (std::fabs(D) < kCubicDoubleRoot) {
       double u = CubeRoot(r);
       out[0] = u - p;
       out[1] = u - p;
@@ -163,7 +164,7 @@ int Cubic(const double coef[3], double out[3]) {
 
 int Quartic(const double coef[4], double out[4]) {
   double a = coef[0], b = coef[1], c = coef[2], d = coef[3];
-  if (std::fabs(d) <= 1e-7) {
+  if (std::fabs(d) <= kPolyZero) {
     out[0] = 0.0;
     return Cubic(coef, out + 1) + 1;
   }
@@ -175,7 +176,7 @@ int Quartic(const double coef[4], double out[4]) {
   double cand[3];
   int nc;
   double y;
-  if (std::fabs(Q) <= 1e-7) {
+  if (std::fabs(Q) <= kPolyZero) {
     double qc[2] = {-b / 2.0, P};
     double yy[2];
     if (Quadratic(qc, yy) == 2) {
@@ -192,8 +193,8 @@ int Quartic(const double coef[4], double out[4]) {
     double p2 = p * p;
     double q = P / 3.0 - p2;
     double r = ((P - 2.0 * p2) * p + Q) / 2.0;
-    if (std::fabs(q) * 710000.0 < p2) q = 0.0;
-    if (p2 * std::fabs(p) > 710000.0 * std::fabs(r)) {
+    if (std::fabs(q) * kCubeRatio < p2) q = 0.0;
+    if (p2 * std::fabs(p) > kCubeRatio * std::fabs(r)) {
       if (q < 0.0) {
         double s = std::sqrt(-3.0 * q);
         cand[0] = p;
@@ -206,7 +207,7 @@ int Quartic(const double coef[4], double out[4]) {
       }
     } else {
       double D = q * q * q / (r * r) + 1.0;
-      if (std::fabs(D) < 1.4e-6) D = 0.0;
+      if (std::fabs(D) < kResolventDoubleRoot) D = 0.0;
       if (D <= 0.0) {
         double phi = std::atan(std::sqrt(-D)) / 3.0;
         double s = std::sqrt(-q);
@@ -226,7 +227,7 @@ int Quartic(const double coef[4], double out[4]) {
           double AB = A + B;
           y = -Q / (yc * yc + 0.75 * AB * AB);
         }
-        if (y < h && D < 2.24e-5) y = yc;
+        if (y < h && D < kResolventNearDouble) y = yc;
         nc = 1;
       }
     }
@@ -279,7 +280,7 @@ int Quartic(const double coef[4], double out[4]) {
   } else {
     double h2 = y / 2.0;
     double E = h2 * h2 - d;
-    if (10000.0 * E >= h2 * h2) {  // N1 and N2 well apart
+    if (kApartRatio * E >= h2 * h2) {  // N1 and N2 well apart
       double sE = std::sqrt(E);
       N1 = y >= 0.0 ? h2 + sE : h2 - sE;
       N2 = N1 != 0.0 ? d / N1 : y;
@@ -292,7 +293,7 @@ int Quartic(const double coef[4], double out[4]) {
       double sF = std::sqrt(F);
       M1 = am >= 0.0 ? am + sF : am - sF;
       M2 = M1 != 0.0 ? G / M1 : a;
-      if (10000.0 * F >= std::fabs(b) + std::fabs(y) + am * am) {
+      if (kApartRatio * F >= std::fabs(b) + std::fabs(y) + am * am) {
         N1 = (M1 * y - c) / (M1 - M2);
         N2 = (c - M2 * y) / (M1 - M2);
       } else {
@@ -330,15 +331,15 @@ double PolishRoot(int n, double x, const double* coef) {
   int k = 0;
   do {
     k++;
-    double Ph = Horner(n, x + 0.0001, coef);
+    double Ph = Horner(n, x + kPolishStep, coef);
     double dP = Ph - P;
     if (dP == 0.0) return x;
-    double step = 0.0001 * P / dP;
-    if (step > 0.01) step = 0.01;
-    if (step < -0.01) step = -0.01;
+    double step = kPolishStep * P / dP;
+    if (step > kPolishStepCap) step = kPolishStepCap;
+    if (step < -kPolishStepCap) step = -kPolishStepCap;
     x -= step;
     P = Horner(n, x, coef);
-  } while (std::fabs(P) > 1e-7 && k < 10);
+  } while (std::fabs(P) > kPolishResidual && k < 10);
   return x;
 }
 

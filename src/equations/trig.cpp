@@ -4,6 +4,7 @@
 
 #include "base/console.h"
 #include "equations/equations.h"
+#include "equations/tolerances.h"
 #include "geom/geom.h"
 
 namespace gs {
@@ -25,12 +26,12 @@ double WrapOnce(double q) {
 int ReducedQuadratic(double a2, double a1, double a0, bool sine, double out[4]) {
   double xs[2];
   int nx = 0;
-  if (std::fabs(a2) < 1e-7) {
-    if (std::fabs(a1) <= 1e-7) return 0;
+  if (std::fabs(a2) < kTrigZero) {
+    if (std::fabs(a1) <= kTrigZero) return 0;
     xs[nx++] = -a0 / (2.0 * a1);
   } else {
     double disc = a1 * a1 - a2 * a0;
-    if (disc <= -1e-7) return 0;
+    if (disc <= -kTrigDiscZero) return 0;
     if (disc < 0.0) disc = 0.0;
     double sd = std::sqrt(disc);
     xs[nx++] = (-a1 + sd) / a2;
@@ -39,7 +40,7 @@ int ReducedQuadratic(double a2, double a1, double a0, bool sine, double out[4]) 
   int n = 0;
   for (int i = 0; i < nx; i++) {
     double x = xs[i];
-    if (x <= -1.0000001 || x >= 1.0000001) continue;
+    if (x <= -kUnitBeyond || x >= kUnitBeyond) continue;
     if (x < -1.0) x = -1.0;
     if (x > 1.0) x = 1.0;
     if (sine) {
@@ -62,11 +63,11 @@ int NoLinearTerms(double BC2, double BS2, double BCS, double B0, double dd, doub
   double l1 = BC2 * c * c + 2.0 * BCS * c * s + BS2 * s * s;
   double l2 = BC2 * s * s - 2.0 * BCS * c * s + BS2 * c * c;
   double t = (-B0 - l2) / (l1 - l2);  // cos^2 of the angle from the axis phi
-  if (t <= -1e-7) {
+  if (t <= -kSquareSlack) {
     con_printf("\nTRI2() BC1=BS1=0 sqrt( X=%8.5f<0 ) no solution", t);
     return 0;
   }
-  if (t >= 1.0000001) {
+  if (t >= kUnitBeyond) {
     con_printf("\nTRI2() BC1=BS1=0 cos2()>1 no solution");
     return 0;
   }
@@ -94,7 +95,7 @@ double Lhs(const Tri2Coef& k, double c, double s) {
 bool NewtonAngle(const Tri2Coef& k, double scale, const double* dq, int nd, double& q) {
   double c = std::cos(q), s = std::sin(q);
   double f = Lhs(k, c, s);
-  for (int it = 0; it < 10 && std::fabs(f) > 1e-15 * scale; it++) {
+  for (int it = 0; it < 10 && std::fabs(f) > kAngleDone * scale; it++) {
     double df = 2.0 * ((k.BS2 - k.BC2) * c * s + k.BCS * (c * c - s * s) - k.BC1 * s + k.BS1 * c);
     for (int j = 0; j < nd; j++) {
       double h = std::tan((q - dq[j]) / 2.0);
@@ -109,7 +110,7 @@ bool NewtonAngle(const Tri2Coef& k, double scale, const double* dq, int nd, doub
     s = std::sin(q);
     f = Lhs(k, c, s);
   }
-  return std::fabs(f) <= 1e-10 * scale;
+  return std::fabs(f) <= kAngleSolves * scale;
 }
 
 bool Taken(const double* out, int n, double q, double tol) {
@@ -138,7 +139,7 @@ bool RepairAngle(const Tri2Coef& k, double scale, double x, bool haveFirst, doub
   for (int i = 0; i < ns; i++) {
     double t = start[i];
     if (!NewtonAngle(k, scale, nullptr, 0, t)) continue;
-    if (!Taken(out, n, t, 1e-8)) {
+    if (!Taken(out, n, t, kSameAngle)) {
       q = t;
       return true;
     }
@@ -147,8 +148,8 @@ bool RepairAngle(const Tri2Coef& k, double scale, double x, bool haveFirst, doub
   }
   for (int i = 0; i < ns && n > 0; i++) {
     double t = start[i];
-    if (Taken(out, n, t, 1e-6)) t += 1e-3;  // off the divided-out pole
-    if (NewtonAngle(k, scale, out, n, t) && !Taken(out, n, t, 1e-8)) {
+    if (Taken(out, n, t, kNearAngle)) t += kOffPole;  // off the divided-out pole
+    if (NewtonAngle(k, scale, out, n, t) && !Taken(out, n, t, kSameAngle)) {
       q = t;
       return true;
     }
@@ -171,7 +172,7 @@ int GeneralCase(const Tri2Coef& k, double s, double dd, double den, double out[4
     double x = xs[i];
     if (std::fabs(x) > 1.0) continue;
     double res = (((x + cq[0]) * x + cq[1]) * x + cq[2]) * x + cq[3];
-    if (std::fabs(res) >= 1e-8) xs[i] = PolishRoot(4, x, cq);
+    if (std::fabs(res) >= kQuarticResidual) xs[i] = PolishRoot(4, x, cq);
   }
 
   double scale = std::fabs(k.BC2) + std::fabs(k.BS2) + std::fabs(k.B0) +
@@ -180,18 +181,19 @@ int GeneralCase(const Tri2Coef& k, double s, double dd, double den, double out[4
   for (int i = 0; i < nx; i++) {
     double x = xs[i];
     double g = BCS * x + BS1;
-    if (std::fabs(g) > 1e-7) {
+    if (std::fabs(g) > kTrigZero) {
       double sq = -((dd * x + 2.0 * BC1) * x + s) / (2.0 * g);
       bool accepted = std::fabs(sq) < 1.0;
       double q = 0.0;
       if (accepted) {
         q = std::atan2(sq, x);
         double r = std::sqrt(x * x + sq * sq);
-        if (std::fabs(Lhs(k, x / r, sq / r)) <= 1e-8 * scale && !Taken(out, n, q, 1e-6)) {
+        if (std::fabs(Lhs(k, x / r, sq / r)) <= kAngleResidual * scale &&
+            !Taken(out, n, q, kNearAngle)) {
           out[n++] = q;
           continue;
         }
-      } else if (std::fabs(x) > 1.0000001) {
+      } else if (std::fabs(x) > kUnitBeyond) {
         continue;
       }
       // the angle misses the equation, repeats one already found, or was
@@ -200,7 +202,7 @@ int GeneralCase(const Tri2Coef& k, double s, double dd, double den, double out[4
       continue;
     }
     // g(x) = 0: the equation factors as (cos q - x)(...); that replaces the rest.
-    if (std::fabs(BCS) > 1e-7) {
+    if (std::fabs(BCS) > kTrigZero) {
       double u = dd / BCS;
       n = TRI1(u, 2.0, (2.0 * BC1 - BS1 * u) / BCS, out);
       double w = -BS1 / BCS;
@@ -231,13 +233,13 @@ int GeneralCase(const Tri2Coef& k, double s, double dd, double den, double out[4
 int TRI1(double A, double B, double C, double out[2]) {
   out[0] = out[1] = 0.0;
   double f = std::sqrt(A * A + B * B);
-  if (f < 1e-7 && std::fabs(C) < 1e-7) {  // every angle is a solution
+  if (f < kTrigZero && std::fabs(C) < kTrigZero) {  // every angle is a solution
     out[1] = PI;
     return 2;
   }
-  if (f < 1e-7) return 0;
+  if (f < kTrigZero) return 0;
   double Cp = C;
-  if (std::fabs(std::fabs(C) - f) < 1e-7) Cp = C > 0.0 ? f : -f;  // snap to tangency
+  if (std::fabs(std::fabs(C) - f) < kTangency) Cp = C > 0.0 ? f : -f;  // snap to tangency
   if (std::fabs(Cp) > f) return 0;
   double g = std::atan2(B, A);
   double h = std::acos(-Cp / f);
@@ -251,18 +253,18 @@ int TRI2(double BC2, double BS2, double BCS, double BC1, double BS1, double B0, 
   double dd = BC2 - BS2;
   double den = dd * dd + 4.0 * BCS * BCS;
   int n;
-  if (std::fabs(den) <= 1e-7) {  // linear in cos q and sin q
-    if (std::fabs(BC1) <= 1e-7 && std::fabs(BS1) <= 1e-7) {
+  if (std::fabs(den) <= kTrigZero) {  // linear in cos q and sin q
+    if (std::fabs(BC1) <= kTrigZero && std::fabs(BS1) <= kTrigZero) {
       out[0] = out[1] = out[2] = out[3] = 0.0;
       return 1;
     }
     n = TRI1(2.0 * BC1, 2.0 * BS1, s, out);
-  } else if (std::fabs(BC1) + std::fabs(BS1) <= 1e-7) {
+  } else if (std::fabs(BC1) + std::fabs(BS1) <= kTrigZero) {
     n = NoLinearTerms(BC2, BS2, BCS, B0, dd, out);
-  } else if (std::fabs(BCS) + std::fabs(BC1) < 1e-7) {
+  } else if (std::fabs(BCS) + std::fabs(BC1) < kTrigZero) {
     con_printf("\nfuncall() sin()だけの関数 BC1=%11.3e BCS=%11.3e", BC1, BCS);
     n = ReducedQuadratic(BS2 - BC2, BS1, B0 + BC2, true, out);
-  } else if (std::fabs(BCS) + std::fabs(BS1) < 1e-7) {
+  } else if (std::fabs(BCS) + std::fabs(BS1) < kTrigZero) {
     n = ReducedQuadratic(BC2 - BS2, BC1, B0 + BS2, false, out);
   } else {
     n = GeneralCase({BC2, BS2, BCS, BC1, BS1, B0}, s, dd, den, out);
@@ -277,8 +279,8 @@ int TRI2q(double Bc2, double Bcs, double Bs2, double Bx, double out[2]) {
   double al = std::atan2(Bcs, (Bc2 - Bs2) / 2.0);
   double A = std::sqrt((Bc2 - Bs2) * (Bc2 - Bs2) / 4.0 + Bcs * Bcs);
   double B = -((Bc2 + Bs2) / 2.0 + Bx);
-  // A = 0 leaves no isolated angle; 1000 marks it like the no-solution slots
-  double cb = A > 0.0 ? B / A : 1000.0;
+  // A = 0 leaves no isolated angle; mark it like the no-solution slots
+  double cb = A > 0.0 ? B / A : kNoAngle;
   con_printf("\n  al=%6.3f A=%6.3f B=%6.3f cb=%6.3f", al, A, B, cb);
   if (std::fabs(cb) <= 1.0 - eps1e4) {
     double h = std::acos(cb);
@@ -295,7 +297,7 @@ int TRI2q(double Bc2, double Bcs, double Bs2, double Bx, double out[2]) {
     con_printf("\n     q2=%6.3f Err2=%11.3e", q[1], err[1]);
     return 1;
   }
-  out[0] = out[1] = 1000.0;
+  out[0] = out[1] = kNoAngle;
   return 0;
 }
 

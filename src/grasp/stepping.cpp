@@ -1,6 +1,7 @@
 #include "base/console.h"
 #include "base/hooks.h"
 #include "base/state.h"
+#include "geom/geom.h"
 #include "grasp/records.h"
 #include "grasp/stepping.h"
 #include "hand/hand.h"
@@ -98,10 +99,9 @@ void step_Grasp(unsigned char key) {
   if (key == 's') {
     struct Row {
       int n, m, nn, mm;
-      char lt;
     };
-    static const Row kTable[] = {{0, 0, 1, 1, 'L'}, {1, 1, 1, 2, 'T'}, {1, 2, 2, 2, 'L'},
-                                 {2, 2, 2, 3, 'T'}, {2, 3, 3, 2, 'L'}, {3, 2, 3, 3, 'T'}};
+    static const Row kTable[] = {{0, 0, 1, 1}, {1, 1, 1, 2}, {1, 2, 2, 2},
+                                 {2, 2, 2, 3}, {2, 3, 3, 2}, {3, 2, 3, 3}};
     const Row* row = nullptr;
     for (const Row& r : kTable)
       if (r.n == Mode.nFIN && r.m == Mode.mFIN) row = &r;
@@ -113,7 +113,7 @@ void step_Grasp(unsigned char key) {
     }
     Mode.nFIN = row->nn;
     Mode.mFIN = row->mm;
-    Mode.sgnLT = row->lt;
+    Mode.sgnLT = LinkOrTip(row->nn, row->mm);
     Mode.sgnCALEnd = 'N';
     if (trcKey > 0) {
       con_printf("\n★key():--------次の接触計算 nFIN=%d mFIN=%d sgnLT=%c------------",

@@ -5,8 +5,15 @@
 
 namespace gs {
 
-// One 's' in mode 'A': advance the stepping and compute.
+// A key of mode 'A': 's' advances to the next link in the order (1,1) (1,2) (2,2) (2,3)
+// (3,2) (3,3) and computes it; any key sets sgnCALEnd. Does nothing but redraw while a
+// first joint lies inside the work (sgnInter0 'N').
 void step_Grasp(unsigned char key);
+// Link (nFIN, mFIN) at the angles q against the work WORK1 at (rwG, EwG): builds the link
+// frame, runs the work's solver and stores the result. qOut = q with the contact angle in
+// slot mFIN; RC, NF, NW in the link frame. Returns the solver's code: 0 none (qqf keeps
+// q[mFIN], nothing stored), 1 a contact (stored, drawn, counted), 2+ beyond the link
+// (stored, not drawn).
 int FinWrkContact(double* q, char WORK1, const Vec3& rwG, const Mat3& EwG, double* qOut,
                   Vec3& RC, Vec3& NF, Vec3& NW);
 

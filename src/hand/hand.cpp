@@ -1,6 +1,8 @@
 #include "hand/hand.h"
 
 #include "base/state.h"
+#include "geom/geom.h"
+#include "hand/foot.h"
 
 namespace gs {
 
@@ -69,15 +71,21 @@ int FinPose(int n, int nj, const double* q) {
   return 1;
 }
 
-int FinPoseF(int n) { return FinPose(n, Hand.NJ[n], Ang.qqf[n]); }
+int FinPoseF(int n) {
+  return FinPose(n, Hand.NJ[n], Ang.qqf[n]);
+}
+
+char LinkOrTip(int n, int m) {
+  if (n < 1) return 0;
+  const int last = (n == 1) ? 2 : 3;  // the thumb has two links
+  if (m == last - 1) return 'L';
+  if (m == last) return 'T';
+  return 0;
+}
 
 int LinkFootClass(double L) {
   if (L < 0.0) return -1;
-  if (L <= lFin) return 1;
-  if (L <= lFin + aFin) return 2;
-  if (L <= 2.0 * lFin) return 3;
-  if (L <= 2.0 * lFin + aFin) return 4;
-  return 5;
+  return FootClass(L, kFootLink5);
 }
 
 }  // namespace gs

@@ -129,12 +129,16 @@ TEST_F(Render, OnlyFlaggedLinksOfEachFingerAreDrawn) {
 
 TEST_F(Render, EachWorkIsRedAtItsPlace) {
   struct Case {
+    const char* name;
     char WORK1;
     gs::Vec3 centre;  // in work coordinates: a point inside the solid
   };
-  const Case cases[] = {{'1', {0, 0, 0}}, {'2', {0, 0, 50}}, {'3', {0, 0, 30}}, {'4', {0, 0, 0}}};
+  const Case cases[] = {{"sphere", '1', {0, 0, 0}},
+                        {"cylinder", '2', {0, 0, 50}},
+                        {"cone", '3', {0, 0, 30}},
+                        {"cuboid", '4', {0, 0, 0}}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.WORK1);
+    SCOPED_TRACE(c.name);
     gs::Work.WORK1 = c.WORK1;
     gs::Work.work[1] = c.WORK1;
     gs::DefaultWorkPose(c.WORK1, gs::Work.rwG, gs::Work.EwG);
@@ -174,11 +178,13 @@ TEST_F(Render, DrawingLeavesTheLastFingerPose) {
 // The palm is the only unlit blue: its pixels fill the projection of its box.
 TEST_F(Render, PalmBoxSpansTheFingerBases) {
   struct Case {
+    const char* name;
     char type;
     double wx, wz;  // mm
   };
-  for (const Case& c : {Case{'1', 30.0, 20.0}, Case{'3', 60.0, 50.0}}) {
-    SCOPED_TRACE(c.type);
+  for (const Case& c :
+       {Case{"narrow palm", '1', 30.0, 20.0}, Case{"broad palm", '3', 60.0, 50.0}}) {
+    SCOPED_TRACE(c.name);
     gs::set_Hand(c.type);
     const Picture pic = Draw();
     int lo = 600, hi = -1, bot = 600, top = -1;
@@ -265,41 +271,53 @@ TEST_F(Render, NamesFollowHandAndWork) {
 TEST_F(Render, ModeTextFollowsTheMode) {
   const char* const inside = "J[1] is Inside Work. Set Work Again";
   struct Case {
+    const char* name;
     char sgnCAL, sgnCALEnd, sgnInter0;
     std::vector<std::string> lines;
   };
   const Case cases[] = {
-      {'H',
+      {"hand",
+       'H',
        'N',
        'Y',
        {"Execution Mode : H", "H:Select Hand", "Hit 1,2,3,4 : N(QPP,RPP),B(QPP,RPP)"}},
-      {'A', 'N', 'Y', {"Execution Mode : A", "Grasp Calcul", "Hit s to Execution"}},
-      {'A', 'N', 'N', {"Execution Mode : A", "Grasp Calcul", inside}},
-      {'A', 'Y', 'Y', {"Execution Mode : A", "Grasp Calcul End"}},
-      {'A', 'Y', 'N', {"Execution Mode : A", "Grasp Calcul End"}},
-      {'I',
+      {"grasp", 'A', 'N', 'Y', {"Execution Mode : A", "Grasp Calcul", "Hit s to Execution"}},
+      {"grasp, first joint inside", 'A', 'N', 'N', {"Execution Mode : A", "Grasp Calcul", inside}},
+      {"grasp ended", 'A', 'Y', 'Y', {"Execution Mode : A", "Grasp Calcul End"}},
+      {"grasp ended, first joint inside",
+       'A',
+       'Y',
+       'N',
+       {"Execution Mode : A", "Grasp Calcul End"}},
+      {"view, first joint inside",
+       'I',
        'N',
        'N',
        {"Execution Mode : I", "Image Move/Rotation Step-by", "Hit x,X,y,Y,z,Z;  p,P,q,Q,r,R"}},
-      {'W',
+      {"work",
+       'W',
        'N',
        'Y',
        {"Execution Mode : W", "Select Work", "Hit 1,2,3,4 : Sphere,Cylinder,Cone,Cuboid"}},
-      {'W',
+      {"work, first joint inside",
+       'W',
        'N',
        'N',
        {"Execution Mode : W", "Select Work", "Hit 1,2,3,4 : Sphere,Cylinder,Cone,Cuboid", inside}},
-      {'M',
+      {"work pose",
+       'M',
        'N',
        'Y',
        {"Execution Mode : M", "Work Pose Change Step-by", "Hit x,X,y,Y,z,Z for Linear Motion",
         "Hit p,P,q,Q,r,R for Rotation"}},
-      {'M',
+      {"work pose, first joint inside",
+       'M',
        'N',
        'N',
        {"Execution Mode : M", "Work Pose Change Step-by", "Hit x,X,y,Y,z,Z for Linear Motion",
         "Hit p,P,q,Q,r,R for Rotation", inside}},
-      {'J',
+      {"initial angle, first joint inside",
+       'J',
        'N',
        'N',
        {"Execution Mode : J", "n=2,3,1st Joint Initial Angle Change Step-by",
@@ -307,7 +325,7 @@ TEST_F(Render, ModeTextFollowsTheMode) {
   };
   SceneAway();
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(1, c.sgnCAL) + c.sgnCALEnd + c.sgnInter0);
+    SCOPED_TRACE(c.name);
     gs::Mode.sgnCAL = c.sgnCAL;
     gs::Mode.sgnCALEnd = c.sgnCALEnd;
     gs::Mode.sgnInter0 = c.sgnInter0;

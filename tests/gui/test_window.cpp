@@ -244,15 +244,16 @@ TEST_P(Grasps, FingersCloseWithYellowContacts) {
   run.Clean();
 }
 
-INSTANTIATE_TEST_SUITE_P(Works, Grasps,
-                         ::testing::Values("W1Assssss", "W2Assssss", "W4Assssss"));
+INSTANTIATE_TEST_SUITE_P(Works, Grasps, ::testing::Values("W1Assssss", "W2Assssss", "W4Assssss"));
 
 // Each mode key puts its own text at the left middle of the window.
 TEST(Modes, EachModeKeyShowsItsText) {
   struct Case {
+    const char* name;
     const char* key;
     int lines;  // text lines among y = 340, 320, ..., 260
-  } cases[] = {{"H", 3}, {"W", 3}, {"M", 4}, {"J", 3}, {"I", 3}, {"A", 3}};
+  } cases[] = {{"hand", "H", 3},          {"work", "W", 3}, {"work pose", "M", 4},
+               {"initial angle", "J", 3}, {"view", "I", 3}, {"grasp", "A", 3}};
   // Left of x = 200 nothing of the scene reaches these rows.
   std::vector<std::vector<bool>> second(6);
   for (int k = 0; k < 6; k++) {
@@ -261,7 +262,7 @@ TEST(Modes, EachModeKeyShowsItsText) {
     run.ExpectPicture();
     int lines = 0;
     for (int y = 340; y >= 260; y -= 20) lines += TextIn(run.pic, 0, 200, y) > 10;
-    EXPECT_EQ(lines, cases[k].lines) << cases[k].key;
+    EXPECT_EQ(lines, cases[k].lines) << cases[k].name;
     for (int y = 315; y <= 334; y++)
       for (int x = 0; x <= 200; x++) second[k].push_back(guitest::IsBlack(run.pic.at(x, y)));
     run.Clean();
@@ -269,7 +270,7 @@ TEST(Modes, EachModeKeyShowsItsText) {
   // The second lines ("H:Select Hand", "Select Work", ...) all differ.
   for (int a = 0; a < 6; a++)
     for (int b = a + 1; b < 6; b++)
-      EXPECT_NE(second[a], second[b]) << cases[a].key << " " << cases[b].key;
+      EXPECT_NE(second[a], second[b]) << cases[a].name << " / " << cases[b].name;
 }
 
 }  // namespace
