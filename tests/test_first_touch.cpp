@@ -2,7 +2,8 @@
 // over random scenes against the independent reference (tests/reference/): all
 // hands, all works moved and turned by any amount, first joints changed, six 's'.
 //
-// GS_FIRST_TOUCH_SCENES raises the number of scenes per work for a large run.
+// GS_FIRST_TOUCH_SCENES raises the number of scenes per work for a large run;
+// GS_FIRST_TOUCH_VERBOSE lists every faulty step with its scene.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -107,8 +108,7 @@ bool HandInWork() {
     gsref::LinkFrameOf(l.n, l.m, gs::Ang.qq0[l.n], JM, Efm);
     const gsref::WorkSolid w =
         gsref::ToFrame(gsref::WorkFromModel(gs::Work.WORK1, gs::Work.rwG, gs::Work.EwG), JM, Efm);
-    if (gsref::ElementInside(gsref::ElementOf(l.n, l.m, l.lt), gs::Ang.qq0[l.n][l.m], w,
-                             kInsideTol))
+    if (gsref::ElementInside(gsref::ElementOf(l.n, l.m), gs::Ang.qq0[l.n][l.m], w, kInsideTol))
       return true;
   }
   return false;
@@ -162,10 +162,12 @@ void Judge(const Scene& sc, const Step& st, Tally& t) {
   gsref::LinkFrameOf(st.n, st.m, st.q, JM, Efm);
   const gsref::WorkSolid w =
       gsref::ToFrame(gsref::WorkFromModel(gs::Work.WORK1, gs::Work.rwG, gs::Work.EwG), JM, Efm);
-  const gsref::Element e = gsref::ElementOf(st.n, st.m, st.lt);
+  const gsref::Element e = gsref::ElementOf(st.n, st.m);
+  static const bool verbose = std::getenv("GS_FIRST_TOUCH_VERBOSE") != nullptr;
   auto fault = [&](int& counter, const char* what, double ref) {
     counter++;
     if (t.firstFault.empty()) t.firstFault = Describe(sc, st, what, ref);
+    if (verbose) std::printf("  %s\n", Describe(sc, st, what, ref).c_str());
   };
 
   t.steps++;
@@ -282,11 +284,11 @@ TEST_P(FirstTouch, OverRandomScenes) {
   EXPECT_LE(t.missed, t.sol0 / 1000);
 }
 
-// TODO(first touch): make the cylinder and the cone strict once their fixes are in.
+// TODO(first touch): make the cone strict once its fixes are in.
 // The cuboid's fixes are done separately; it stays a report until then.
 INSTANTIATE_TEST_SUITE_P(
     Works, FirstTouch,
-    ::testing::Values(WorkCase{"sphere", '1', 11, true}, WorkCase{"cylinder", '2', 12, false},
+    ::testing::Values(WorkCase{"sphere", '1', 11, true}, WorkCase{"cylinder", '2', 12, true},
                       WorkCase{"cone", '3', 13, false}, WorkCase{"cuboid", '4', 14, false}),
     [](const ::testing::TestParamInfo<WorkCase>& i) { return std::string(i.param.name); });
 

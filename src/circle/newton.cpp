@@ -153,8 +153,11 @@ void TipKeep(void* c) {
   TipRun& r = *static_cast<TipRun*>(c);
   r.bRW = r.RW, r.bNF = r.NF, r.bNW = r.NW, r.bTW = r.TW;
 }
+thread_local bool g_echo = true;
+
 void TipShow(void*, const double* p) {
   ShowTrial(p[0]);
+  if (!g_echo) return;
   con_printf("\n〓描画Newton2()3");
   con_printf(" qqf[n=%d][]=", Mode.nFIN);
   prtVec(1, 3, Ang.qqf[Mode.nFIN]);
@@ -178,6 +181,30 @@ int FinTipCircleNewton2(char letter, const double pm0[2], const Vec3& RWG, doubl
   const double start[2] = {-0.1, pm0[1] + 0.1};
   double p[2];
   const int ok = NewtonSearch(s, start, p);
+  if (ok) Ang.qqf[Mode.nFIN][Mode.mFIN] = p[0];
+  qc = p[0];
+  RC = run.bRW, NF = run.bNF, NW = run.bNW, TW = run.bTW;
+  pm[0] = p[0], pm[1] = p[1];
+  return ok;
+}
+
+void set_TrialEcho(bool on) {
+  g_echo = on;
+}
+bool trial_Echo() {
+  return g_echo;
+}
+
+int FinTipCircleNewtonAt(const double pm0[2], const Vec3& RWG, double aw, const Mat3& EWG,
+                         double& qc, Vec3& RC, Vec3& NF, Vec3& NW, Vec3& TW, double pm[2]) {
+  const bool echo = g_echo;
+  g_echo = false;
+  TipRun run{};
+  run.aw = aw, run.RWG = RWG, run.EWG = EWG;
+  const NewtonSteps s{2, &run, TipEval, TipKeep, TipShow, TipGrad};
+  double p[2];
+  const int ok = NewtonSearch(s, pm0, p);
+  g_echo = echo;
   if (ok) Ang.qqf[Mode.nFIN][Mode.mFIN] = p[0];
   qc = p[0];
   RC = run.bRW, NF = run.bNF, NW = run.bNW, TW = run.bTW;
