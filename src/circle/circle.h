@@ -56,14 +56,14 @@ int NewtonSearch(const NewtonSteps& s, const double* start, double* p);
 int FinTipCircleNewton2(char letter, const double pm0[2], const Vec3& RWG, double aw,
                         const Mat3& EWG, double& qc, Vec3& RC, Vec3& NF, Vec3& NW, Vec3& TW,
                         double pm[2]);
-// The same search from the start angle pm0[0] itself; its trials are shown but not
-// printed (the planner's extra starts).
+// The same search from the start angle pm0[0] itself, not shown (the planner's extra starts).
 int FinTipCircleNewtonAt(const double pm0[2], const Vec3& RWG, double aw, const Mat3& EWG,
                          double& qc, Vec3& RC, Vec3& NF, Vec3& NW, Vec3& TW, double pm[2]);
-// FinTipCircleNewton2 prints each trial; off, it only shows them (searches the planner adds
-// beyond its fixed cases). On at start.
-void set_TrialEcho(bool on);
-bool trial_Echo();
+// The Newton searches show each trial (write its angle into qqf and redraw; the fingertip's
+// also prints it). Off, they do neither: the searches the planner adds beyond its fixed cases.
+// On at start.
+void set_TrialShow(bool on);
+bool trial_Show();
 // Link body on the rim from pm0 = [q, L, phi, theta]: 0 no convergence, -1 L < 0,
 // 1 on the link, 2..5 beyond it by distance class (L in length units).
 int FinCircleNewton4(const double pm0[4], const Vec3& RWG, double aw, const Mat3& EWG, double& qc,
@@ -109,9 +109,10 @@ double WrapAngle(double q);
 bool RimFromOutside(const RimFaces& r, double theta, const Vec3& NW);
 // Start values at the rim's first touch, closing from q0 up to pi: [q, L, phi, theta] for the
 // link body with its foot at most reach from the joint (lFin: on the link; 2 lFin: on the
-// straight finger beyond it), or [q, theta] for the fingertip. false: not reached.
-bool RimLinkStart(const RimFaces& r, double q0, double reach, double start[4]);
-bool RimTipStart(const RimFaces& r, double q0, double start[2]);
+// straight finger beyond it), or [q, theta] for the fingertip. false: not reached, or, when
+// qBefore < pi, surely not before qBefore (a touch already found there).
+bool RimLinkStart(const RimFaces& r, double q0, double reach, double qBefore, double start[4]);
+bool RimTipStart(const RimFaces& r, double q0, double qBefore, double start[2]);
 
 // Which of the two link-rim runs to take (0 or 1, -1 none): runs that converged with
 // L >= 0 and do not turn back beyond -PIH; the smaller angle, the second on a tie.

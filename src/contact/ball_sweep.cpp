@@ -72,8 +72,14 @@ double Gap(const SweptSolid& s, double reach, double q, Vec3& nearest) {
 }
 }  // namespace
 
-int BallSweep(const SweptSolid& s, double reach, double q0, double& qc, Vec3& RC, Vec3& NF,
-              Vec3& NW, char& element) {
+int BallSweep(const SweptSolid& s, double reach, double q0, double qEnd, double& qc, Vec3& RC,
+              Vec3& NF, Vec3& NW, char& element) {
+  qEnd = std::min(qEnd, PI);
+  // The centre runs on the circle of radius reach in the plane z = 0: a solid whose bounding
+  // ball keeps farther than aFin from that circle is never touched.
+  const Vec3 mid = VecAdd(s.RWG, VecScale(0.5 * s.h, MatCol(s.EWG, 2)));
+  const double bound = std::sqrt(0.25 * s.h * s.h + s.a * s.a);
+  if (std::hypot(std::hypot(mid.x, mid.y) - reach, mid.z) - bound > aFin) return 0;
   Vec3 nearest;
   auto found = [&](double q) {
     qc = q;
@@ -92,7 +98,7 @@ int BallSweep(const SweptSolid& s, double reach, double q0, double& qc, Vec3& RC
     if (g < kNear && gPrev > g) {
       // Close: probe just beyond the linear estimate and bisect the sign change.
       const double rate = (gPrev - g) / (q - qPrev);
-      const double qh = std::min(q + 2.0 * g / rate + 1e-12, PI);
+      const double qh = std::min(q + 2.0 * g / rate + 1e-12, qEnd);
       if (Gap(s, reach, qh, nearest) <= 0.0) {
         double lo = q, hi = qh;
         for (int b = 0; b < 60 && hi - lo > 1e-15; b++) {
@@ -102,10 +108,10 @@ int BallSweep(const SweptSolid& s, double reach, double q0, double& qc, Vec3& RC
         return found(hi);
       }
     }
-    if (q >= PI) return 0;
+    if (q >= qEnd) return 0;
     // The centre moves reach mm per radian: no touch lies within this step.
     qPrev = q, gPrev = g;
-    q = std::min(q + g / reach, PI);
+    q = std::min(q + g / reach, qEnd);
   }
   return 0;
 }

@@ -15,11 +15,11 @@ struct SweptSolid {
   bool cone;
 };
 
-// First angle in [q0, pi] at which the ball touches the solid: 1 with qc, RC (on the solid),
-// NF (from the ball's centre towards RC), NW = -NF and the element touched ('F' side or
-// conical surface, 'C' rim, 'D' end disk, 'P' apex); 0 when it does not touch, or already
-// lies in the solid at q0.
-int BallSweep(const SweptSolid& s, double reach, double q0, double& qc, Vec3& RC, Vec3& NF,
-              Vec3& NW, char& element);
+// First angle in [q0, qEnd] (qEnd <= pi) at which the ball touches the solid: 1 with qc, RC
+// (on the solid), NF (from the ball's centre towards RC), NW = -NF and the element touched
+// ('F' side or conical surface, 'C' rim, 'D' end disk, 'P' apex); 0 when it does not touch
+// by qEnd, or already lies in the solid at q0.
+int BallSweep(const SweptSolid& s, double reach, double q0, double qEnd, double& qc, Vec3& RC,
+              Vec3& NF, Vec3& NW, char& element);
 
 }  // namespace gs

@@ -157,6 +157,9 @@ int FingerCylinderContact(double q0, const Vec3& RWG, const Mat3& EWG, double& q
     if (!markFirst) mark(shape, fin, wrk, code, draw);
   };
 
+  // Searches that can only add a later touch are skipped: up to where the current pick, a
+  // touch met closing, lies.
+  auto before = [&]() { return pick.exact && pick.qc >= q0 - kOpeningTol ? pick.qc : PI; };
   Vec3 rc, nf, nw;
   double q = 0.0;
 
@@ -184,16 +187,16 @@ int FingerCylinderContact(double q0, const Vec3& RWG, const Mat3& EWG, double& q
     return sol;
   };
 
-  // Searches the fixed cases do not make, quiet (trials shown, not printed): each rim from
-  // its first touch closing from the link's own angle (the searches from the rims' slab
-  // crossings can converge on a far tangency or on none), the ball at the link's end on
-  // every face, and the end disk the fixed cases left out.
-  auto extra = [&]() {
+  // Searches the fixed cases do not make: each rim from its first touch closing from the
+  // link's own angle (the searches from the rims' slab crossings can converge on a far
+  // tangency or on none), on a link that is not the last the tip of the straight finger
+  // beyond it, and on the last link the tip cases the fixed ones left out.
+  auto extraCases = [&]() {
     const double reach = tip ? lFin : 2.0 * lFin;  // how far from the joint the body turns
     for (const RimFaces* rim : {&rimL, &rimU}) {
       double st[4], pm[4], L = 0.0;
       Vec3 PW, TW;
-      if (RimLinkStart(*rim, q0, reach, st) &&
+      if (RimLinkStart(*rim, q0, reach, before(), st) &&
           FinCircleNewton4(st, rim->C, aCyl, EWG, q, L, rc, nf, PW, TW, pm) != 0) {
         const int code = FootClass(L, kFootLink4);
         q = WrapAngle(q);
@@ -207,7 +210,7 @@ int FingerCylinderContact(double q0, const Vec3& RWG, const Mat3& EWG, double& q
       }
       if (!tip) continue;
       double st2[2], pm2[2];
-      if (RimTipStart(*rim, q0, st2) &&
+      if (RimTipStart(*rim, q0, before(), st2) &&
           FinTipCircleNewtonAt(st2, rim->C, aCyl, EWG, q, rc, nf, nw, TW, pm2) == 1) {
         q = WrapAngle(q);
         nw = VecNeg(nf);
@@ -219,7 +222,7 @@ int FingerCylinderContact(double q0, const Vec3& RWG, const Mat3& EWG, double& q
       // The tip of the straight finger beyond the link.
       const SweptSolid solid{RWG, EWG, aCyl, hCyl, false};
       char element = 'F';
-      if (BallSweep(solid, reach, q0, q, rc, nf, nw, element) == 1)
+      if (BallSweep(solid, reach, q0, before(), q, rc, nf, nw, element) == 1)
         offer("(3/5)", 3, q, true, rc, nf, nw, element, 'l', element == 'C' ? 'c' : element, 'n');
       return;
     }
@@ -233,6 +236,13 @@ int FingerCylinderContact(double q0, const Vec3& RWG, const Mat3& EWG, double& q
       if (TipDiskCont(face, RWG, aCyl, EWG, q, rc, nf, nw) == 1)
         offer("(5/5)", 1, q, true, rc, nf, nw, 'D', 'T', 'D', 'y');
     }
+  };
+  // They run quietly: their trials are neither shown nor printed.
+  auto extra = [&]() {
+    const bool show = trial_Show();
+    set_TrialShow(false);
+    extraCases();
+    set_TrialShow(show);
   };
 
   // (1/5) link body on the side surface: a contact on the link, or a position beyond it

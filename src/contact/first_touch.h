@@ -5,8 +5,8 @@
 
 namespace gs {
 
-// rad: a candidate this far below the start angle is still a touch at the start; further
-// down the link could only reach it by opening, and it is no first touch.
+// rad: a candidate this far below the start angle is still a touch at the start, met first
+// when closing.
 constexpr double kOpeningTol = 1e-5;
 
 // The current choice of a step.
@@ -16,12 +16,16 @@ struct TouchPick {
   bool exact = false;  // a touch of the element itself (see FirstTouchAdmit)
 };
 
-// Does a candidate (code, q) replace the pick? exact: the candidate is a touch of the
-// turning element (the link body with its foot on the link, or the ball at the link's end:
-// the fingertip, or the next joint on a link that is not the last). Such touches compete by
-// angle: the smallest wins, equal angles keep the earlier case. Positions beyond the link
-// that are no such touch stand in only while no exact touch is found, again the smaller
-// angle. Angles at or below -pi/2, above pi or below the start angle q0 are never taken.
+// Where the angle q comes in the order the link meets things from its start angle q0:
+// closing first (q - q0), then what only opening reaches, the nearest first.
+double TouchOrder(double q, double q0);
+
+// Does a candidate (code, q) replace the pick? exact: the candidate is a touch of what the
+// joint turns (the link body with its foot on the link, the fingertip on the last link, the
+// straight finger beyond any other link). Such touches compete by TouchOrder: the first met
+// wins, equal angles keep the earlier case. Other positions beyond the link stand in only
+// while no exact touch is found, again the first met. Angles at or below -pi/2 or above pi
+// are never taken.
 bool FirstTouchAdmit(const TouchPick& pick, int code, double q, bool exact, double q0);
 
 }  // namespace gs
