@@ -10,6 +10,7 @@
 
 #include "base/hooks.h"
 #include "app/model_state.h"
+#include "contact/ball_sweep.h"
 #include "contact/contact.h"
 #include "fixture.h"
 #include "reference/reference.h"
@@ -484,6 +485,10 @@ TEST(FingerConeContact, Routing) {
       // The searches from the slab crossings miss the rim; from its first touch it is found.
       {"a rim the fixed starts miss",                    'T', {-34, -31, 43}, -135,  105, -165, " 3=0 4=0 5=0+",      1, "LCL"},
       {"disk missed",                                    'T', {-116, -43, 38}, 105,  -75, -105, " 5=0 7=0",           0, "NNN"},
+      // The joint below the base, off the axis: the surface is no longer hidden (it was met
+      // first; the rim found instead lay beyond the link's passage through the surface).
+      {"below the base off the axis: the tip on the surface", 'T', {15, 70, -3}, 0, 90, 0, " 5=1+++",    1, "TFF"},
+      {"below the base off the axis: the finger beyond",      'L', {15, 70, -3}, 0, 90, 0, " 5=1+++",    3, "lFF"},
       // apex
       {"apex just beyond the link end: the tip takes it",'T', {-56, -48, -66}, -75,   15,  -45, " 1=2+ 2=1+ 3=0 4=0", 1, "TPL"},
       // The apex beyond the link is met only past pi: no position.
@@ -801,4 +806,46 @@ TEST(ConeGrasp, StartUpScene) {
   ExpectVec(Cont.CPNTA[1][1], Cont.CPNTA[1][2], 1e-6);
 }
 
+// The ball at the end of the straight finger, swept from 0: where it first touches the cone or
+// the cylinder, its centre lies aFin from the solid and no earlier angle comes that close.
+TEST(BallSweep, FirstTouchOfTheBallAgainstTheReference) {
+  std::mt19937 g(31);
+  std::uniform_real_distribution<double> U(-1, 1);
+  int touched = 0;
+  for (int k = 0; k < 300; k++) {
+    const bool cone = k % 2 == 0;
+    const Mat3 E = Pose(180 * U(g), 180 * U(g), 180 * U(g));
+    const Vec3 RWG{80 * U(g), 60 + 50 * U(g), 40 * U(g)};
+    gsref::WorkSolid w = RefCone(RWG, E);
+    if (!cone) w.kind = gsref::Solid::Cylinder, w.radius = 50, w.height = 100;
+    const SweptSolid s{RWG, E, w.radius, w.height, cone};
+    const double reach = 2 * lFin;
+    auto gap = [&](double q) {
+      return gsref::PointWorkDistance(w, VecScale(reach, LinkDir(q))) - aFin;
+    };
+    if (gap(0.0) <= 0.0) continue;
+    double qc = 0;
+    Vec3 RC, NF, NW;
+    char element = '?';
+    const int hit = BallSweep(s, reach, 0.0, PI, qc, RC, NF, NW, element);
+    // The first angle the sampled gap turns negative, if any.
+    double first = -1;
+    for (int i = 0; i <= 20000 && first < 0; i++)
+      if (gap(PI * i / 20000) < 0.0) first = PI * i / 20000;
+    if (first < 0) {
+      EXPECT_EQ(hit, 0) << "pose " << k;
+      continue;
+    }
+    ASSERT_EQ(hit, 1) << "pose " << k;
+    touched++;
+    EXPECT_NEAR(gap(qc), 0.0, 1e-9) << "pose " << k;
+    EXPECT_LE(qc, first + 1e-9) << "pose " << k;
+    EXPECT_GE(qc, first - PI / 20000 - 1e-9) << "pose " << k;
+    EXPECT_NEAR(gsref::PointWorkDistance(w, RC), 0.0, 1e-9) << "pose " << k;
+    EXPECT_NEAR(VecDist(RC, VecScale(reach, LinkDir(qc))), aFin, 1e-9) << "pose " << k;
+    EXPECT_TRUE(element == 'F' || element == 'C' || element == 'D' || element == 'P');
+    ExpectVec(NW, VecNeg(NF), 0.0);
+  }
+  EXPECT_GT(touched, 50);
+}
 }  // namespace
