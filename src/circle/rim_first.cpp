@@ -10,8 +10,9 @@ namespace gs {
 
 namespace {
 constexpr int kRimSamples = 48;   // samples of each arc of the rim inside the slab
-constexpr int kRefineSteps = 36;  // golden-section steps: the start then meets the Newton test
+constexpr int kRefineSteps = 32;  // golden-section steps: the start then meets the Newton test
 constexpr double kNoTouch = 1e300;
+constexpr double kStartBack = 1e-5;  // behind the start (about rad) that still meets it there
 // A first touch that is no tangency (at the end of the link's reach, or at the slab's edge)
 // leaves a residual far above this: the Newton search would not find it, and the ball at
 // the link's end takes it.
@@ -54,22 +55,28 @@ double EntryCS(const EntryScan& r, double cth, double sth, double* ex = nullptr,
   if (!r.tip) {
     const double w2 = aFin * aFin - P.z * P.z;  // squared half-width of the link at height z
     if (rho2 <= w2) return kNoTouch;  // around the joint: inside the link whenever it points there
+    if (rho2 - w2 > r.reach * r.reach) return kNoTouch;
     const double L = std::sqrt(rho2 - w2), w = std::sqrt(w2);
-    if (L > r.reach) return kNoTouch;
     // The point's direction turned back by asin(w / rho).
     x = P.x * L + P.y * w, y = P.y * L - P.x * w;
     if (LOut) *LOut = L;
   } else {
+    // The tip reaches only points between lFin - aFin and lFin + aFin from the joint axis.
+    if (rho2 < (lFin - aFin) * (lFin - aFin) || rho2 > (lFin + aFin) * (lFin + aFin))
+      return kNoTouch;
     const double rho = std::sqrt(rho2);
-    if (rho <= 0.0) return kNoTouch;
     const double c = (rho2 + lFin * lFin + P.z * P.z - aFin * aFin) / (2.0 * rho * lFin);
     if (!(std::fabs(c) <= 1.0)) return kNoTouch;
     const double sn = std::sqrt(1.0 - c * c);  // turned back by acos(c)
     x = P.x * c + P.y * sn, y = P.y * c - P.x * sn;
   }
   if (ex) *ex = x, *ey = y;
-  // Relative to the start angle; past pi - q0 (or behind the start) it does not count.
-  const double d = PseudoAngle(x * r.c0 + y * r.s0, y * r.c0 - x * r.s0);
+  // Relative to the start angle; past pi - q0 it does not count, nor behind the start, but
+  // for a hair: an element that touches the rim as it starts meets it there (a negative
+  // value, so that the search still finds the tangency).
+  const double xr = x * r.c0 + y * r.s0, yr = y * r.c0 - x * r.s0;
+  const double d = PseudoAngle(xr, yr);
+  if (xr > 0.0 && yr < 0.0 && d - 4.0 > -kStartBack) return d - 4.0;
   return d <= r.limit ? d : kNoTouch;
 }
 double Entry(const EntryScan& r, double th, double* ex = nullptr, double* ey = nullptr,
@@ -97,7 +104,7 @@ bool FirstEntry(const EntryScan& r, double& thBest) {
     lo[1] = al - b2, hi[1] = al - b1;
     arcs = 2;
   }
-  double best = kNoTouch, th0 = 0.0, step = 0.0;
+  double best = kNoTouch, th0 = 0.0, step = 0.0, c0 = 1.0, s0 = 0.0;
   for (int k = 0; k < arcs; k++) {
     const double h = (hi[k] - lo[k]) / kRimSamples;
     // Cosine and sine along the arc by turning through h at each sample.
@@ -105,23 +112,36 @@ bool FirstEntry(const EntryScan& r, double& thBest) {
     double c = std::cos(lo[k]), sn = std::sin(lo[k]);
     for (int i = 0; i <= kRimSamples; i++) {
       const double d = EntryCS(r, c, sn);
-      if (d < best) best = d, th0 = lo[k] + h * i, step = h;
+      if (d < best) best = d, th0 = lo[k] + h * i, step = h, c0 = c, s0 = sn;
       const double cn = c * ch - sn * sh;
       sn = sn * ch + c * sh, c = cn;
     }
   }
   if (best >= kNoTouch) return false;
+  // Within one sample step of the best sample, its cosine and sine turned by the offset d
+  // (|d| <= pi / 24: the series is exact to rounding).
+  auto near = [&](double x) {
+    const double d = x - th0, d2 = d * d;
+    const double cd =
+        1.0 -
+        d2 / 2.0 * (1.0 - d2 / 12.0 * (1.0 - d2 / 30.0 * (1.0 - d2 / 56.0 * (1.0 - d2 / 90.0))));
+    const double sd =
+        d *
+        (1.0 -
+         d2 / 6.0 * (1.0 - d2 / 20.0 * (1.0 - d2 / 42.0 * (1.0 - d2 / 72.0 * (1.0 - d2 / 110.0)))));
+    return EntryCS(r, c0 * cd - s0 * sd, s0 * cd + c0 * sd);
+  };
   constexpr double g = 0.6180339887498949;
   double a = th0 - step, b = th0 + step;
   double x1 = b - g * (b - a), x2 = a + g * (b - a);
-  double f1 = Entry(r, x1), f2 = Entry(r, x2);
+  double f1 = near(x1), f2 = near(x2);
   for (int i = 0; i < kRefineSteps; i++) {
     if (f1 < f2) {
       b = x2, x2 = x1, f2 = f1;
-      x1 = b - g * (b - a), f1 = Entry(r, x1);
+      x1 = b - g * (b - a), f1 = near(x1);
     } else {
       a = x1, x1 = x2, f1 = f2;
-      x2 = a + g * (b - a), f2 = Entry(r, x2);
+      x2 = a + g * (b - a), f2 = near(x2);
     }
   }
   const double xm = f1 < f2 ? x1 : x2;
