@@ -381,10 +381,10 @@ int FingerConeContact(double q0, const Vec3& RWG, double hCone, double aCone, do
     }
   }
 
-  // ---- what the fixed order leaves out, quietly: every case the
-  // element can reach, the rim from its first touch closing from the link's own angle, and on
-  // a link that is not the last the tip of the straight finger beyond it.
-  // Not shown, and the fingertip's rim search leaves the trace switch as it was.
+  // ---- what the fixed order leaves out: every case the element can reach, the rim from its
+  // first touch closing from the link's own angle, and on a link that is not the last the tip
+  // of the straight finger beyond it. Quietly: no trial is shown, and the trace switch that
+  // the fingertip's rim search clears stays as it was.
   const bool show = trial_Show();
   const int trace = sgnTrace;
   set_TrialShow(false);
