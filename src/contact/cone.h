@@ -6,10 +6,11 @@
 namespace gs {
 
 // ---- cone
-// Tries apex, conical surface, base rim and base disk, by link body and fingertip,
-// in a fixed order. Reads nFIN, mFIN, sgnLT; writes qqf, ContPair, CShape and the
-// draw flag of (nFIN, mFIN). Returns 0 none, 1 a contact, 2+ beyond the link.
-// q0 belongs to the planner's calling form and is not used.
+// Tries apex, conical surface, base rim and base disk, by link body and fingertip: the
+// fixed order first, then every case the element can still reach; the first touch closing
+// from the link's angle q0 wins (contact/first_touch.h). Reads nFIN, mFIN, sgnLT; writes qqf,
+// ContPair, CShape and the draw flag of (nFIN, mFIN). Returns 0 none, 1 a contact, 2+ a
+// position beyond the link.
 int FingerConeContact(double q0, const Vec3& RWG, double hCone, double aCone, double alpha,
                       const Mat3& EWG, double& qc, Vec3& RC, Vec3& NF, Vec3& NW);
 // Which elements the link can reach: 'y'/'n' per apex, surface, rim, disk; returns

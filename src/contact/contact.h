@@ -13,11 +13,16 @@
 //                    FinLinkConeContact, FinTipConeContact, TipConeRootWalk
 //   tip_edge_face.h  EdgeStartAngle, TipEdgeCont, TipFaceCont: fingertip against a cuboid
 //                    edge or face
+//   first_touch.h    TouchOrder, FirstTouchAdmit: the rule by which the cylinder and the cone
+//                    choose among their cases (the first touch wins)
+//   ball_sweep.h     BallSweep: the ball at the end of the straight finger beyond a link
 // The rims and disks are in circle/circle.h, the cuboid's search in cuboid/cuboid.h.
 #pragma once
 
+#include "contact/ball_sweep.h"
 #include "contact/cone.h"
 #include "contact/cylinder.h"
+#include "contact/first_touch.h"
 #include "contact/point.h"
 #include "contact/sphere.h"
 #include "contact/tip_edge_face.h"

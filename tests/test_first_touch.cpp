@@ -1,0 +1,361 @@
+// Every reported contact is the finger element's first touch of the work, checked
+// over random scenes against the independent reference (tests/reference/): all
+// hands, all works moved and turned by any amount, first joints changed, six 's'.
+//
+// GS_FIRST_TOUCH_SCENES raises the number of scenes per work for a large run;
+// GS_FIRST_TOUCH_VERBOSE lists every faulty step with its scene.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/keyboard.h"
+#include "app/model_state.h"
+#include "base/console.h"
+#include "base/hooks.h"
+#include "grasp/stepping.h"
+#include "reference/reference.h"
+
+using gs::Mat3;
+using gs::Vec3;
+
+namespace {
+
+constexpr double kFirstTol = 1e-6;    // contact angle against the first touch (rad)
+constexpr double kSurfaceTol = 1e-5;  // contact point on both surfaces (mm)
+constexpr double kInsideTol = 1e-5;   // deeper than this counts as inside the work (mm)
+constexpr double kLowest = -gs::PIH;  // contacts at or below this angle turn through the palm
+constexpr int kDefaultScenes = 300;   // per work in the normal test run
+
+// ---- random scenes
+
+struct Scene {
+  char hand, work;
+  Vec3 move;      // added to the work's default position (mm)
+  Mat3 turn;      // the work turned about its own origin, as the turn keys do
+  double j2, j3;  // first-joint angles of fingers 2 and 3 (rad)
+};
+
+Mat3 RandomTurn(std::mt19937& rng) {
+  // A uniformly random rotation from a random unit quaternion.
+  std::normal_distribution<double> N(0.0, 1.0);
+  double w = N(rng), x = N(rng), y = N(rng), z = N(rng);
+  const double n = std::sqrt(w * w + x * x + y * y + z * z);
+  w /= n, x /= n, y /= n, z /= n;
+  return gs::MatRows(Vec3{1 - 2 * (y * y + z * z), 2 * (x * y - w * z), 2 * (x * z + w * y)},
+                     Vec3{2 * (x * y + w * z), 1 - 2 * (x * x + z * z), 2 * (y * z - w * x)},
+                     Vec3{2 * (x * z - w * y), 2 * (y * z + w * x), 1 - 2 * (x * x + y * y)});
+}
+
+Scene RandomScene(std::mt19937& rng, char work) {
+  std::uniform_int_distribution<int> hand(1, 4);
+  std::uniform_real_distribution<double> move(-50.0, 50.0), lift(-10.0, 60.0), joint(-0.6, 0.6),
+      kind(0.0, 1.0);
+  Scene s;
+  s.hand = static_cast<char>('0' + hand(rng));
+  s.work = work;
+  s.move = Vec3{move(rng), lift(rng), move(rng)};  // y: away from the palm
+  const double k = kind(rng);
+  if (k < 0.3) {
+    s.turn = gs::MatIdentity();  // moved only
+  } else if (k < 0.6) {          // a few turns about one work axis, as with the keys
+    std::uniform_int_distribution<int> axis(0, 2), presses(-25, 25);
+    const double a = presses(rng) * (gs::PI / 100);
+    const int ax = axis(rng);
+    s.turn = ax == 0 ? gs::Rx(a) : ax == 1 ? gs::Ry(a) : gs::Rz(a);
+  } else {
+    s.turn = RandomTurn(rng);
+  }
+  s.j2 = kind(rng) < 0.5 ? 0.0 : joint(rng);
+  s.j3 = kind(rng) < 0.5 ? 0.0 : joint(rng);
+  return s;
+}
+
+// Sets the scene up as the keys do: hand, work at its default pose, the pose
+// change, the first joints. Returns false when a first joint lies inside the work.
+bool SetScene(const Scene& s) {
+  gs::keyboard('H', 0, 0);
+  gs::keyboard(static_cast<unsigned char>(s.hand), 0, 0);
+  gs::keyboard('W', 0, 0);
+  gs::keyboard(static_cast<unsigned char>(s.work), 0, 0);
+  gs::Work.rwG = gs::VecAdd(gs::Work.rwG, s.move);
+  gs::Work.EwG = gs::MatMul(gs::Work.EwG, s.turn);
+  gs::set_Work(gs::Work.WORK1, gs::Work.rwG, gs::Work.EwG);
+  if (gs::Work.WORK1 == '4') gs::set_CuboidA(gs::Work.rwG, gs::Work.EwG);
+  gs::Ang.qq0[2][1] = s.j2;
+  gs::Ang.qq0[3][1] = s.j3;
+  gs::reset_Grasp();
+  gs::keyboard('A', 0, 0);
+  return gs::Mode.sgnInter0 == 'Y';
+}
+
+// True when an element of the open hand (every joint at its start angle) already
+// lies in the work: a scene a user would not grasp from.
+bool HandInWork() {
+  struct Link {
+    int n, m;
+    char lt;
+  };
+  static const Link kLinks[] = {{1, 1, 'L'}, {1, 2, 'T'}, {2, 2, 'L'},
+                                {2, 3, 'T'}, {3, 2, 'L'}, {3, 3, 'T'}};
+  for (const Link& l : kLinks) {
+    Vec3 JM;
+    Mat3 Efm;
+    gsref::LinkFrameOf(l.n, l.m, gs::Ang.qq0[l.n], JM, Efm);
+    const gsref::WorkSolid w =
+        gsref::ToFrame(gsref::WorkFromModel(gs::Work.WORK1, gs::Work.rwG, gs::Work.EwG), JM, Efm);
+    if (gsref::ElementInside(gsref::ElementOf(l.n, l.m), gs::Ang.qq0[l.n][l.m], w, kInsideTol))
+      return true;
+  }
+  return false;
+}
+
+// ---- what each step reported, with the frame rebuilt from the joint angles
+
+struct Step {
+  int n, m;
+  char lt;
+  double q0, qc;
+  int sol;
+  Vec3 RC;
+  double q[4];  // the finger's joint angles at the step (q[m] = q0)
+};
+
+thread_local std::vector<Step>* g_steps = nullptr;
+
+void RecordStep(const gs::StepResult& r) {
+  Step s{r.n, r.m, r.sgnLT, r.q0, r.qc, r.sol, r.RC, {}};
+  for (int k = 0; k <= 3; k++) s.q[k] = gs::Ang.qqf[r.n][k];
+  s.q[r.m] = r.q0;
+  g_steps->push_back(s);
+}
+
+struct Tally {
+  int scenes = 0, steps = 0, contacts = 0;
+  int inside = 0, notFirst = 0, low = 0, missed = 0, offSurface = 0;
+  int sol0 = 0, startOverlap = 0, opening = 0, undecided = 0;
+  int handInWork = 0;      // scenes left out: the open hand already lies in the work
+  int late = 0;            // contacts more than kFirstTol after the first touch, for information
+  std::string firstFault;  // the first faulty step, to reproduce it
+};
+
+std::string Describe(const Scene& s, const Step& st, const char* what, double ref) {
+  char buf[1024];
+  const Mat3& T = s.turn;
+  std::snprintf(buf, sizeof buf,
+                "%s: step (%d,%d) %c sol %d qc %.7f first %.7f; scene: hand %c work %c "
+                "move %.17g %.17g %.17g turn %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g "
+                "%.17g J %.17g %.17g",
+                what, st.n, st.m, st.lt, st.sol, st.qc, ref, s.hand, s.work, s.move.x, s.move.y,
+                s.move.z, T(0, 0), T(0, 1), T(0, 2), T(1, 0), T(1, 1), T(1, 2), T(2, 0), T(2, 1),
+                T(2, 2), s.j2, s.j3);
+  return buf;
+}
+
+void Judge(const Scene& sc, const Step& st, Tally& t) {
+  Vec3 JM;
+  Mat3 Efm;
+  gsref::LinkFrameOf(st.n, st.m, st.q, JM, Efm);
+  const gsref::WorkSolid w =
+      gsref::ToFrame(gsref::WorkFromModel(gs::Work.WORK1, gs::Work.rwG, gs::Work.EwG), JM, Efm);
+  const gsref::Element e = gsref::ElementOf(st.n, st.m);
+  static const bool verbose = std::getenv("GS_FIRST_TOUCH_VERBOSE") != nullptr;
+  auto fault = [&](int& counter, const char* what, double ref) {
+    counter++;
+    if (t.firstFault.empty()) t.firstFault = Describe(sc, st, what, ref);
+    if (verbose) std::printf("  %s\n", Describe(sc, st, what, ref).c_str());
+  };
+
+  t.steps++;
+  if (st.sol != 0 && st.qc <= kLowest) fault(t.low, "at or below -pi/2", 0.0);
+  // Touching at the start is fine (the last link often leaves the next one so); lying
+  // in the work is not.
+  if (gsref::ElementInside(e, st.q0, w, kInsideTol)) {
+    t.startOverlap++;
+    if (st.sol == 1) t.contacts++;
+    return;  // counted apart: the element was in the work before it moved
+  }
+  if (st.sol == 0) {
+    t.sol0++;
+    const gsref::Touch ref = gsref::FirstTouch(e, w, st.q0, gs::PI);
+    if (ref.undecided) t.undecided++;
+    if (ref.found) fault(t.missed, "missed", ref.q);
+    return;
+  }
+  if (st.sol != 1) return;  // a position beyond the element, not a contact
+  t.contacts++;
+  if (gsref::ElementInside(e, st.qc, w, kInsideTol)) fault(t.inside, "inside", 0.0);
+  const double dw = gsref::PointWorkDistance(w, st.RC);
+  const double de = gsref::PointElementDistance(e, st.qc, st.RC);
+  if (std::fabs(dw) > kSurfaceTol || std::fabs(de) > kSurfaceTol)
+    fault(t.offSurface, "off surface", dw);
+  const gsref::Touch up = gsref::FirstTouch(e, w, st.q0, gs::PI);
+  if (up.undecided) t.undecided++;
+  if (st.qc >= st.q0 - kFirstTol) {
+    if (up.found && std::fabs(st.qc - up.q) > kFirstTol) t.late++;
+    // Later than the first touch counts when the element went through the work on its
+    // way (near the joint axis a contact angle is ill-conditioned: a touch there moves
+    // by far less than 1e-6 rad's worth of arc between the two angles).
+    const bool through = up.found && st.qc > up.q + kFirstTol &&
+                         gsref::ElementInside(e, 0.5 * (up.q + st.qc), w, kInsideTol);
+    if (!up.found || st.qc < up.q - kFirstTol || through)
+      fault(t.notFirst, "not first", up.found ? up.q : NAN);
+    return;
+  }
+  // Reached by opening the joint: first only when closing reaches nothing and no
+  // touch lies between the start and the contact.
+  t.opening++;
+  const gsref::Touch down = gsref::FirstTouch(e, w, st.q0, kLowest);
+  if (up.found || !down.found || std::fabs(st.qc - down.q) > kFirstTol)
+    fault(t.notFirst, "not first (opening)", up.found ? up.q : (down.found ? down.q : NAN));
+}
+
+int ScenesPerWork() {
+  const char* v = std::getenv("GS_FIRST_TOUCH_SCENES");
+  const int n = v ? std::atoi(v) : 0;
+  return n > 0 ? n : kDefaultScenes;
+}
+
+Tally RunWork(char work, int scenes, unsigned seed) {
+  gs::set_RedrawHook(nullptr);
+  gs::start_Model();
+  gs::sgnTrace = 0;  // the cone's pause would wait for a key in a terminal
+  std::vector<Step> steps;
+  g_steps = &steps;
+  gs::set_StepHook(RecordStep);
+  std::mt19937 rng(seed);
+  Tally t;
+  while (t.scenes < scenes) {
+    const Scene sc = RandomScene(rng, work);
+    if (!SetScene(sc)) continue;
+    if (HandInWork()) {
+      t.handInWork++;
+      continue;
+    }
+    t.scenes++;
+    steps.clear();
+    for (int i = 0; i < 6; i++) gs::keyboard('s', 0, 0);
+    for (const Step& st : steps) Judge(sc, st, t);
+  }
+  gs::set_StepHook(nullptr);
+  g_steps = nullptr;
+  return t;
+}
+
+void PrintRow(const char* name, const Tally& t) {
+  const double missedShare = t.sol0 ? 100.0 * t.missed / t.sol0 : 0.0;
+  std::printf("%-9s %7d %8d %7d %9d %6d %7d %6.2f%% %8d %8d %7d %9d\n", name, t.scenes, t.contacts,
+              t.inside, t.notFirst, t.low, t.missed, missedShare, t.offSurface, t.startOverlap,
+              t.opening, t.undecided);
+}
+
+struct WorkCase {
+  const char* name;
+  char work;
+  unsigned seed;
+  bool strict;  // every fix of this work is in: the checks must hold
+};
+
+class FirstTouch : public ::testing::TestWithParam<WorkCase> {};
+
+TEST_P(FirstTouch, OverRandomScenes) {
+  const WorkCase& c = GetParam();
+  const Tally t = RunWork(c.work, ScenesPerWork(), c.seed);
+  std::printf("%-9s %7s %8s %7s %9s %6s %7s %7s %8s %8s %7s %9s\n", "work", "scenes", "contacts",
+              "inside", "not-first", "<=-pi/2", "missed", "of-sol0", "off-surf", "start-ov",
+              "opening", "undecided");
+  PrintRow(c.name, t);
+  std::printf(
+      "  (%d scenes left out: the open hand lay in the work; %d contacts later than "
+      "the first touch by more than %g rad)\n",
+      t.handInWork, t.late, kFirstTol);
+  if (!t.firstFault.empty()) std::printf("  first fault: %s\n", t.firstFault.c_str());
+  EXPECT_EQ(t.scenes, ScenesPerWork());
+  EXPECT_GT(t.contacts, t.scenes);  // the scenes do reach the work
+  if (!c.strict) return;
+  EXPECT_EQ(t.inside, 0);
+  EXPECT_EQ(t.notFirst, 0);
+  EXPECT_EQ(t.low, 0);
+  EXPECT_EQ(t.offSurface, 0);
+  EXPECT_LE(t.missed, t.sol0 / 1000);
+}
+
+// TODO(first touch): the cuboid's fixes are done separately; it stays a report until then.
+INSTANTIATE_TEST_SUITE_P(
+    Works, FirstTouch,
+    ::testing::Values(WorkCase{"sphere", '1', 11, true}, WorkCase{"cylinder", '2', 12, true},
+                      WorkCase{"cone", '3', 13, true}, WorkCase{"cuboid", '4', 14, false}),
+    [](const ::testing::TestParamInfo<WorkCase>& i) { return std::string(i.param.name); });
+
+// ---- the scenes in which the faults were found, typed as keys
+
+std::vector<Step> RunKeys(const char* keys) {
+  gs::set_RedrawHook(nullptr);
+  gs::start_Model();
+  gs::sgnTrace = 0;
+  std::vector<Step> steps;
+  g_steps = &steps;
+  gs::set_StepHook(RecordStep);
+  for (const char* k = keys; *k; k++) gs::keyboard(static_cast<unsigned char>(*k), 0, 0);
+  gs::set_StepHook(nullptr);
+  g_steps = nullptr;
+  return steps;
+}
+
+struct KeyScene {
+  const char* name;
+  const char* keys;
+  int n, m;       // the step that went wrong
+  double before;  // its wrong angle (rad), for the record
+};
+
+// Each step of these scenes now ends at the element's first touch: a contact there, or a
+// position where the straight finger beyond the link (next link and tip) touches first.
+TEST(FirstTouchScenes, TheFaultsAreMended) {
+  const KeyScene scenes[] = {
+      {"cone: the link meets the rim from inside", "H4W3MQQQQQAssssss", 3, 2, 1.1333},
+      {"cylinder: the link meets the rim from inside",
+       "H3W2MQQQQQQQQQQQQQQQQQQQYYYYYYYYYYYYYYYYYYYYAssssss", 3, 2, 1.3189},
+      {"cone: a rim taken at a larger angle than the surface", "H3W3MQQQAssssss", 3, 2, 1.2733},
+      {"cone: the fingertip's surface ended the search", "H4W3MQQQQQQQQAssssss", 3, 3, 0.5580},
+      {"cylinder: a fingertip-disk angle below -pi", "H3W2MQQQQQQQQQQQXXXXXXXXXXXXXXXXXAssssss", 3,
+       3, -3.6063},
+  };
+  for (const KeyScene& k : scenes) {
+    SCOPED_TRACE(k.name);
+    const std::vector<Step> steps = RunKeys(k.keys);
+    ASSERT_EQ(steps.size(), 6u);
+    Scene sc{};
+    Tally t;
+    for (const Step& st : steps) Judge(sc, st, t);
+    EXPECT_EQ(t.inside + t.notFirst + t.low + t.missed + t.offSurface, 0) << t.firstFault;
+    EXPECT_EQ(t.startOverlap, 0);
+    for (const Step& st : steps) {
+      if (st.n != k.n || st.m != k.m) continue;
+      EXPECT_GT(std::fabs(st.qc - k.before), 1e-3);
+      Vec3 JM;
+      Mat3 Efm;
+      gsref::LinkFrameOf(st.n, st.m, st.q, JM, Efm);
+      const gsref::WorkSolid w =
+          gsref::ToFrame(gsref::WorkFromModel(gs::Work.WORK1, gs::Work.rwG, gs::Work.EwG), JM, Efm);
+      const gsref::Touch first = gsref::FirstTouch(gsref::ElementOf(st.n, st.m), w, st.q0, gs::PI);
+      ASSERT_TRUE(first.found);
+      ASSERT_GE(st.sol, 1);
+      if (st.sol == 1) {
+        EXPECT_NEAR(st.qc, first.q, kFirstTol);
+      } else {
+        // Beyond the link: the straight finger touches there, before the link itself does.
+        gsref::Element finger;
+        finger.length = 2.0 * gs::lFin;
+        EXPECT_LE(st.qc, first.q + kFirstTol);
+        EXPECT_LT(gsref::ElementWorkDistance(finger, st.qc, w), gsref::kTouchTol);
+        EXPECT_FALSE(gsref::ElementInside(finger, st.qc, w, kInsideTol));
+      }
+    }
+  }
+}
+}  // namespace
