@@ -360,10 +360,10 @@ namespace {
 // deliverer on a loaded machine, short enough that the rows stay few. The reorder window
 // holds at most kWindowPerThread chunks per thread, and no chunk has more than kChunkMax
 // scenes, so memory stays bounded whatever the count.
-constexpr double kChunkTarget = 0.004;    // seconds
+constexpr double kChunkTarget = 0.002;    // seconds
 constexpr std::uint64_t kChunkFirst = 4;  // before any scene has been timed
-constexpr std::uint64_t kChunkMax = 256;
-constexpr std::uint64_t kWindowPerThread = 3;
+constexpr std::uint64_t kChunkMax = 128;
+constexpr std::uint64_t kWindowPerThread = 8;
 constexpr double kTimeSmoothing = 0.2;  // weight of the newest chunk in the time per scene
 
 struct Chunk {
@@ -415,8 +415,10 @@ void worker(Shared& sh) {
       if (sh.next_scene >= sh.end) sh.space.notify_all();  // the others may leave
     }
     const auto t0 = std::chrono::steady_clock::now();
-    slot->rows.resize(slot->n);
-    slot->texts.resize(slot->n);
+    // Never shrunk: the rows and texts keep their storage from chunk to chunk, so that no
+    // worker frees what another one allocated (a lock of the allocator's).
+    if (slot->rows.size() < slot->n) slot->rows.resize(slot->n);
+    if (slot->texts.size() < slot->n) slot->texts.resize(slot->n);
     for (std::uint64_t i = 0; i < slot->n; i++) {
       compute_Row(*sh.o, sweep_Scene(*sh.o, slot->from + i), slot->rows[i]);
       slot->texts[i].clear();
