@@ -148,6 +148,9 @@ int main(int argc, char** argv) {
   req.scene.init_set = !init_text.empty();
   if (req.scene.init_set) gs::cli::parse_Init(init_text, req.scene.init);
   req.grasp = grasp;
+  // A console pause waits for a key on a terminal; with the console discarded there is no
+  // prompt to answer, so none may wait.
+  req.pauses = !quiet;
   req.quality.on = quality;
   if (!mu_text.empty()) gs::cli::parse_Mu(mu_text, req.quality.mu);
   if (!edges_text.empty()) gs::cli::parse_ConeEdges(edges_text, req.quality.cone_edges);
