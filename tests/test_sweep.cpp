@@ -6,6 +6,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -417,6 +418,15 @@ TEST(SweepEngine, RowsArriveInOrderAndTheCallerKeepsItsModel) {
   got = run_Sweep(o, 0, sweep_Count(o), 3,
                   [&](const SweepRow&, const std::string&) { return ++seen < 40; });
   EXPECT_EQ(got, 40u);
+  // An exception of the caller's ends the sweep and reaches the caller.
+  seen = 0;
+  EXPECT_THROW(run_Sweep(o, 0, sweep_Count(o), 4,
+                         [&](const SweepRow&, const std::string&) -> bool {
+                           if (++seen == 25) throw std::runtime_error("enough");
+                           return true;
+                         }),
+               std::runtime_error);
+  EXPECT_EQ(seen, 25u);
   // A range beyond the end delivers what there is.
   EXPECT_EQ(run_Sweep(o, sweep_Count(o) - 5, 100, 2,
                       [](const SweepRow&, const std::string&) { return true; }),

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -472,9 +471,20 @@ std::uint64_t run_Sweep(const SweepOptions& o, std::uint64_t first, std::uint64_
       }
       sh.wanted = ~std::uint64_t{0};
     }
-    for (std::uint64_t i = 0; i < slot.n && go; i++) {
-      go = deliver(slot.rows[i], slot.texts[i]);
-      rows++;
+    try {
+      for (std::uint64_t i = 0; i < slot.n && go; i++) {
+        go = deliver(slot.rows[i], slot.texts[i]);
+        rows++;
+      }
+    } catch (...) {
+      // The caller's exception ends the sweep; the workers leave before it goes on.
+      {
+        std::lock_guard<std::mutex> lock(sh.mu);
+        sh.stop = true;
+      }
+      sh.space.notify_all();
+      for (std::thread& t : pool) t.join();
+      throw;
     }
     {
       std::lock_guard<std::mutex> lock(sh.mu);
