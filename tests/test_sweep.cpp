@@ -559,6 +559,19 @@ TEST(SweepTool, CsvHasOneColumnPerHeaderField) {
   }
 }
 
+TEST(SweepTool, ProgressOnlyOnATerminal) {
+  const std::string sweep = Sweep("--random 2000 --no-quality --threads 2");
+  ToolOutput quiet = RunTool(sweep);
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err, "");  // standard error is no terminal here
+  const std::string seen = gstest::StderrOnTerminal(sweep);
+  EXPECT_NE(seen.find("\r\x1b[K"), std::string::npos) << seen;  // the line, cleared at the end
+  if (seen.find("scenes") != std::string::npos) {
+    EXPECT_NE(seen.find("/8000 scenes"), std::string::npos) << seen;
+    EXPECT_NE(seen.find(" left"), std::string::npos) << seen;
+  }
+}
+
 TEST(SweepTool, FailedWriteIsAnError) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   for (const char* a : {"", "--format csv", "--version", "--count"}) {

@@ -1,6 +1,7 @@
 // Runs one of the command-line tools through the shell and keeps what it printed.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,6 +45,32 @@ inline ToolOutput RunTool(const std::string& command) {
   r.err = ReadFile(errpath);
   std::remove(errpath);
   return r;
+}
+
+// Runs `command` with its standard error on a terminal of its own (standard output to
+// /dev/null) and returns what appeared on that terminal.
+inline std::string StderrOnTerminal(const std::string& command) {
+  std::string seen;
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return seen;
+  const std::string slave = ptsname(master);
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    int tty = open(slave.c_str(), O_RDWR);
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(tty, 2);
+    execl("/bin/sh", "sh", "-c", command.c_str(), nullptr);
+    _exit(127);
+  }
+  char buf[4096];
+  ssize_t k;
+  while ((k = read(master, buf, sizeof buf)) > 0) seen.append(buf, k);  // EIO once it closed
+  waitpid(pid, nullptr, 0);
+  close(master);
+  return seen;
 }
 
 inline int Lines(const std::string& s) {

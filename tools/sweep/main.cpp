@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -24,7 +25,12 @@ namespace {
 using gs::cli::shown;
 
 constexpr int kThreadsMax = 1024;
-constexpr double kProgressPeriod = 0.25;  // seconds between progress line updates
+// Memory the allocator keeps instead of handing it back after each grasp quality: giving it
+// back makes the kernel flush the other cores' address translations every time, which cost a
+// sixth of a quality sweep's time on 16 threads.
+constexpr int kMallocKeep = 256 << 20;     // bytes
+constexpr int kMallocMmapFrom = 32 << 20;  // bytes: smaller blocks come from the heap
+constexpr double kProgressPeriod = 0.25;   // seconds between progress line updates
 
 // --x and the others: "A" one value, "A:B" a random range, "A:B:STEP" a grid. With
 // syntax_only the numbers are checked but not their fit to grid or random poses.
@@ -262,6 +268,10 @@ int main(int argc, char** argv) {
     return gs::cli::flush_Stdout(err) ? 0 : fail(err, 1);
   }
 
+#ifdef __GLIBC__
+  mallopt(M_TRIM_THRESHOLD, kMallocKeep);
+  mallopt(M_MMAP_THRESHOLD, kMallocMmapFrom);
+#endif
   static char outbuf[1 << 20];
   std::setvbuf(stdout, outbuf, _IOFBF, sizeof outbuf);
   if (csv && !no_header) {
