@@ -567,7 +567,7 @@ TEST(SweepTool, ProgressOnlyOnATerminal) {
   const std::string seen = gstest::StderrOnTerminal(sweep);
   EXPECT_NE(seen.find("\r\x1b[K"), std::string::npos) << seen;  // the line, cleared at the end
   if (seen.find("scenes") != std::string::npos) {
-    EXPECT_NE(seen.find("/8000 scenes"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("/32000 scenes"), std::string::npos) << seen;  // 2000 x 16
     EXPECT_NE(seen.find(" left"), std::string::npos) << seen;
   }
 }

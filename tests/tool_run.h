@@ -2,6 +2,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,10 +66,24 @@ inline std::string StderrOnTerminal(const std::string& command) {
     execl("/bin/sh", "sh", "-c", command.c_str(), nullptr);
     _exit(127);
   }
+  // The test holds the terminal open too, so it never hangs up: everything written stays
+  // readable until the command has ended and the last byte is read.
+  int keep = open(slave.c_str(), O_RDWR | O_NOCTTY);
   char buf[4096];
-  ssize_t k;
-  while ((k = read(master, buf, sizeof buf)) > 0) seen.append(buf, k);  // EIO once it closed
-  waitpid(pid, nullptr, 0);
+  bool ended = false;
+  for (;;) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, ended ? 0 : 100) > 0) {
+      ssize_t k = read(master, buf, sizeof buf);
+      if (k > 0) {
+        seen.append(buf, k);
+        continue;
+      }
+    }
+    if (ended) break;
+    ended = waitpid(pid, nullptr, WNOHANG) == pid;
+  }
+  if (keep >= 0) close(keep);
   close(master);
   return seen;
 }
