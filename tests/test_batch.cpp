@@ -304,8 +304,9 @@ TEST(BatchScene, OptionsGiveTheDocumentOfTheirKeys) {
     ASSERT_EQ(b.status, 0) << c.name << ": " << b.err;
     json da = json::parse(a.out), db = json::parse(b.out);
     EXPECT_EQ(JsonDiff(da, db, c.tol), "") << c.name;
-    if (c.options.find("--grasp") != std::string::npos)
+    if (c.options.find("--grasp") != std::string::npos) {
       EXPECT_EQ(da["steps"].size(), da["sgnInter0"] == "Y" ? 6u : 0u) << c.name;
+    }
   }
 }
 
