@@ -155,7 +155,9 @@ TEST(SweepGrasp, CheckSceneNamesTheOption) {
     c.set(s);
     std::string err;
     EXPECT_EQ(check_Scene(s, err), *c.message == 0) << c.name;
-    if (*c.message) EXPECT_NE(err.find(c.message), std::string::npos) << c.name << ": " << err;
+    if (*c.message) {
+      EXPECT_NE(err.find(c.message), std::string::npos) << c.name << ": " << err;
+    }
   }
 }
 
@@ -248,7 +250,9 @@ TEST(SweepScenes, RandomPosesStayInRangeAndRepeat) {
     lo = std::min(lo, s.pose[0]);
     hi = std::max(hi, s.pose[0]);
     // Both works of one pose share its random numbers.
-    if (s.work == 3) EXPECT_EQ(s.pose[0], sweep_Scene(o, j - 1).pose[0]);
+    if (s.work == 3) {
+      EXPECT_EQ(s.pose[0], sweep_Scene(o, j - 1).pose[0]);
+    }
   }
   EXPECT_EQ(same, 0);
   EXPECT_LT(lo, -19.0);  // 500 draws spread over the range
@@ -274,7 +278,9 @@ TEST(SweepScenes, ShardsPartitionTheSweep) {
         SweepScene s = sweep_Scene(o, j);
         ASSERT_LT(s.index, total);
         EXPECT_EQ(s.index % n, k);
-        if (j) EXPECT_GT(s.index, prev);
+        if (j) {
+          EXPECT_GT(s.index, prev);
+        }
         prev = s.index;
         seen[s.index]++;
       }
