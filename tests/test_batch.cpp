@@ -9,10 +9,14 @@
 #include <random>
 #include <string>
 #include <sys/wait.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include "app/model_state.h"
 #include "batch.h"
 #include "fixture.h"
+#include "sweep.h"
 #include "tool_run.h"
 
 using namespace gs;
@@ -494,4 +498,72 @@ TEST(BatchTool, KeysFileAndStandardInputGiveTheKeys) {
   ToolOutput big = RunTool("printf '%s' '" + many + "' | " + Batch("--json --quiet --keys-file -"));
   ASSERT_EQ(big.status, 0) << big.err;
   EXPECT_EQ(json::parse(big.out)["rwG"][0].get<double>(), -100.0 / 3.0);
+}
+
+namespace {
+// Runs the tool with a terminal of its own on standard input that nobody types into; true when
+// it ended within the time.
+bool EndsWithTerminalInput(const std::string& args, int seconds) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return false;
+  const std::string slave = ptsname(master);
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    int fd = open(slave.c_str(), O_RDWR);
+    dup2(fd, 0);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    execl("/bin/sh", "sh", "-c", (std::string(GS_BATCH_BIN) + " " + args).c_str(), nullptr);
+    _exit(127);
+  }
+  bool ended = false;
+  for (int i = 0; i < seconds * 20 && !ended; i++) {
+    int st;
+    ended = waitpid(pid, &st, WNOHANG) == pid;
+    if (!ended) usleep(50000);
+  }
+  if (!ended) {
+    kill(-pid, SIGKILL);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  close(master);
+  return ended;
+}
+}  // namespace
+
+TEST(BatchTool, QuietRunNeverWaitsAtAConsolePause) {
+  // A cone scene whose fingertip reaches the base disk: the console pauses there for a key
+  // when standard input is a terminal, as in the window program. Found among random poses.
+  gs::SweepOptions o;
+  o.random = true;
+  o.random_count = 2000;
+  o.seed = 3;
+  o.axis[0] = gs::random_Axis(-30, 30);
+  o.axis[1] = gs::random_Axis(45, 80);
+  o.axis[2] = gs::random_Axis(-30, 30);
+  for (int k = 3; k < 6; k++) o.axis[k] = gs::random_Axis(-180, 180);
+  o.works = {3};
+  o.hands = {3};
+  o.quality = false;
+  std::string pose;
+  for (std::uint64_t j = 0; j < gs::sweep_Count(o) && pose.empty(); j++) {
+    gs::SweepRow r;
+    gs::compute_Row(o, gs::sweep_Scene(o, j), r);
+    for (int k = 0; k < r.nsteps; k++)
+      if (r.step[k].pair_work == 'D' && r.step[k].pair_finger == 'T' && r.step[k].sol == 1) {
+        for (double v : r.scene.pose) {
+          char buf[32];
+          std::snprintf(buf, sizeof buf, "%.17g", v);
+          pose += (pose.empty() ? "" : ",") + std::string(buf);
+        }
+        break;
+      }
+  }
+  ASSERT_FALSE(pose.empty()) << "no fingertip reached the cone's disk";
+  const std::string scene = "--work cone --pose " + pose + " --grasp";
+  EXPECT_FALSE(EndsWithTerminalInput("--json " + scene, 2));  // the pause waits
+  EXPECT_TRUE(EndsWithTerminalInput("--json --quiet " + scene, 20));
 }

@@ -6,6 +6,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -423,6 +424,15 @@ TEST(SweepEngine, RowsArriveInOrderAndTheCallerKeepsItsModel) {
   got = run_Sweep(o, 0, sweep_Count(o), 3,
                   [&](const SweepRow&, const std::string&) { return ++seen < 40; });
   EXPECT_EQ(got, 40u);
+  // An exception of the caller's ends the sweep and reaches the caller.
+  seen = 0;
+  EXPECT_THROW(run_Sweep(o, 0, sweep_Count(o), 4,
+                         [&](const SweepRow&, const std::string&) -> bool {
+                           if (++seen == 25) throw std::runtime_error("enough");
+                           return true;
+                         }),
+               std::runtime_error);
+  EXPECT_EQ(seen, 25u);
   // A range beyond the end delivers what there is.
   EXPECT_EQ(run_Sweep(o, sweep_Count(o) - 5, 100, 2,
                       [](const SweepRow&, const std::string&) { return true; }),
@@ -552,6 +562,19 @@ TEST(SweepTool, CsvHasOneColumnPerHeaderField) {
         SplitLines(RunTool(Sweep(std::string("--rx 0:90:45 --format csv --no-header") + q)).out)
             .size(),
         3u * 16u);
+  }
+}
+
+TEST(SweepTool, ProgressOnlyOnATerminal) {
+  const std::string sweep = Sweep("--random 2000 --no-quality --threads 2");
+  ToolOutput quiet = RunTool(sweep);
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err, "");  // standard error is no terminal here
+  const std::string seen = gstest::StderrOnTerminal(sweep);
+  EXPECT_NE(seen.find("\r\x1b[K"), std::string::npos) << seen;  // the line, cleared at the end
+  if (seen.find("scenes") != std::string::npos) {
+    EXPECT_NE(seen.find("/32000 scenes"), std::string::npos) << seen;  // 2000 x 16
+    EXPECT_NE(seen.find(" left"), std::string::npos) << seen;
   }
 }
 

@@ -1,6 +1,8 @@
 // Runs one of the command-line tools through the shell and keeps what it printed.
 #pragma once
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,6 +37,46 @@ inline ToolOutput RunTool(const std::string& command) {
   r.err = ReadFile(errpath);
   std::remove(errpath);
   return r;
+}
+
+// Runs `command` with its standard error on a terminal of its own (standard output to
+// /dev/null) and returns what appeared on that terminal.
+inline std::string StderrOnTerminal(const std::string& command) {
+  std::string seen;
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return seen;
+  const std::string slave = ptsname(master);
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    int tty = open(slave.c_str(), O_RDWR);
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(tty, 2);
+    execl("/bin/sh", "sh", "-c", command.c_str(), nullptr);
+    _exit(127);
+  }
+  // The test holds the terminal open too, so it never hangs up: everything written stays
+  // readable until the command has ended and the last byte is read.
+  int keep = open(slave.c_str(), O_RDWR | O_NOCTTY);
+  char buf[4096];
+  bool ended = false;
+  for (;;) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, ended ? 0 : 100) > 0) {
+      ssize_t k = read(master, buf, sizeof buf);
+      if (k > 0) {
+        seen.append(buf, k);
+        continue;
+      }
+    }
+    if (ended) break;
+    ended = waitpid(pid, nullptr, WNOHANG) == pid;
+  }
+  if (keep >= 0) close(keep);
+  close(master);
+  return seen;
 }
 
 inline int Lines(const std::string& s) {

@@ -57,21 +57,24 @@ int main(int argc, char** argv) {
                 if (gsbatch::decode_Keys(s, keys, err)) return "";
                 return err.substr(err.find(": ") + 2);
               },
-              "KEYS"));
+              "KEYS"))
+          ->type_name("KEYS");
   app.add_option("--keys-file", keys_file,
                  "keystrokes from a file (- for standard input), as --keys; line breaks are "
                  "skipped")
       ->excludes(keys_opt)
       ->check(gs::cli::check(
           [](const std::string& s) -> std::string { return s.empty() ? "empty value" : ""; },
-          "FILE"));
+          "FILE"))
+      ->type_name("FILE");
   app.add_option("--hand", hand_text, "hand type 1..4 (the keys H and the digit)")
       ->check(gs::cli::check(
           [](const std::string& s) {
             int v;
             return gs::cli::parse_Hand(s, v);
           },
-          "1..4"));
+          "1..4"))
+      ->type_name("1..4");
   app.add_option("--work", work_text,
                  "sphere, cylinder, cone, cuboid or 1..4, at its default pose (W and the digit)")
       ->check(gs::cli::check(
@@ -79,7 +82,8 @@ int main(int argc, char** argv) {
             int v;
             return gs::cli::parse_Work(s, v);
           },
-          "NAME"));
+          "NAME"))
+      ->type_name("NAME");
   app.add_option("--pose", pose_text,
                  "the work at X,Y,Z (mm), turned by RX, RY, RZ degrees about its own x, then y, "
                  "then z axis (as the M keys p/P, q/Q, r/R turn it)")
@@ -88,14 +92,16 @@ int main(int argc, char** argv) {
             double v[6];
             return gs::cli::parse_Pose(s, v);
           },
-          "X,Y,Z,RX,RY,RZ"));
+          "X,Y,Z,RX,RY,RZ"))
+      ->type_name("X,Y,Z,RX,RY,RZ");
   app.add_option("--init", init_text, "first-joint angles of fingers 2 and 3 (rad; the J keys)")
       ->check(gs::cli::check(
           [](const std::string& s) {
             double v[2];
             return gs::cli::parse_Init(s, v);
           },
-          "J2,J3"));
+          "J2,J3"))
+      ->type_name("J2,J3");
   app.add_flag("--grasp", grasp, "compute all six links (A and six s) before --keys");
   app.add_flag("--json", json_out, "print the final state as one JSON document");
   app.add_flag("--quiet", quiet, "discard the program's own console lines");
@@ -107,7 +113,8 @@ int main(int argc, char** argv) {
             double v;
             return gs::cli::parse_Mu(s, v);
           },
-          "X"));
+          "X"))
+      ->type_name("X");
   app.add_option("--cone-edges", edges_text, "edges of each friction cone (default 8)")
       ->needs(q_opt)
       ->check(gs::cli::check(
@@ -115,7 +122,8 @@ int main(int argc, char** argv) {
             int v;
             return gs::cli::parse_ConeEdges(s, v);
           },
-          "K"));
+          "K"))
+      ->type_name("K");
   app.add_flag("--volume", volume, "also the wrench hull's volume (builds the whole hull)")
       ->needs(q_opt);
   app.add_flag("--version", version, "print the version and stop");
@@ -143,6 +151,9 @@ int main(int argc, char** argv) {
   req.scene.init_set = !init_text.empty();
   if (req.scene.init_set) gs::cli::parse_Init(init_text, req.scene.init);
   req.grasp = grasp;
+  // A console pause waits for a key on a terminal; with the console discarded there is no
+  // prompt to answer, so none may wait.
+  req.pauses = !quiet;
   req.quality.on = quality;
   req.quality.volume = volume;
   if (!mu_text.empty()) gs::cli::parse_Mu(mu_text, req.quality.mu);

@@ -276,7 +276,8 @@ std::string parse_ConeEdges(const std::string& text, int& out) {
 }
 
 CLI::Validator check(std::string (*fn)(const std::string&), const std::string& what) {
-  return CLI::Validator([fn](std::string& s) { return fn(s); }, what);
+  (void)what;  // the option's type_name shows it; a description would repeat it
+  return CLI::Validator([fn](std::string& s) { return fn(s); }, "");
 }
 
 bool flush_Stdout(std::string& err) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -24,7 +25,12 @@ namespace {
 using gs::cli::shown;
 
 constexpr int kThreadsMax = 1024;
-constexpr double kProgressPeriod = 0.25;  // seconds between progress line updates
+// Memory the allocator keeps instead of handing it back after each grasp quality: giving it
+// back makes the kernel flush the other cores' address translations every time, which cost a
+// sixth of a quality sweep's time on 16 threads.
+constexpr int kMallocKeep = 256 << 20;     // bytes
+constexpr int kMallocMmapFrom = 32 << 20;  // bytes: smaller blocks come from the heap
+constexpr double kProgressPeriod = 0.25;   // seconds between progress line updates
 
 // --x and the others: "A" one value, "A:B" a random range, "A:B:STEP" a grid. With
 // syntax_only the numbers are checked but not their fit to grid or random poses.
@@ -120,7 +126,8 @@ int main(int argc, char** argv) {
               gs::SweepAxis a;
               return parse_Axis(s, k, false, a, true);
             },
-            "RANGE"));
+            ""))
+        ->type_name("RANGE");
   CLI::Option* random_opt =
       app.add_option("--random", random_text, "N random poses instead of a grid")
           ->check(gs::cli::check(
@@ -128,7 +135,8 @@ int main(int argc, char** argv) {
                 std::uint64_t v;
                 return gs::cli::parse_UInt64(s, 1, ~std::uint64_t{0}, v);
               },
-              "N"));
+              "N"))
+          ->type_name("N");
   app.add_option("--seed", seed_text, "seed of the random poses (default 1)")
       ->needs(random_opt)
       ->check(gs::cli::check(
@@ -136,14 +144,16 @@ int main(int argc, char** argv) {
             std::uint64_t v;
             return gs::cli::parse_UInt64(s, 0, ~std::uint64_t{0}, v);
           },
-          "S"));
+          "S"))
+      ->type_name("S");
   app.add_option("--hands", hands_text, "hands, e.g. 1,3 (default 1,2,3,4)")
       ->check(gs::cli::check(
           [](const std::string& s) {
             std::vector<int> v;
             return gs::cli::parse_HandList(s, v);
           },
-          "LIST"));
+          "LIST"))
+      ->type_name("LIST");
   app.add_option("--works", works_text,
                  "works by name or number, e.g. sphere,cuboid (default all four)")
       ->check(gs::cli::check(
@@ -151,14 +161,16 @@ int main(int argc, char** argv) {
             std::vector<int> v;
             return gs::cli::parse_WorkList(s, v);
           },
-          "LIST"));
+          "LIST"))
+      ->type_name("LIST");
   app.add_option("--init", init_text, "first-joint angles of fingers 2 and 3 (rad), every scene")
       ->check(gs::cli::check(
           [](const std::string& s) {
             double v[2];
             return gs::cli::parse_Init(s, v);
           },
-          "J2,J3"));
+          "J2,J3"))
+      ->type_name("J2,J3");
   CLI::Option* noq_opt = app.add_flag("--no-quality", no_quality, "grasps only, no quality");
   app.add_option("--mu", mu_text, "friction coefficient (default 0.5)")
       ->excludes(noq_opt)
@@ -167,7 +179,8 @@ int main(int argc, char** argv) {
             double v;
             return gs::cli::parse_Mu(s, v);
           },
-          "X"));
+          "X"))
+      ->type_name("X");
   app.add_option("--cone-edges", edges_text, "edges of each friction cone (default 8)")
       ->excludes(noq_opt)
       ->check(gs::cli::check(
@@ -175,7 +188,8 @@ int main(int argc, char** argv) {
             int v;
             return gs::cli::parse_ConeEdges(s, v);
           },
-          "K"));
+          "K"))
+      ->type_name("K");
   app.add_flag("--volume", volume, "also the wrench hull volume")->excludes(noq_opt);
   app.add_option("--threads", threads_text, "worker threads (default: one per core)")
       ->check(gs::cli::check(
@@ -183,14 +197,16 @@ int main(int argc, char** argv) {
             long long v;
             return gs::cli::parse_Int(s, 1, kThreadsMax, v);
           },
-          "T"));
+          "T"))
+      ->type_name("T");
   app.add_option("--format", format_text, "jsonl (default) or csv")
       ->check(gs::cli::check(
           [](const std::string& s) -> std::string {
             if (s == "jsonl" || s == "csv") return "";
             return s.empty() ? "empty value" : shown(s) + " is neither jsonl nor csv";
           },
-          "FORMAT"));
+          "FORMAT"))
+      ->type_name("FORMAT");
   app.add_flag("--no-header", no_header, "CSV without its header line");
   app.add_option("--shard", shard_text, "keep every N-th scene from the K-th (0 <= K < N)")
       ->check(gs::cli::check(
@@ -198,7 +214,8 @@ int main(int argc, char** argv) {
             std::uint64_t k, n;
             return parse_Shard(s, k, n);
           },
-          "K/N"));
+          "K/N"))
+      ->type_name("K/N");
   app.add_flag("--count", count_only, "print the number of scenes (of this shard) and stop");
   app.add_flag("--summary", summary, "a closing line on standard error: scenes, time, rate");
   app.add_flag("--version", version, "print the version and stop");
@@ -251,6 +268,10 @@ int main(int argc, char** argv) {
     return gs::cli::flush_Stdout(err) ? 0 : fail(err, 1);
   }
 
+#ifdef __GLIBC__
+  mallopt(M_TRIM_THRESHOLD, kMallocKeep);
+  mallopt(M_MMAP_THRESHOLD, kMallocMmapFrom);
+#endif
   static char outbuf[1 << 20];
   std::setvbuf(stdout, outbuf, _IOFBF, sizeof outbuf);
   if (csv && !no_header) {

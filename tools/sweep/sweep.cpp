@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -354,11 +354,19 @@ void compute_Row(const SweepOptions& o, const SweepScene& s, SweepRow& row) {
 
 namespace {
 
-// Scenes a worker takes at a time; the reorder window holds a few chunks per thread.
-constexpr std::uint64_t kChunk = 16;
-constexpr std::uint64_t kChunksPerThread = 4;
+// Work is handed out in chunks of consecutive scenes sized to take about kChunkTarget each,
+// from the measured time per scene: long enough that a worker rarely waits for the
+// deliverer on a loaded machine, short enough that the rows stay few. The reorder window
+// holds at most kWindowPerThread chunks per thread, and no chunk has more than kChunkMax
+// scenes, so memory stays bounded whatever the count.
+constexpr double kChunkTarget = 0.002;    // seconds
+constexpr std::uint64_t kChunkFirst = 4;  // before any scene has been timed
+constexpr std::uint64_t kChunkMax = 128;
+constexpr std::uint64_t kWindowPerThread = 8;
+constexpr double kTimeSmoothing = 0.2;  // weight of the newest chunk in the time per scene
 
 struct Chunk {
+  std::uint64_t from = 0, n = 0;
   std::vector<SweepRow> rows;
   std::vector<std::string> texts;
   bool ready = false;
@@ -367,43 +375,66 @@ struct Chunk {
 struct Shared {
   const SweepOptions* o;
   const SweepFormat* format;
-  std::uint64_t first, count, nchunks, window;
+  std::uint64_t end = 0;     // one past the last scene
+  std::uint64_t window = 0;  // slots
   std::vector<Chunk> slots;
   std::mutex mu;
   std::condition_variable space, ready;
-  std::uint64_t next = 0;       // next chunk to hand out
-  std::uint64_t delivered = 0;  // chunks delivered
+  std::uint64_t next_scene = 0;              // first scene not handed out
+  std::uint64_t handed = 0;                  // chunks handed out
+  std::uint64_t delivered = 0;               // chunks delivered
+  std::uint64_t wanted = ~std::uint64_t{0};  // the chunk the deliverer sleeps for
+  double scene_seconds = 0.0;                // smoothed time of one scene, 0 before the first chunk
   bool stop = false;
 };
+
+std::uint64_t chunk_Size(const Shared& sh) {
+  if (sh.scene_seconds <= 0.0) return kChunkFirst;
+  const double n = kChunkTarget / sh.scene_seconds;
+  return n >= kChunkMax ? kChunkMax : std::max<std::uint64_t>(1, static_cast<std::uint64_t>(n));
+}
 
 void worker(Shared& sh) {
   set_ConsoleStream(nullptr);
   set_RedrawHook(nullptr);
   for (;;) {
     std::uint64_t c;
+    Chunk* slot;
     {
       std::unique_lock<std::mutex> lock(sh.mu);
       sh.space.wait(lock, [&] {
-        return sh.stop || sh.next >= sh.nchunks || sh.next < sh.delivered + sh.window;
+        return sh.stop || sh.next_scene >= sh.end || sh.handed < sh.delivered + sh.window;
       });
-      if (sh.stop || sh.next >= sh.nchunks) return;
-      c = sh.next++;
+      if (sh.stop || sh.next_scene >= sh.end) return;
+      c = sh.handed++;
+      slot = &sh.slots[c % sh.window];
+      slot->from = sh.next_scene;
+      slot->n = std::min(chunk_Size(sh), sh.end - sh.next_scene);
+      sh.next_scene += slot->n;
+      if (sh.next_scene >= sh.end) sh.space.notify_all();  // the others may leave
     }
-    Chunk& slot = sh.slots[c % sh.window];
-    const std::uint64_t from = sh.first + c * kChunk;
-    const std::uint64_t n = std::min(kChunk, sh.first + sh.count - from);
-    slot.rows.resize(n);
-    slot.texts.resize(n);
-    for (std::uint64_t i = 0; i < n; i++) {
-      compute_Row(*sh.o, sweep_Scene(*sh.o, from + i), slot.rows[i]);
-      slot.texts[i].clear();
-      if (*sh.format) (*sh.format)(slot.rows[i], slot.texts[i]);
+    const auto t0 = std::chrono::steady_clock::now();
+    // Never shrunk: the rows and texts keep their storage from chunk to chunk, so that no
+    // worker frees what another one allocated (a lock of the allocator's).
+    if (slot->rows.size() < slot->n) slot->rows.resize(slot->n);
+    if (slot->texts.size() < slot->n) slot->texts.resize(slot->n);
+    for (std::uint64_t i = 0; i < slot->n; i++) {
+      compute_Row(*sh.o, sweep_Scene(*sh.o, slot->from + i), slot->rows[i]);
+      slot->texts[i].clear();
+      if (*sh.format) (*sh.format)(slot->rows[i], slot->texts[i]);
     }
+    const double per_scene =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / slot->n;
+    bool wake;
     {
       std::lock_guard<std::mutex> lock(sh.mu);
-      slot.ready = true;
+      slot->ready = true;
+      sh.scene_seconds = sh.scene_seconds <= 0.0 ? per_scene
+                                                 : (1.0 - kTimeSmoothing) * sh.scene_seconds +
+                                                       kTimeSmoothing * per_scene;
+      wake = c == sh.wanted;
     }
-    sh.ready.notify_all();
+    if (wake) sh.ready.notify_one();
   }
 }
 
@@ -415,31 +446,45 @@ std::uint64_t run_Sweep(const SweepOptions& o, std::uint64_t first, std::uint64_
   if (first >= total || count == 0) return 0;
   count = std::min(count, total - first);
   if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  threads = static_cast<int>(std::min<std::uint64_t>(threads, count));
 
   Shared sh;
   sh.o = &o;
   sh.format = &format;
-  sh.first = first;
-  sh.count = count;
-  sh.nchunks = (count + kChunk - 1) / kChunk;
-  threads = static_cast<int>(std::min<std::uint64_t>(threads, sh.nchunks));
-  sh.window = std::min<std::uint64_t>(sh.nchunks, kChunksPerThread * threads);
+  sh.next_scene = first;
+  sh.end = first + count;
+  sh.window = kWindowPerThread * threads;
   sh.slots.resize(sh.window);
 
   std::vector<std::thread> pool;
   for (int t = 0; t < threads; t++) pool.emplace_back(worker, std::ref(sh));
 
   std::uint64_t rows = 0;
-  for (std::uint64_t c = 0; c < sh.nchunks; c++) {
+  bool go = true;
+  for (std::uint64_t c = 0; go && rows < count; c++) {
     Chunk& slot = sh.slots[c % sh.window];
     {
       std::unique_lock<std::mutex> lock(sh.mu);
-      sh.ready.wait(lock, [&] { return slot.ready; });
+      while (!(c < sh.handed && slot.ready)) {
+        sh.wanted = c;
+        sh.ready.wait(lock);
+      }
+      sh.wanted = ~std::uint64_t{0};
     }
-    bool go = true;
-    for (size_t i = 0; i < slot.rows.size() && go; i++) {
-      go = deliver(slot.rows[i], slot.texts[i]);
-      rows++;
+    try {
+      for (std::uint64_t i = 0; i < slot.n && go; i++) {
+        go = deliver(slot.rows[i], slot.texts[i]);
+        rows++;
+      }
+    } catch (...) {
+      // The caller's exception ends the sweep; the workers leave before it goes on.
+      {
+        std::lock_guard<std::mutex> lock(sh.mu);
+        sh.stop = true;
+      }
+      sh.space.notify_all();
+      for (std::thread& t : pool) t.join();
+      throw;
     }
     {
       std::lock_guard<std::mutex> lock(sh.mu);
@@ -447,8 +492,10 @@ std::uint64_t run_Sweep(const SweepOptions& o, std::uint64_t first, std::uint64_
       sh.delivered++;
       if (!go) sh.stop = true;
     }
-    sh.space.notify_all();
-    if (!go) break;
+    if (go)
+      sh.space.notify_one();
+    else
+      sh.space.notify_all();
   }
   for (std::thread& t : pool) t.join();
   return rows;
