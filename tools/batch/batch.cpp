@@ -56,6 +56,7 @@ void on_Step(const gs::StepResult& s) {
   r.sgnCONTDraw = gs::Cont.sgnCONTDraw[s.n][s.m];
   for (int k = 0; k < 4; k++) r.ContPair[k] = gs::Cont.ContPair[s.n][s.m][k];
   r.CShape = gs::Cont.CShape[s.n][s.m];
+  r.start_overlap = s.start_overlap;
   g_run->steps.push_back(r);
 }
 
@@ -145,6 +146,7 @@ json state_Json(const ReplayResult& r) {
                                   chr(static_cast<char>(s.ContPair[1])), s.ContPair[2],
                                   s.ContPair[3]});
     st["CShape"] = chr(s.CShape);
+    if (s.start_overlap) st["start_overlap"] = true;
     steps.push_back(st);
   }
   doc["steps"] = steps;
@@ -182,6 +184,7 @@ std::string state_Text(const ReplayResult& r) {
       o << "  qc " << fmt("%.6f", s.qc) << "  CPNTA " << v3(s.CPNTA) << "  NWA " << v3(s.NWA)
         << "  draw " << s.sgnCONTDraw;
     }
+    if (s.start_overlap) o << "  start overlap";
     o << "\n";
   }
   return o.str();

@@ -23,6 +23,7 @@ struct StepRecord {
   char sgnCONTDraw;
   int ContPair[4];
   char CShape;
+  bool start_overlap;  // the element lay in the work at q0
 };
 
 // Turns the KEYS argument into keystrokes: "\e" is ESC, "\\" a backslash.

@@ -1,0 +1,40 @@
+// Work model: does a finger element lie in the work? An exact test on the solids, used for
+// the start of every step and for the cuboid's candidate contacts.
+#pragma once
+
+#include "geom/geom.h"
+#include "work/work.h"
+
+namespace gs {
+
+// mm: an element deeper in the work than this lies in it. Contact points are good to about
+// 1e-6 mm, and a link left touching by the step before (a position beyond that link) must
+// not count; any real start inside the work is far deeper.
+constexpr double kInWorkDepth = 1e-5;
+
+// A finger element in the base frame: the ball of the joint, the link body (a solid cylinder
+// with flat ends from the joint along dir) and, on a finger's last link, the fingertip sphere
+// at the body's far end. All three have the finger radius.
+struct FingerElement {
+  Vec3 joint;     // joint centre (mm)
+  Vec3 dir;       // unit direction of the link
+  double length;  // joint to the link's far end (mm)
+  double radius;  // aFin (mm)
+  bool ball;      // the joint's ball belongs to the element
+  bool tip;       // the fingertip sphere belongs to the element
+};
+
+// The element that the step of link m of finger n moves, at the finger's angles q[1..NJ]
+// (q[m] the link's own): the joint's ball, the link and, on the last link, the fingertip.
+// Evaluates the finger (FinPose).
+FingerElement LinkElement(int n, int m, const double* q);
+
+// Signed distance of the base-frame point p from the surface of the selected work (mm),
+// negative inside.
+double WorkDistance(const WorkState& w, const Vec3& p);
+
+// True when the element, eroded by depth (mm), still meets the selected work: some point of
+// it lies deeper than depth inside the work.
+bool ElementInWork(const FingerElement& e, const WorkState& w, double depth);
+
+}  // namespace gs
