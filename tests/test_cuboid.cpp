@@ -322,6 +322,7 @@ TEST(FinLinkEdgeContact, CodesByContactPosition) {
 // ---- interference
 
 TEST_F(CuboidTest, InterferenceCases) {
+  Mode.sgnLT = 'T';  // the link with its fingertip, as on a finger's last link
   place_Cuboid({0, 0, 0}, MatIdentity());
   const double hx = Work.aCub / 2.0 - eps1e3, hy = Work.bCub / 2.0 - eps1e3;
   const Mat3 I = MatIdentity();
@@ -334,16 +335,24 @@ TEST_F(CuboidTest, InterferenceCases) {
     char expect;
   } cases[] = {
       {"joint inside", {0, 0, 0}, I, 0.0, 1000, 'I'},
-      {"joint on the shrunk boundary", {0, -hy, 0}, I, 0.0, 1000, 'O'},
+      // The link itself lies in the cuboid, whatever its axis does.
+      {"joint on the shrunk boundary, link along the face inside", {0, -hy, 0}, I, 0.0, 1000, 'I'},
       {"joint just inside the shrunk boundary", {0, -hy + 0.0005, 0}, I, 0.0, 1000, 'I'},
-      {"along the face within 1e-4", {-20, -37.502, 0}, I, 5e-5, 1000, 'O'},
+      {"axis along the face within 1e-4, body in it", {-20, -37.502, 0}, I, 5e-5, 1000, 'I'},
+      {"axis along the face within 1e-4, clear of it", {-20, -42.6, 0}, I, 5e-5, 1000, 'O'},
       {"along the face beyond 1e-4", {-20, -37.502, 0}, I, 2e-4, 1000, 'I'},
       {"crossing at s = 0", {0, -37.5, 0}, ToY, 0.0, 1000, 'I'},
       {"crossing at s = lFin + aFin", {0, -92.5, 0}, ToY, 0.0, 1000, 'I'},
       {"crossing beyond lFin + aFin", {0, -92.51, 0}, ToY, 0.0, 1000, 'O'},
-      {"crossing on the shrunk border", {hx, -89.5, 0}, ToY, 0.0, 1000, 'O'},
+      {"crossing on the shrunk border, fingertip in the cuboid",
+       {hx, -89.5, 0},
+       ToY,
+       0.0,
+       1000,
+       'I'},
+      {"crossing on the shrunk border, clear", {hx, -92.5, 0}, ToY, 0.0, 1000, 'O'},
       {"crossing inside the border", {hx - 0.001, -89.5, 0}, ToY, 0.0, 1000, 'I'},
-      {"crossing at the contact", {0, -60, 0}, ToY, 0.0, 22.5, 'O'},
+      {"crossing at the contact, link in the cuboid", {0, -60, 0}, ToY, 0.0, 22.5, 'I'},
       {"crossing 0.1 from the contact", {0, -60, 0}, ToY, 0.0, 22.6, 'I'},
       {"contact on one face, crossing of a later one",
        {40, -45, 0},
@@ -351,13 +360,21 @@ TEST_F(CuboidTest, InterferenceCases) {
        PIQ,
        7.5 / std::sin(PIQ),
        'I'},
-      {"edge touched at the contact", {-70, -42.4995, 0}, I, 0.0, 20.0005, 'O'},
-      {"edge 0.01 from the contact", {-70, -42.4995, 0}, I, 0.0, 20.01, 'I'},
-      {"edge closest at the joint", {-50, -40.5, 0}, I, 0.0, 1000, 'O'},
+      {"edge touched at the contact", {-70, -42.499995, 0}, I, 0.0, 20.0005, 'O'},
+      {"edge 0.01 from the contact", {-70, -42.499995, 0}, I, 0.0, 20.01, 'I'},
+      {"edge closest at the joint, body along the face 2 mm in",
+       {-50, -40.5, 0},
+       I,
+       0.0,
+       1000,
+       'I'},
+      {"edge closest at the joint, body clear", {-50, -42.5, 0}, I, 0.0, 1000, 'O'},
       {"edge closest just past the joint", {-50.01, -40.5, 0}, I, 0.0, 1000, 'I'},
-      {"edge closest at lFin", {-100, -40.5, 0}, I, 0.0, 1000, 'O'},
+      {"edge closest at lFin, fingertip in the cuboid", {-100, -40.5, 0}, I, 0.0, 1000, 'I'},
+      {"edge closest at lFin, fingertip clear", {-100, -42.5, 0}, I, 0.0, 1000, 'O'},
       {"edge closest just inside lFin", {-99.99, -40.5, 0}, I, 0.0, 1000, 'I'},
-      {"edge parallel to the axis", {-60, -40.5, -40}, I, 0.0, 1000, 'O'},
+      {"edge parallel to the axis within the link", {-60, -40.5, -40}, I, 0.0, 1000, 'I'},
+      {"edge parallel to the axis, clear", {-60, -40.5, -46}, I, 0.0, 1000, 'O'},
   };
   for (const Case& c : cases) {
     Link.JM = c.JM;
@@ -414,43 +431,47 @@ TEST_F(CuboidTest, Gates) {
 }
 
 TEST(CuboidReplaces, RuleTable) {
+  // One rule for every case: the finger's first touch. Steps start at 0 unless said.
+  const CuboidStep L{false, 0.0, false}, T{true, 0.0, false}, Lin{false, 0.0, true},
+      L3{false, 0.3, false};
   struct Case {
     const char* name;
-    CuboidCase c;
+    CuboidStep st;
     int sol;
     double qc1;
     char inter;
     int bestSol;
     double bestQc;
-    int slot1;
     bool replaces;
   } cases[] = {
-      {"L-E 1 smaller", caseLE, 1, 0.2, 'O', 1, 0.3, 'E', true},
-      {"L-E 1 larger", caseLE, 1, 0.4, 'O', 2, 0.3, 'E', false},
-      {"L-E 1 negative, smaller", caseLE, 1, -0.2, 'O', 0, 1000, 'N', true},
-      {"L-E 3 smaller, no face before", caseLE, 3, 0.2, 'O', 1, 0.3, 'E', true},
-      {"L-E 3 smaller, face before", caseLE, 3, 0.2, 'O', 0, 1000, 'F', false},
-      {"L-E 1 smaller, face before", caseLE, 1, 0.2, 'O', 0, 1000, 'F', true},
-      {"L-E interfering", caseLE, 1, 0.2, 'I', 0, 1000, 'N', false},
-      {"T-E 1 over code 2, larger", caseTE, 1, 0.5, 'O', 2, 0.3, 'E', true},
-      {"T-E 1 over code 1, larger", caseTE, 1, 0.5, 'O', 1, 0.3, 'E', false},
-      {"T-E 1 over code 1, smaller", caseTE, 1, 0.2, 'O', 1, 0.3, 'E', true},
-      {"T-F 1 over code 2, larger", caseTF, 1, 0.5, 'O', 2, 0.3, 'E', true},
-      {"T-F interfering", caseTF, 1, 0.2, 'I', 0, 1000, 'N', false},
-      {"L-P 1 negative", caseLP, 1, -0.01, 'O', 0, 1000, 'N', false},
-      {"L-P 1 over code 3, larger", caseLP, 1, 0.5, 'O', 3, 0.3, 'E', true},
-      {"L-P 1 over code 1, larger", caseLP, 1, 0.5, 'O', 1, 0.3, 'E', false},
-      {"L-P 1 at zero over code 1", caseLP, 1, 0.0, 'O', 1, 0.3, 'E', true},
-      {"L-P 2 smaller over code 3", caseLP, 2, 0.2, 'O', 3, 0.3, 'E', true},
-      {"L-P 2 smaller over code 1", caseLP, 2, 0.2, 'O', 1, 0.3, 'E', false},
-      {"L-P 2 larger over code 3", caseLP, 2, 0.4, 'O', 3, 0.3, 'E', false},
-      {"T-P 1 negative", caseTP, 1, -0.01, 'O', 0, 1000, 'N', false},
-      {"T-P 1 over code 2, larger", caseTP, 1, 0.5, 'O', 2, 0.3, 'E', true},
-      {"T-P 1 over code 1, smaller", caseTP, 1, 0.2, 'O', 1, 0.3, 'E', true},
-      {"no solution", caseTP, 0, 0.2, 'O', 0, 1000, 'N', false},
+      {"first candidate", L, 1, 0.3, 'O', 0, 1000, true},
+      {"first candidate, beyond the finger", L, 5, 0.3, 'O', 0, 1000, true},
+      {"contact, smaller", L, 1, 0.2, 'O', 1, 0.3, true},
+      {"contact, larger", L, 1, 0.4, 'O', 1, 0.3, false},
+      {"contact after a position on the next link", L, 1, 0.4, 'O', 3, 0.3, false},
+      {"position on the next link before a contact", L, 2, 0.2, 'O', 1, 0.3, true},
+      {"contact before a position on the next link", L, 1, 0.2, 'O', 3, 0.3, true},
+      {"equal angles: the contact wins", L, 1, 0.3, 'O', 2, 0.3, true},
+      {"equal angles: the first contact stays", L, 1, 0.3, 'O', 1, 0.3, false},
+      {"equal angles: a position stays behind the contact", L, 2, 0.3, 'O', 1, 0.3, false},
+      {"contact after a position beyond the next link", L, 1, 0.5, 'O', 4, 0.3, true},
+      {"position beyond the next link before a contact", L, 5, 0.2, 'O', 1, 0.3, false},
+      {"last link: contact after a position beyond it", T, 1, 0.5, 'O', 2, 0.3, true},
+      {"last link: position beyond it before a contact", T, 2, 0.1, 'O', 1, 0.3, false},
+      {"last link: of two positions beyond it the smaller", T, 3, 0.2, 'O', 2, 0.3, true},
+      {"below the start of a link clear of the cuboid", L, 1, -0.2, 'O', 0, 1000, false},
+      {"below the start of a link in the cuboid", Lin, 1, -0.2, 'O', 0, 1000, true},
+      {"closing before opening", Lin, 1, 0.9, 'O', 1, -0.2, true},
+      {"opening: the nearer to the start", Lin, 1, -0.1, 'O', 1, -0.2, true},
+      {"opening after closing", Lin, 1, -0.01, 'O', 1, 0.9, false},
+      {"from a start at 0.3", L3, 1, 0.25, 'O', 0, 1000, false},
+      {"at -pi/2", Lin, 1, -PIH, 'O', 0, 1000, false},
+      {"past pi", L, 1, PI + 0.01, 'O', 0, 1000, false},
+      {"interfering", L, 1, 0.2, 'I', 0, 1000, false},
+      {"no solution", T, 0, 0.2, 'O', 0, 1000, false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(CuboidReplaces(c.c, c.sol, c.qc1, c.inter, c.bestSol, c.bestQc, c.slot1), c.replaces)
+    EXPECT_EQ(CuboidReplaces(c.st, c.sol, c.qc1, c.inter, c.bestSol, c.bestQc), c.replaces)
         << c.name;
 }
 
@@ -476,55 +497,61 @@ TEST_F(CuboidTest, LinkStepTriesNoFaceAndTipFaceOutranksCodeFour) {
   EXPECT_EQ(pair_Text(1, 1), "l E 9 4");
   EXPECT_EQ(std::string(CubFlags.sgnFACEC, 6), "??????");
 
-  // The fingertip reaches the south face at a larger angle and still wins; the face loop
-  // stops at that first admissible face.
+  // The fingertip reaches the south face at a larger angle and still wins: beyond the last
+  // link nothing of the finger is there. Every face is tried.
   s = run_Search(1, 2);
   EXPECT_EQ(Mode.sgnLT, 'T');
   ASSERT_EQ(s.sol, 1);
   EXPECT_NEAR(s.qc, std::asin(0.1), 1e-9);
   EXPECT_EQ(pair_Text(1, 2), "T F 2 1");
   EXPECT_NEAR(gstest::dist(s.RC, {50 * std::cos(s.qc), 10, 0}), 0, kOnSurfaceTol);
-  EXPECT_EQ(std::string(CubFlags.sgnFACEC, 6), "zzy???");
+  EXPECT_EQ(std::string(CubFlags.sgnFACEC, 6), "zzynny");
 }
 
-TEST_F(CuboidTest, FirstAdmissibleFaceEndsTheLoopEvenWhenNotBetter) {
+TEST_F(CuboidTest, LinkInTheCuboidAtEveryAngleHasNoContact) {
+  // The joint lies 0.4 mm from the cuboid: the body near it lies in the cuboid at every angle.
+  // The axis test alone let an edge contact at 0.029 through; the face loop used to end at
+  // the first admissible face.
   place_Cuboid({-32, 22, 34}, MatMul(Rz(-1.2), MatMul(Rx(0.6), Rz(1.8))));
+  Mode.sgnLT = 'T';
+  for (double q = -1.5; q < PI; q += 0.25) EXPECT_TRUE(LinkInCuboid(q)) << q;
+  double qc, L1, L2;
+  Vec3 RC, NF, NW;
+  ASSERT_EQ(FinLinkEdgeContact(WLink.WEDGEG[0][0], WLink.WEDGEG[0][1], qc, L1, L2, RC, NF, NW), 1);
+  EXPECT_EQ(FinCubInterfer(qc, L1), 'I');
   std::memset(CubFlags.sgnFACEC, '?', 6);
   const Search s = run_Search(1, 2);
-  ASSERT_EQ(s.sol, 1);
-  EXPECT_EQ(pair_Text(1, 2), "L E 0 1");
-  // Face 0 was a non-interfering fingertip contact, only later than the edge.
-  const Vec3* F = WLink.WFACEG[0];
-  double q;
-  Vec3 RC, NF, NW;
-  ASSERT_EQ(TipFaceCont(F[0], F[1], F[2], F[3], WLink.WNORMG[0], q, RC, NF, NW), 1);
-  EXPECT_EQ(FinCubInterfer(q, lFin), 'O');
-  EXPECT_GT(q, s.qc);
-  EXPECT_EQ(std::string(CubFlags.sgnFACEC, 6), "y?????");
-}
-
-TEST_F(CuboidTest, EarlierFaceContactOfTheLinkBlocksEdgesBeyondTheLink) {
-  // x in [50, 150]: the only admissible candidate is the pillar at (50, 37.5), code 3.
-  place_Cuboid({100, 0, 0}, MatIdentity());
-  set_Pair(1, 1, 'N', 'N', 0, 0);
-  Search s = run_Search(1, 1);
-  ASSERT_EQ(s.sol, 3);
-  EXPECT_EQ(pair_Text(1, 1), "l E 11 3");
-
-  set_Pair(1, 1, 'T', 'F', 0, 1);
-  s = run_Search(1, 1);
   EXPECT_EQ(s.sol, 0);
-  EXPECT_EQ(s.qc, 1000.0);
-  EXPECT_EQ(pair_Text(1, 1), "T F 0 1");
+  EXPECT_EQ(std::string(CubFlags.sgnFACEC, 6).find('?'), std::string::npos);
 }
 
-TEST_F(CuboidTest, EdgeAcceptedThisCallLiftsTheFaceBlock) {
-  // Edge 2 is taken first with code 1; edge 11, code 3 at a smaller angle, then replaces it.
+TEST_F(CuboidTest, PositionOnTheNextLinkBeforeAContactWins) {
+  // Edge 2 is a contact of the link (code 1); edge 11 is reached earlier by the straight next
+  // link (code 3), and that is the finger's first touch. A face contact that an earlier
+  // computation of the same link left in ContPair used to block such positions; the result no
+  // longer depends on it.
   place_Cuboid({-33, 42, 38}, MatMul(Rz(-0.3), MatMul(Rx(-0.6), Rz(-1.5))));
-  set_Pair(1, 1, 'T', 'F', 0, 1);
+  double qEdge2, L1, L2;
+  Vec3 RC, NF, NW;
+  ASSERT_EQ(FinLinkEdgeContact(WLink.WEDGEG[2][0], WLink.WEDGEG[2][1], qEdge2, L1, L2, RC, NF, NW),
+            1);
+  for (char before : {'N', 'F'}) {
+    set_Pair(1, 1, 'T', before, 0, 1);
+    const Search s = run_Search(1, 1);
+    EXPECT_EQ(s.sol, 3) << before;
+    EXPECT_EQ(pair_Text(1, 1), "l E 11 3") << before;
+    EXPECT_GT(qEdge2, s.qc) << before;
+  }
+}
+
+TEST_F(CuboidTest, NextLinkInTheCuboidAtTheStartTakesNoPositionThroughIt) {
+  // x in [50, 150]: the straight next link starts inside; the pillar at (50, 37.5) it would
+  // touch from within (code 3) is no touch of the finger.
+  place_Cuboid({100, 0, 0}, MatIdentity());
+  Mode.sgnLT = 'L';
+  EXPECT_TRUE(LinkInCuboid(0.0));
   const Search s = run_Search(1, 1);
-  EXPECT_EQ(s.sol, 3);
-  EXPECT_EQ(pair_Text(1, 1), "l E 11 3");
+  EXPECT_EQ(s.sol, 0);
 }
 
 TEST_F(CuboidTest, LinkBodyEdgeWithoutSolutionKeepsTheVerdict) {

@@ -23,12 +23,28 @@ extern thread_local CuboidSearchFlags CubFlags;
 // ---- cuboid search (written ContPair[n][m], contact stored once at the end)
 // Returns ContSol2: 0 none (qc = 1000), 1 a contact of this link, 2+ beyond the link.
 int FingerCuboidContact2(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW, int& ContSol2);
-// The replacement rules: does a candidate of case c (code sol, angle qc1, interference verdict
-// sgnInter) replace the best so far (code ContSol2, angle qc)? slot1 is ContPair[n][m][1] as it
-// stands, which may still hold the previous computation of the same link.
-enum CuboidCase { caseLE, caseTE, caseLP, caseTP, caseTF };
-bool CuboidReplaces(CuboidCase c, int sol, double qc1, char sgnInter, int ContSol2, double qc,
-                    int slot1);
+// The candidate cases, in the order of the case table.
+enum CuboidCase { caseLE, caseTE, caseLP, caseTP, caseTF, caseRE, caseRF };
+// Link-body codes up to this one place the contact on the straight next link (L1 <= 2 lFin).
+constexpr int kCodeNextLink = 3;
+// Does a candidate of code sol stand for a part of the finger? Code 1 always; beyond the
+// link only on a link that has a next one (not tip) and up to that link's end.
+bool CuboidReaches(int sol, bool tip);
+// What the replacement rule needs to know of the step.
+struct CuboidStep {
+  bool tip;       // the last link: nothing of the finger lies beyond it
+  double q0;      // the link's start angle (rad)
+  bool startsIn;  // the link (LinkInCuboid) lies in the cuboid at q0
+};
+// The replacement rule, the same for every case: does a candidate (code sol, angle qc1,
+// interference verdict sgnInter) replace the best so far (code ContSol2, angle qc)? The finger's
+// first touch wins. Admissible: a solution, no interference, an angle in (-pi/2, pi], and not
+// below q0 unless the link starts in the cuboid (then that is the touch it came in by). First
+// the candidates reached by closing, those that stand for a part of the finger before the
+// others; then those below q0, likewise. Within that the shorter turn from q0, then a contact
+// of this link.
+bool CuboidReplaces(const CuboidStep& st, int sol, double qc1, char sgnInter, int ContSol2,
+                    double qc);
 char VertexContability(int k);  // 'y' vertex k of WPNTG lies in the slab |z| <= aFin
 char EdgeContability(int k);    // 'n' both ends of edge k on the same side outside the slab
 // 'y' the face crosses the slab turning its outside towards the joint axis, 'n' not, 'z' it
@@ -51,10 +67,25 @@ int LinkEdgeSkew(const Vec3& E0, const Vec3& E1, double& qc, double& L1, double&
 int LinkEdgeFlat(const Vec3& E0, const Vec3& E1, double& qc, double& L1, double& L2, Vec3& RC,
                  Vec3& NF, Vec3& NW);  // edge parallel to it: touched at an end point
 
+// The rim of the link's flat far end (radius aFin about lFin*mm(q), square to the link): where
+// it first touches the edge E0-E1 (L2 along it), or the face with corners F0, F1, F3 around F0
+// and outward normal N, closing from just below 0. A link with a next one ends there; a last
+// link's rim lies in its fingertip. Returns 1 (qc, RC, NF, NW; qc = 1000 otherwise) or 0.
+int LinkRimEdgeContact(const Vec3& E0, const Vec3& E1, double& qc, double& L2, Vec3& RC, Vec3& NF,
+                       Vec3& NW);
+int LinkRimFaceContact(const Vec3& F0, const Vec3& F1, const Vec3& F3, const Vec3& N, double& qc,
+                       Vec3& RC, Vec3& NF, Vec3& NW);
+
 // ---- interference (work frame of the cuboid, from Link, Work)
 // 'I' when the link axis at angle qc passes through the cuboid anywhere but at the contact
-// position L1 along it (lFin for the fingertip), else 'O'.
+// position L1 along it (lFin for the fingertip), or when the link lies in it (LinkInCuboid);
+// else 'O'.
 char FinCubInterfer(double qc, double L1);
+// The link at angle qc lies in the cuboid (Link, Work, sgnLT): a last link ('T') with its
+// fingertip, a link with a next one together with that straight next link and its fingertip,
+// for which it stands until that one is computed. The joint's ball is left out: turning does
+// not move it.
+bool LinkInCuboid(double qc);
 char EdgeInterfer(const Vec3& RF, const Vec3& mf, double L1);  // RF, mf in work coordinates
 
 }  // namespace gs

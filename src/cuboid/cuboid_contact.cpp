@@ -4,6 +4,7 @@
 #include "base/hooks.h"
 #include "base/state.h"
 #include "contact/tip_edge_face.h"
+#include "contact/tolerances.h"
 #include "cuboid/cuboid.h"
 #include "equations/tolerances.h"
 #include "geom/geom.h"
@@ -67,25 +68,37 @@ char FaceContability(const Vec3& F0, const Vec3& F1, const Vec3& F2, const Vec3&
 
 // ---- replacement rules
 
-bool CuboidReplaces(CuboidCase c, int sol, double qc1, char sgnInter, int ContSol2, double qc,
-                    int slot1) {
+bool CuboidReaches(int sol, bool tip) {
+  // Beyond the link the straight next link stands in for the finger, up to its own end; past
+  // that, and past a last link's end, nothing of the finger is there.
+  return sol == 1 || (!tip && sol <= kCodeNextLink);
+}
+
+namespace {
+// Where a candidate stands in the order of first touch: its class (0 first), then how far
+// the joint turns to reach it.
+struct Rank {
+  int cls;
+  double turn;
+};
+Rank RankOf(const CuboidStep& st, int sol, double q) {
+  const bool closing = q >= st.q0 - kZeroAngle;
+  const int cls = (closing ? 0 : 2) + (CuboidReaches(sol, st.tip) ? 0 : 1);
+  return {cls, closing ? q - st.q0 : st.q0 - q};
+}
+}  // namespace
+
+bool CuboidReplaces(const CuboidStep& st, int sol, double qc1, char sgnInter, int ContSol2,
+                    double qc) {
   if (sol <= 0 || sgnInter == 'I') return false;
-  switch (c) {
-    case caseLE:
-      // Beyond the link, an edge does not displace a face contact this link already had.
-      return qc1 < qc && (sol == 1 || slot1 != 'F');
-    case caseLP:
-      if (qc1 < 0.0) return false;
-      if (sol == 1) return ContSol2 != 1 || qc1 < qc;
-      return ContSol2 != 1 && qc1 < qc;
-    case caseTP:
-      if (qc1 < 0.0) return false;
-      return sol == 1 && (ContSol2 != 1 || qc1 < qc);
-    case caseTE:
-    case caseTF:
-      return sol == 1 && (ContSol2 != 1 || qc1 < qc);
-  }
-  return false;
+  if (!(qc1 > -PIH && qc1 <= PI)) return false;  // through the palm, or not an angle
+  // Reached by opening the joint: only the way in of a link that starts in the cuboid.
+  if (qc1 < st.q0 - kZeroAngle && !st.startsIn) return false;
+  if (ContSol2 == 0) return true;
+  const Rank a = RankOf(st, sol, qc1), b = RankOf(st, ContSol2, qc);
+  if (a.cls != b.cls) return a.cls < b.cls;
+  // The first touch: the shorter turn; of equal ones a contact of this link.
+  return a.turn < b.turn || (a.turn == b.turn && sol == 1 && ContSol2 != 1);
 }
 
 // ---- search
@@ -107,11 +120,27 @@ struct Candidate {
   Vec3 RC1, NF1, NW1;
 };
 
+struct CaseRow;
+
+// One solved case, kept for the choice after every case has been tried.
+struct Found {
+  const CaseRow* row;
+  int k;
+  int sol;
+  char inter;  // its interference verdict
+  Candidate c;
+};
+// 12 edges and 8 vertices with two cases each, 6 faces with one.
+constexpr int kMaxFound = 46;
+
 // What one call of the search carries from case to case.
 struct Search {
   int n, m;
+  CuboidStep step;
   Best b;
   Vec3 &RC, &NF, &NW;  // written at each replacement only
+  Found found[kMaxFound];
+  int nFound;
 };
 
 // Trace mode shows every candidate at its angle.
@@ -184,8 +213,20 @@ int solve_TF(int k, Candidate& c) {
   return TipFaceCont(F[0], F[1], F[2], F[3], WLink.WNORMG[k], c.qc1, c.RC1, c.NF1, c.NW1);
 }
 
+int solve_RE(int k, Candidate& c) {
+  c.LL1 = lFin;
+  return LinkRimEdgeContact(WLink.WEDGEG[k][0], WLink.WEDGEG[k][1], c.qc1, c.LL2, c.RC1, c.NF1,
+                            c.NW1);
+}
+int solve_RF(int k, Candidate& c) {
+  const Vec3* F = WLink.WFACEG[k];
+  c.LL1 = lFin;
+  c.LL2 = 0.0;
+  return LinkRimFaceContact(F[0], F[1], F[3], WLink.WNORMG[k], c.qc1, c.RC1, c.NF1, c.NW1);
+}
+
 struct CaseRow {
-  CuboidCase rule;  // the replacement rule of CuboidReplaces
+  CuboidCase rule;  // the case this row is
   int (*solve)(int k, Candidate& c);
   const char* tag;          // trace tag
   char fin, finBeyond;      // ContPair[0] for code 1 and for a position beyond the link
@@ -207,15 +248,22 @@ constexpr CaseRow kCases[] = {
      "\n☆●k=%d/8 T-P後 解の置き換え sol=%d *qc=%6.3f→qc1=%6.3f●☆"},
     {caseTF, solve_TF, "T-F", 'T', 'T', 'F', 'N',
      "\n☆●k=%d/6 T-F後 解の置き換え sol=%d *qc=%6.3f→qc1=%6.3f●☆"},
+    // The rim of a link's end, on a link that has a next one; finding nothing, it leaves the
+    // verdict as it was.
+    {caseRE, solve_RE, "R-E", 'L', 'l', 'E', 0,
+     "\n☆●k=%d/12 R-E後 解の置き換え sol=%d *qc=%6.3f→qc1=%6.3f●☆"},
+    {caseRF, solve_RF, "R-F", 'L', 'l', 'F', 0,
+     "\n☆●k=%d/6 R-F後 解の置き換え sol=%d *qc=%6.3f→qc1=%6.3f●☆"},
 };
 static_assert(kCases[caseLE].rule == caseLE && kCases[caseTE].rule == caseTE &&
                   kCases[caseLP].rule == caseLP && kCases[caseTP].rule == caseTP &&
-                  kCases[caseTF].rule == caseTF,
+                  kCases[caseTF].rule == caseTF && kCases[caseRE].rule == caseRE &&
+                  kCases[caseRF].rule == caseRF,
               "kCases is indexed by CuboidCase");
 
-// Solves one case at element k: sentinel or interference verdict, trace, trial display, and
-// the replacement of the best when the rules admit it. Returns the solver's code.
-int try_Case(const CaseRow& row, int k, Candidate& c, Search& s) {
+// Solves one case at element k: sentinel or interference verdict, trace, trial display; a
+// solution is kept for the choice. Returns the solver's code.
+int solve_Case(const CaseRow& row, int k, Candidate& c, Search& s) {
   const int sol = row.solve(k, c);
   if (sol == 0) {
     c.qc1 = kNoAngle;
@@ -225,16 +273,23 @@ int try_Case(const CaseRow& row, int k, Candidate& c, Search& s) {
   }
   trace_Candidate(row.tag, k, sol, c.qc1, c.LL1, c.LL2);
   show_Candidate(s.n, s.m, c.qc1);
-  int* CP = Cont.ContPair[s.n][s.m];
-  if (!CuboidReplaces(row.rule, sol, c.qc1, CubFlags.sgnInter, s.b.ContSol2, s.b.qc, CP[1]))
-    return sol;
+  if (sol > 0 && s.nFound < kMaxFound)
+    s.found[s.nFound++] = Found{&row, k, sol, CubFlags.sgnInter, c};
+  return sol;
+}
 
+// The replacement of the best by a kept solution when the rule admits it.
+void accept_Case(const Found& f, Search& s) {
+  const CaseRow& row = *f.row;
+  const Candidate& c = f.c;
+  if (!CuboidReplaces(s.step, f.sol, c.qc1, f.inter, s.b.ContSol2, s.b.qc)) return;
+  int* CP = Cont.ContPair[s.n][s.m];
   const double qOld = s.b.qc;
-  CP[0] = (sol == 1) ? row.fin : row.finBeyond;
+  CP[0] = (f.sol == 1) ? row.fin : row.finBeyond;
   CP[1] = row.wrk;
-  CP[2] = k;
-  CP[3] = sol;
-  s.b.ContSol2 = sol;
+  CP[2] = f.k;
+  CP[3] = f.sol;
+  s.b.ContSol2 = f.sol;
   s.b.qc = c.qc1;
   s.b.L1 = c.LL1;
   s.b.L2 = c.LL2;
@@ -242,10 +297,25 @@ int try_Case(const CaseRow& row, int k, Candidate& c, Search& s) {
   s.NF = c.NF1;
   s.NW = c.NW1;
   if (trcCuboid > 0) {
-    con_printf(row.replacedFmt, k, sol, qOld, c.qc1);
+    con_printf(row.replacedFmt, f.k, f.sol, qOld, c.qc1);
     pauseUntil('p');
   }
-  return sol;
+}
+
+// The choice among the kept solutions, in the order they were found. Where the link already
+// lies in the cuboid (a verdict 'I'), it went through the cuboid to reach anything beyond.
+void choose_Best(Search& s) {
+  const double q0 = s.step.q0 - kZeroAngle;
+  double qBlock = kNoAngle;
+  for (int i = 0; i < s.nFound; i++) {
+    const Found& f = s.found[i];
+    if (f.inter == 'I' && f.c.qc1 >= q0 && f.c.qc1 < qBlock) qBlock = f.c.qc1;
+  }
+  for (int i = 0; i < s.nFound; i++) {
+    const Found& f = s.found[i];
+    if (f.c.qc1 >= q0 && f.c.qc1 > qBlock) continue;
+    accept_Case(f, s);
+  }
 }
 
 // ---- the elements: gate, then the link case and (for the last link) the tip case
@@ -268,16 +338,16 @@ struct ElementRow {
   const char* gateFmt;  // trace line of the gate: k, flag
   const CaseRow* link;  // nullptr: the link body is not tried
   const CaseRow* tip;
-  bool firstEnds;  // the first admissible tip contact ends the kind
+  const CaseRow* rim;  // the end of a link that has a next one; nullptr: not tried
 };
 
 const ElementRow kElements[] = {
     {"\n☆☆------------- (1) 稜との接触計算始め ----------------------☆☆", 12, gate_Edge,
-     "\n  稜k=%d sgnEDGEC=%c", &kCases[caseLE], &kCases[caseTE], false},
+     "\n  稜k=%d sgnEDGEC=%c", &kCases[caseLE], &kCases[caseTE], &kCases[caseRE]},
     {"\n☆☆============== (3) 頂点との接触計算始め ===================☆☆", 8, gate_Vertex,
-     "\n  頂点k=%d sgnWPNTC=%c", &kCases[caseLP], &kCases[caseTP], false},
+     "\n  頂点k=%d sgnWPNTC=%c", &kCases[caseLP], &kCases[caseTP], nullptr},
     {"\n☆☆=============== (5) 面との接触計算始め ====================☆☆", 6, gate_Face,
-     "\n  面k=%d sgnFACEC=%c", nullptr, &kCases[caseTF], true},
+     "\n  面k=%d sgnFACEC=%c", nullptr, &kCases[caseTF], &kCases[caseRF]},
 };
 
 }  // namespace
@@ -287,24 +357,38 @@ int FingerCuboidContact2(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW,
   const bool tip = Mode.sgnLT != 'L';
   const double qSaved = Ang.qqf[n][m];
   const char drawSaved = Cont.sgnCONTDraw[n][m];
-  Search s{n, m, Best{}, RC, NF, NW};
+  // The link starts where the step found it.
+  Search s{n, m, {tip, qSaved, LinkInCuboid(qSaved)}, Best{}, RC, NF, NW, {}, 0};
 
   if (trcCuboid > 0)
     con_printf("\n☆=========直方体の接触 FingerCuboidContact2()始め [n,m]=[%d %d]========☆", n, m);
   for (const ElementRow& e : kElements) {
-    if (!e.link && !tip) continue;
+    if (!e.link && !tip) {
+      // A link with a next one meets a face only with the rim of its end; the face gate is
+      // the fingertip's, so it is neither asked nor written.
+      if (e.rim)
+        for (int k = 0; k < e.count; k++) {
+          Candidate r;
+          solve_Case(*e.rim, k, r, s);
+        }
+      continue;
+    }
     if (trcCuboid > 0) con_printf("%s", e.header);
     for (int k = 0; k < e.count; k++) {
       const char gate = e.gate(k);
       if (trcCuboid > 0) con_printf(e.gateFmt, k, gate);
       if (gate != 'y') continue;
       Candidate c;
-      if (e.link) try_Case(*e.link, k, c, s);
-      if (!tip) continue;
-      const int sol = try_Case(*e.tip, k, c, s);
-      if (e.firstEnds && sol == 1 && CubFlags.sgnInter != 'I') break;
+      if (e.link) solve_Case(*e.link, k, c, s);
+      if (tip) {
+        solve_Case(*e.tip, k, c, s);
+      } else if (e.rim) {
+        Candidate r;
+        solve_Case(*e.rim, k, r, s);
+      }
     }
   }
+  choose_Best(s);
 
   const Best& b = s.b;
   if (b.ContSol2 > 0) store_Contact(n, m, RC, NF, NW);

@@ -1,8 +1,11 @@
 #include <cmath>
 
+#include "base/state.h"
 #include "cuboid/cuboid.h"
+#include "geom/geom.h"
 #include "grasp/records.h"
 #include "hand/hand.h"
+#include "work/overlap.h"
 #include "work/work.h"
 
 namespace gs {
@@ -35,7 +38,22 @@ char FinCubInterfer(double qc, double L1) {
     const int i1 = (a + 1) % 3, i2 = (a + 2) % 3;
     if (inside(i1, X[i1]) && inside(i2, X[i2])) return 'I';
   }
-  return EdgeInterfer(RF, mf, L1);
+  if (EdgeInterfer(RF, mf, L1) == 'I') return 'I';
+  // The axis alone misses a body that runs along a face, in its plane or just outside it, and
+  // an edge that passes the link beside or behind the joint: ask the solids themselves.
+  return LinkInCuboid(qc) ? 'I' : 'O';
+}
+
+bool LinkInCuboid(double qc) {
+  // A link with a next one reaches as far as that one's fingertip while it is straight.
+  const bool last = Mode.sgnLT == 'T';
+  const FingerElement e{Link.JM,
+                        MatVec(Link.Efm, {std::cos(qc), std::sin(qc), 0.0}),
+                        last ? lFin : 2.0 * lFin,
+                        aFin,
+                        false,
+                        true};
+  return ElementInWork(e, Work, kInWorkDepth);
 }
 
 char EdgeInterfer(const Vec3& RF, const Vec3& mf, double L1) {
