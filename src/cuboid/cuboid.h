@@ -24,7 +24,7 @@ extern thread_local CuboidSearchFlags CubFlags;
 // Returns ContSol2: 0 none (qc = 1000), 1 a contact of this link, 2+ beyond the link.
 int FingerCuboidContact2(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW, int& ContSol2);
 // The candidate cases, in the order of the case table.
-enum CuboidCase { caseLE, caseTE, caseLP, caseTP, caseTF, caseRE, caseRF };
+enum CuboidCase { caseLE, caseTE, caseLP, caseTP, caseTF };
 // Link-body codes up to this one place the contact on the straight next link (L1 <= 2 lFin).
 constexpr int kCodeNextLink = 3;
 // Does a candidate of code sol stand for a part of the finger? Code 1 always; beyond the
@@ -66,15 +66,6 @@ int LinkEdgeSkew(const Vec3& E0, const Vec3& E1, double& qc, double& L1, double&
                  Vec3& NF, Vec3& NW);  // edge crossing the plane of motion
 int LinkEdgeFlat(const Vec3& E0, const Vec3& E1, double& qc, double& L1, double& L2, Vec3& RC,
                  Vec3& NF, Vec3& NW);  // edge parallel to it: touched at an end point
-
-// The rim of the link's flat far end (radius aFin about lFin*mm(q), square to the link): where
-// it first touches the edge E0-E1 (L2 along it), or the face with corners F0, F1, F3 around F0
-// and outward normal N, closing from just below 0. A link with a next one ends there; a last
-// link's rim lies in its fingertip. Returns 1 (qc, RC, NF, NW; qc = 1000 otherwise) or 0.
-int LinkRimEdgeContact(const Vec3& E0, const Vec3& E1, double& qc, double& L2, Vec3& RC, Vec3& NF,
-                       Vec3& NW);
-int LinkRimFaceContact(const Vec3& F0, const Vec3& F1, const Vec3& F3, const Vec3& N, double& qc,
-                       Vec3& RC, Vec3& NF, Vec3& NW);
 
 // ---- interference (work frame of the cuboid, from Link, Work)
 // 'I' when the link axis at angle qc passes through the cuboid anywhere but at the contact

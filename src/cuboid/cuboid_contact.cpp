@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 
 #include "base/console.h"
 #include "base/hooks.h"
@@ -213,18 +214,6 @@ int solve_TF(int k, Candidate& c) {
   return TipFaceCont(F[0], F[1], F[2], F[3], WLink.WNORMG[k], c.qc1, c.RC1, c.NF1, c.NW1);
 }
 
-int solve_RE(int k, Candidate& c) {
-  c.LL1 = lFin;
-  return LinkRimEdgeContact(WLink.WEDGEG[k][0], WLink.WEDGEG[k][1], c.qc1, c.LL2, c.RC1, c.NF1,
-                            c.NW1);
-}
-int solve_RF(int k, Candidate& c) {
-  const Vec3* F = WLink.WFACEG[k];
-  c.LL1 = lFin;
-  c.LL2 = 0.0;
-  return LinkRimFaceContact(F[0], F[1], F[3], WLink.WNORMG[k], c.qc1, c.RC1, c.NF1, c.NW1);
-}
-
 struct CaseRow {
   CuboidCase rule;  // the case this row is
   int (*solve)(int k, Candidate& c);
@@ -248,17 +237,10 @@ constexpr CaseRow kCases[] = {
      "\n☆●k=%d/8 T-P後 解の置き換え sol=%d *qc=%6.3f→qc1=%6.3f●☆"},
     {caseTF, solve_TF, "T-F", 'T', 'T', 'F', 'N',
      "\n☆●k=%d/6 T-F後 解の置き換え sol=%d *qc=%6.3f→qc1=%6.3f●☆"},
-    // The rim of a link's end, on a link that has a next one; finding nothing, it leaves the
-    // verdict as it was.
-    {caseRE, solve_RE, "R-E", 'L', 'l', 'E', 0,
-     "\n☆●k=%d/12 R-E後 解の置き換え sol=%d *qc=%6.3f→qc1=%6.3f●☆"},
-    {caseRF, solve_RF, "R-F", 'L', 'l', 'F', 0,
-     "\n☆●k=%d/6 R-F後 解の置き換え sol=%d *qc=%6.3f→qc1=%6.3f●☆"},
 };
 static_assert(kCases[caseLE].rule == caseLE && kCases[caseTE].rule == caseTE &&
                   kCases[caseLP].rule == caseLP && kCases[caseTP].rule == caseTP &&
-                  kCases[caseTF].rule == caseTF && kCases[caseRE].rule == caseRE &&
-                  kCases[caseRF].rule == caseRF,
+                  kCases[caseTF].rule == caseTF,
               "kCases is indexed by CuboidCase");
 
 // Solves one case at element k: sentinel or interference verdict, trace, trial display; a
@@ -334,20 +316,22 @@ char gate_Face(int k) {
 struct ElementRow {
   const char* header;  // trace line before the element kind
   int count;
-  char (*gate)(int k);  // writes its flag; 'y' tries the element
+  char (*gate)(int k);  // writes its flag
+  const char* tries;    // the flags that try the element
   const char* gateFmt;  // trace line of the gate: k, flag
   const CaseRow* link;  // nullptr: the link body is not tried
   const CaseRow* tip;
-  const CaseRow* rim;  // the end of a link that has a next one; nullptr: not tried
 };
 
 const ElementRow kElements[] = {
-    {"\n☆☆------------- (1) 稜との接触計算始め ----------------------☆☆", 12, gate_Edge,
-     "\n  稜k=%d sgnEDGEC=%c", &kCases[caseLE], &kCases[caseTE], &kCases[caseRE]},
-    {"\n☆☆============== (3) 頂点との接触計算始め ===================☆☆", 8, gate_Vertex,
-     "\n  頂点k=%d sgnWPNTC=%c", &kCases[caseLP], &kCases[caseTP], nullptr},
+    {"\n☆☆------------- (1) 稜との接触計算始め ----------------------☆☆", 12, gate_Edge, "y",
+     "\n  稜k=%d sgnEDGEC=%c", &kCases[caseLE], &kCases[caseTE]},
+    {"\n☆☆============== (3) 頂点との接触計算始め ===================☆☆", 8, gate_Vertex, "y",
+     "\n  頂点k=%d sgnWPNTC=%c", &kCases[caseLP], &kCases[caseTP]},
     {"\n☆☆=============== (5) 面との接触計算始め ====================☆☆", 6, gate_Face,
-     "\n  面k=%d sgnFACEC=%c", nullptr, &kCases[caseTF], &kCases[caseRF]},
+     // A face that reaches the slab is tried even where its sides miss the plane of motion:
+     // the fingertip bulges out of that plane by its radius.
+     "yn", "\n  面k=%d sgnFACEC=%c", nullptr, &kCases[caseTF]},
 };
 
 }  // namespace
@@ -363,29 +347,15 @@ int FingerCuboidContact2(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW,
   if (trcCuboid > 0)
     con_printf("\n☆=========直方体の接触 FingerCuboidContact2()始め [n,m]=[%d %d]========☆", n, m);
   for (const ElementRow& e : kElements) {
-    if (!e.link && !tip) {
-      // A link with a next one meets a face only with the rim of its end; the face gate is
-      // the fingertip's, so it is neither asked nor written.
-      if (e.rim)
-        for (int k = 0; k < e.count; k++) {
-          Candidate r;
-          solve_Case(*e.rim, k, r, s);
-        }
-      continue;
-    }
+    if (!e.link && !tip) continue;
     if (trcCuboid > 0) con_printf("%s", e.header);
     for (int k = 0; k < e.count; k++) {
       const char gate = e.gate(k);
       if (trcCuboid > 0) con_printf(e.gateFmt, k, gate);
-      if (gate != 'y') continue;
+      if (!std::strchr(e.tries, gate)) continue;
       Candidate c;
       if (e.link) solve_Case(*e.link, k, c, s);
-      if (tip) {
-        solve_Case(*e.tip, k, c, s);
-      } else if (e.rim) {
-        Candidate r;
-        solve_Case(*e.rim, k, r, s);
-      }
+      if (tip) solve_Case(*e.tip, k, c, s);
     }
   }
   choose_Best(s);

@@ -1,5 +1,4 @@
 #include <cmath>
-#include <initializer_list>
 
 #include "contact/tip_edge_face.h"
 #include "contact/tolerances.h"
@@ -176,96 +175,6 @@ int LinkEdgeFlat(const Vec3& E0, const Vec3& E1, double& qc, double& L1, double&
   L2 = (pick == 0) ? 0.0 : len;
   NW = VecNeg(NF);
   return FootClass(L1, kFootLink5);
-}
-
-// ---- the rim of the link's flat end
-
-namespace {
-// rad: the rim cases take angles from here on, as the edge bounds do once clamped.
-constexpr double kRimFrom = -eps1e3;
-// 1 - u^2 below this: the end disk lies flat against the face, which its rim does not lead.
-constexpr double kRimFlat = 1e-12;
-
-double wrap_Angle(double q) {
-  if (q > PI) return q - PI2;
-  if (q <= -PI) return q + PI2;
-  return q;
-}
-}  // namespace
-
-int LinkRimEdgeContact(const Vec3& E0, const Vec3& E1, double& qc, double& L2, Vec3& RC, Vec3& NF,
-                       Vec3& NW) {
-  qc = kNoAngle;
-  const double len = VecNorm(VecSub(E1, E0));
-  const Vec3 u = VecUnit(VecSub(E1, E0));
-  // The rim is where the sphere |X| = R meets the plane X.mm(q) = lFin, so it can touch the
-  // edge only at the (fixed) points where the edge pierces that sphere.
-  const double R2 = lFin * lFin + aFin * aFin;
-  const double b = VecDot(E0, u), disc = b * b - (VecDot(E0, E0) - R2);
-  if (disc < 0.0) return 0;
-  bool found = false;
-  for (double t : {-b - std::sqrt(disc), -b + std::sqrt(disc)}) {
-    if (t < 0.0 || t > len) continue;
-    const Vec3 X = VecAdd(E0, VecScale(t, u));
-    const double rho = std::hypot(X.x, X.y);
-    if (rho < lFin) continue;
-    // The rim reaches X on its leading side.
-    const double q = snap_Zero(wrap_Angle(std::atan2(X.y, X.x) - std::acos(lFin / rho)));
-    if (q < kRimFrom || (found && q >= qc)) continue;
-    const Vec3 e = mm(q);
-    const Vec3 r = VecScale(1.0 / aFin, VecSub(X, VecScale(lFin, e)));  // out of the rim
-    const double ue = VecDot(u, e), ur = VecDot(u, r);
-    if (ue * ur > 0.0) continue;  // the edge runs into the link's end, not past it
-    // The common normal lies between the side's and the end face's normals.
-    Vec3 n = VecAdd(VecScale(std::fabs(ue), r), VecScale(std::fabs(ur), e));
-    if (VecDot(n, n) < kRimFlat) n = VecAdd(r, e);
-    found = true;
-    qc = q;
-    L2 = t;
-    RC = X;
-    NF = VecUnit(n);
-    NW = VecNeg(NF);
-  }
-  return found ? 1 : 0;
-}
-
-int LinkRimFaceContact(const Vec3& F0, const Vec3& F1, const Vec3& F3, const Vec3& N, double& qc,
-                       Vec3& RC, Vec3& NF, Vec3& NW) {
-  qc = kNoAngle;
-  const double rhoN = std::hypot(N.x, N.y);
-  if (rhoN < eps1e7) return 0;  // a face parallel to the plane of motion: never led into
-  // The rim point deepest along -N has the height lFin u - aFin sqrt(1 - u^2) over the plane
-  // N.x = c, with u = N.mm(q); it touches where that height is c.
-  const double c = VecDot(N, F0), R2 = lFin * lFin + aFin * aFin;
-  const double disc = R2 - c * c;
-  if (disc < 0.0) return 0;
-  const Vec3 u1 = VecUnit(VecSub(F1, F0)), u2 = VecUnit(VecSub(F3, F0));
-  const double len1 = VecNorm(VecSub(F1, F0)), len2 = VecNorm(VecSub(F3, F0));
-  const double psi = std::atan2(N.y, N.x);
-  bool found = false;
-  for (double sgn : {-1.0, 1.0}) {
-    const double uu = (c * lFin + sgn * aFin * std::sqrt(disc)) / R2;
-    if (lFin * uu - c < 0.0 || std::fabs(uu) > rhoN || 1.0 - uu * uu < kRimFlat) continue;
-    for (double side : {-1.0, 1.0}) {
-      const double q = snap_Zero(wrap_Angle(psi + side * std::acos(uu / rhoN)));
-      if (q < kRimFrom || (found && q >= qc)) continue;
-      const Vec3 e = mm(q);
-      // Approaching the plane as q grows: the height falls.
-      const double dudq = -N.x * std::sin(q) + N.y * std::cos(q);
-      const double w = std::sqrt(1.0 - uu * uu);
-      if ((lFin + aFin * uu / w) * dudq >= 0.0) continue;
-      const Vec3 X = VecSub(VecScale(lFin, e), VecScale(aFin / w, VecSub(N, VecScale(uu, e))));
-      const Vec3 d = VecSub(X, F0);
-      const double s = VecDot(d, u1), t = VecDot(d, u2);
-      if (s < 0.0 || s > len1 || t < 0.0 || t > len2) continue;
-      found = true;
-      qc = q;
-      RC = X;
-      NW = N;
-      NF = VecNeg(N);
-    }
-  }
-  return found ? 1 : 0;
 }
 
 }  // namespace gs
