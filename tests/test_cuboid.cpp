@@ -14,7 +14,10 @@
 #include "app/model_state.h"
 #include "contact/tip_edge_face.h"
 #include "cuboid/cuboid.h"
+#include "app/keyboard.h"
 #include "fixture.h"
+#include "reference/reference.h"
+#include "work/overlap.h"
 
 using namespace gs;
 using gstest::CountRedraw;
@@ -792,4 +795,153 @@ TEST_F(CuboidTest, ContactIsStoredAtTheLinkAskedForNotTheCurrentStep) {
   gstest::ExpectVec(Cont.NWA[1][1], NW, gstest::kExact, "work normal at (1, 1)");
   gstest::ExpectVec(Cont.CPNTA[3][3], marker, 0.0, "(3, 3) untouched");
   gstest::ExpectVec(Cont.NWA[3][3], marker, 0.0, "(3, 3) untouched");
+}
+
+// ---- scenes where the rules as first written went wrong, against the independent reference
+
+namespace {
+
+struct Scene {
+  const char* name;
+  const char* keys;  // hand, work and pose by keys; or, when null, the fields below
+  char hand;         // with move, turn, j2: the scene set as the property test sets it
+  Vec3 move;         // added to the cuboid's default position (mm)
+  Mat3 turn;         // the cuboid turned about its own centre
+  double j2, j3;     // first-joint angles of fingers 2 and 3 (rad)
+  int n, m;          // the step looked at
+  int sol;           // what it gives now
+  const char* pair;
+};
+
+StepLog g_scene[6];
+int g_nscene = 0;
+void log_Scene(const StepResult& r) {
+  if (g_nscene < 6) {
+    g_scene[g_nscene].r = r;
+    std::memcpy(g_scene[g_nscene].pair, Cont.ContPair[r.n][r.m], sizeof g_scene[0].pair);
+  }
+  g_nscene++;
+}
+
+void type(const std::string& keys) {
+  for (char k : keys) keyboard(static_cast<unsigned char>(k), 0, 0);
+}
+
+}  // namespace
+
+TEST_F(CuboidTest, MendedScenesGiveTheFirstTouch) {
+  const Mat3 I = MatIdentity();
+  const Scene scenes[] = {
+      // A vertex contact (L P 4 1) was taken at 2.216 through the cuboid's face lying in the
+      // plane of motion; the link's own first touch is at 2.143, where the straight next link
+      // already lies in the cuboid: the link stops before that, where nothing is in the way.
+      {"vertex contact through a face",
+       nullptr,
+       '4',
+       {28.302876177250226, 34.254693350481759, -35.805060515776141},
+       Rx(8 * PI / 100),
+       0.0,
+       0.0,
+       3,
+       2,
+       5,
+       "l E 7 5"},
+      // A link-edge position beyond the last link (l E, code 2) displaced the fingertip's edge
+      // contact; a tip-vertex contact through the cuboid (T P 7 1) then won.
+      {"fingertip edge contact kept",
+       nullptr,
+       '3',
+       {26.04379328659428, 18.646014065679985, -24.793293579238874},
+       Rx(2 * PI / 100),
+       -0.52276758121558142,
+       0.0,
+       3,
+       3,
+       1,
+       "T E 7 1"},
+      // A link-edge contact (L E 5 1) through the cuboid: the straight next link touches a
+      // vertex first.
+      {"link edge contact through the cuboid",
+       nullptr,
+       '4',
+       {-32.419861779723171, 36.666237333687803, 18.859789024810524},
+       MatRows({-0.40564328092071555, 0.4890663474283275, 0.77218368051713693},
+               {-0.58098188387551464, 0.51423202104967081, -0.63089260507286715},
+               {-0.70562991663643015, -0.70454207563514992, 0.075543923695947868}),
+       -0.34666721267922679,
+       0.0,
+       1,
+       1,
+       2,
+       "l P 6 2"},
+      // The face the fingertip meets first reaches the slab but not the plane of motion, and
+      // was never tried; the tip went on into an edge (T E 3 1 inside).
+      {"face beside the plane of motion",
+       nullptr,
+       '1',
+       {49.320117175535358, -1.9516092012234836, -34.108223780596589},
+       MatRows({0.1335892654626627, 0.05622054613012184, 0.9894408311495827},
+               {-0.92087761667010604, -0.36192442658216417, 0.1448969446163611},
+               {0.36624899080971052, -0.9305105908242004, 0.0034230242280917089}),
+       0.0,
+       0.55003494338401759,
+       1,
+       2,
+       1,
+       "T F 0 1"},
+      // A face whose side is nearly flat: the tip was left 1e-5 mm in the face.
+      {"nearly flat side of a face", "H1W4MZRqrzZyYxpYPyA", 0, {}, I, 0.0, 0.0, 2, 3, 1, "T F 1 1"},
+  };
+  set_StepHook(log_Scene);
+  for (const Scene& sc : scenes) {
+    SCOPED_TRACE(sc.name);
+    start_Model();
+    trcCuboid = 0;
+    sgnTrace = 0;
+    if (sc.keys) {
+      type(sc.keys);
+    } else {
+      type(std::string("H") + sc.hand + "W4");
+      Work.rwG = VecAdd(Work.rwG, sc.move);
+      Work.EwG = MatMul(Work.EwG, sc.turn);
+      set_Work('4', Work.rwG, Work.EwG);
+      set_CuboidA(Work.rwG, Work.EwG);
+      Ang.qq0[2][1] = sc.j2;
+      Ang.qq0[3][1] = sc.j3;
+      reset_Grasp();
+      type("A");
+    }
+    ASSERT_EQ(Mode.sgnInter0, 'Y');
+    g_nscene = 0;
+    double q[4] = {};
+    type("ssssss");
+    ASSERT_EQ(g_nscene, 6);
+    const StepLog* st = nullptr;
+    for (const StepLog& l : g_scene)
+      if (l.r.n == sc.n && l.r.m == sc.m) st = &l;
+    ASSERT_NE(st, nullptr);
+    char pair[32];
+    std::snprintf(pair, sizeof pair, "%c %c %d %d", st->pair[0], st->pair[1], st->pair[2],
+                  st->pair[3]);
+    EXPECT_EQ(st->r.sol, sc.sol);
+    EXPECT_EQ(std::string(pair), sc.pair);
+    EXPECT_FALSE(st->r.start_overlap);
+
+    // The reference, in the frame of the step: the finger at its angles before the step.
+    for (int k = 0; k <= 3; k++) q[k] = Ang.qqf[sc.n][k];
+    q[sc.m] = st->r.q0;
+    Vec3 JM;
+    Mat3 Efm;
+    gsref::LinkFrameOf(sc.n, sc.m, q, JM, Efm);
+    const gsref::WorkSolid w =
+        gsref::ToFrame(gsref::WorkFromModel('4', Work.rwG, Work.EwG), JM, Efm);
+    const gsref::Element e = gsref::ElementOf(sc.n, sc.m, st->r.sgnLT);
+    const gsref::Touch first = gsref::FirstTouch(e, w, st->r.q0, PI);
+    ASSERT_TRUE(first.found);
+    EXPECT_FALSE(gsref::ElementInside(e, st->r.qc, w, kInWorkDepth));
+    if (sc.sol == 1)
+      EXPECT_NEAR(st->r.qc, first.q, 1e-6);
+    else
+      EXPECT_LT(st->r.qc, first.q);  // the finger stops before the link's own touch
+  }
 }

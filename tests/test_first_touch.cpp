@@ -283,11 +283,10 @@ TEST_P(FirstTouch, OverRandomScenes) {
 }
 
 // TODO(first touch): make the cylinder and the cone strict once their fixes are in.
-// The cuboid's fixes are done separately; it stays a report until then.
 INSTANTIATE_TEST_SUITE_P(
     Works, FirstTouch,
     ::testing::Values(WorkCase{"sphere", '1', 11, true}, WorkCase{"cylinder", '2', 12, false},
-                      WorkCase{"cone", '3', 13, false}, WorkCase{"cuboid", '4', 14, false}),
+                      WorkCase{"cone", '3', 13, false}, WorkCase{"cuboid", '4', 14, true}),
     [](const ::testing::TestParamInfo<WorkCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

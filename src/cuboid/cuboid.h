@@ -11,11 +11,13 @@ namespace gs {
 
 // Gate flags and the latest interference verdict of the cuboid search; kept between calls.
 // Indexed by the edge and face numbers of the work's tables.
-// written by FingerCuboidContact2 (sgnInter from FinCubInterfer, or 'I' / 'N' where a case
-// settles it without the test)
+// written by FingerCuboidContact2 (sgnInter from FinCubAxisInterfer, or 'I' / 'N' where a
+// case settles it without the test; the solids themselves are asked only when the choice needs
+// them)
 struct CuboidSearchFlags {
   char sgnEDGEC[12];  // per edge: 'y' may be touched in the slab |z| <= aFin, 'n' not
-  char sgnFACEC[6];   // per face: 'y' tried, 'n' or 'z' (does not reach the slab) skipped
+  char sgnFACEC[6];   // per face: 'y' crosses the plane of motion facing the joint axis, 'n'
+                      // not, 'z' does not reach the slab; 'y' and 'n' are tried
   char sgnInter;      // 'I' interference, 'O' none, 'N' no candidate
 };
 extern thread_local CuboidSearchFlags CubFlags;
@@ -34,7 +36,7 @@ bool CuboidReaches(int sol, bool tip);
 struct CuboidStep {
   bool tip;       // the last link: nothing of the finger lies beyond it
   double q0;      // the link's start angle (rad)
-  bool startsIn;  // the link (LinkInCuboid) lies in the cuboid at q0
+  bool startsIn;  // the link (LinkInCuboid) lies in the cuboid at q0; asked only below q0
 };
 // The replacement rule, the same for every case: does a candidate (code sol, angle qc1,
 // interference verdict sgnInter) replace the best so far (code ContSol2, angle qc)? The finger's
@@ -72,11 +74,15 @@ int LinkEdgeFlat(const Vec3& E0, const Vec3& E1, double& qc, double& L1, double&
 // position L1 along it (lFin for the fingertip), or when the link lies in it (LinkInCuboid);
 // else 'O'.
 char FinCubInterfer(double qc, double L1);
+// The axis alone: 'I' when the joint lies in the cuboid, the axis pierces a face within
+// lFin + aFin or an edge comes within aFin of it within lFin, all but at L1; else 'O'.
+char FinCubAxisInterfer(double qc, double L1);
 // The link at angle qc lies in the cuboid (Link, Work, sgnLT): a last link ('T') with its
 // fingertip, a link with a next one together with that straight next link and its fingertip,
 // for which it stands until that one is computed. The joint's ball is left out: turning does
-// not move it.
-bool LinkInCuboid(double qc);
+// not move it. NW: the work's normal at a contact there (link frame), a likely separating
+// direction to try first.
+bool LinkInCuboid(double qc, const Vec3* NW = nullptr);
 char EdgeInterfer(const Vec3& RF, const Vec3& mf, double L1);  // RF, mf in work coordinates
 
 }  // namespace gs

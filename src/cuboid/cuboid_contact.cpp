@@ -1,4 +1,5 @@
 #include <cmath>
+#include <utility>
 #include <cstring>
 
 #include "base/console.h"
@@ -251,7 +252,7 @@ int solve_Case(const CaseRow& row, int k, Candidate& c, Search& s) {
     c.qc1 = kNoAngle;
     if (row.noVerdict) CubFlags.sgnInter = row.noVerdict;
   } else {
-    CubFlags.sgnInter = FinCubInterfer(c.qc1, c.LL1);
+    CubFlags.sgnInter = FinCubAxisInterfer(c.qc1, c.LL1);
   }
   trace_Candidate(row.tag, k, sol, c.qc1, c.LL1, c.LL2);
   show_Candidate(s.n, s.m, c.qc1);
@@ -284,18 +285,42 @@ void accept_Case(const Found& f, Search& s) {
   }
 }
 
-// The choice among the kept solutions, in the order they were found. Where the link already
-// lies in the cuboid (a verdict 'I'), it went through the cuboid to reach anything beyond.
+// The choice among the kept solutions. They are taken in the order in which the joint reaches
+// them, closing first; the solids are asked about a solution (LinkInCuboid) only when it could
+// still win. Where the link lies in the cuboid, it went through the cuboid to reach anything
+// beyond: the closing ones stop there.
 void choose_Best(Search& s) {
   const double q0 = s.step.q0 - kZeroAngle;
+  int order[kMaxFound];
+  for (int i = 0; i < s.nFound; i++) order[i] = i;
+  auto key = [&](int i) {
+    const double q = s.found[i].c.qc1;
+    return q >= q0 ? q - q0 : PI2 + (q0 - q);  // opening ones after every closing one
+  };
+  for (int i = 1; i < s.nFound; i++)  // a few dozen at most: insertion, stable
+    for (int j = i; j > 0 && key(order[j]) < key(order[j - 1]); j--)
+      std::swap(order[j], order[j - 1]);
+
+  bool startsAsked = false;
   double qBlock = kNoAngle;
   for (int i = 0; i < s.nFound; i++) {
-    const Found& f = s.found[i];
-    if (f.inter == 'I' && f.c.qc1 >= q0 && f.c.qc1 < qBlock) qBlock = f.c.qc1;
-  }
-  for (int i = 0; i < s.nFound; i++) {
-    const Found& f = s.found[i];
-    if (f.c.qc1 >= q0 && f.c.qc1 > qBlock) continue;
+    Found& f = s.found[order[i]];
+    const bool closing = f.c.qc1 >= q0;
+    if (closing && f.c.qc1 > qBlock) continue;
+    // A winner of the first class that the joint reaches closing is not displaced any more.
+    if (closing && s.b.ContSol2 > 0 && s.b.qc >= q0 && CuboidReaches(s.b.ContSol2, s.step.tip) &&
+        f.c.qc1 > s.b.qc)
+      break;
+    if (!closing && s.b.ContSol2 > 0 && s.b.qc >= q0) break;  // closing ones come first
+    if (!closing && !startsAsked) {
+      s.step.startsIn = LinkInCuboid(s.step.q0);
+      startsAsked = true;
+    }
+    if (f.inter != 'I' && LinkInCuboid(f.c.qc1, &f.c.NW1)) f.inter = 'I';
+    if (f.inter == 'I') {
+      if (closing && f.c.qc1 < qBlock) qBlock = f.c.qc1;
+      continue;
+    }
     accept_Case(f, s);
   }
 }
@@ -342,7 +367,7 @@ int FingerCuboidContact2(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW,
   const double qSaved = Ang.qqf[n][m];
   const char drawSaved = Cont.sgnCONTDraw[n][m];
   // The link starts where the step found it.
-  Search s{n, m, {tip, qSaved, LinkInCuboid(qSaved)}, Best{}, RC, NF, NW, {}, 0};
+  Search s{n, m, {tip, qSaved, false}, Best{}, RC, NF, NW, {}, 0};
 
   if (trcCuboid > 0)
     con_printf("\n☆=========直方体の接触 FingerCuboidContact2()始め [n,m]=[%d %d]========☆", n, m);

@@ -59,7 +59,7 @@ int FinWrkContact(double* q, char WORK1, const Vec3& rwG, const Mat3& EwG, doubl
   set_WorkG(n, m, WORK1, q, rwG, EwG, WLink.RWG, WLink.EWG);
   // A first-joint check cannot see a link that starts in the work; its result is then no
   // first touch, and says so.
-  const bool inWork0 = ElementInWork(LinkElement(n, m, q), Work, kInWorkDepth);
+  const bool inWork0 = ElementInWork(LinkElement(n, m, Link.JM, Link.Efm, q0), Work, kInWorkDepth);
   Cont.sgnInWork0[n][m] = inWork0 ? 'y' : 'n';
 
   double qc = PI2;

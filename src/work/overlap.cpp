@@ -186,6 +186,29 @@ bool SolidsMeet(const Solid& A, const Solid& B, const Vec3& inA, const Vec3& inB
   return VecDot(v, v) <= kMeet;
 }
 
+// A ball (base frame) that holds the work.
+void BoundingBall(const WorkState& w, Vec3& c, double& R) {
+  const Vec3 axis = MatCol(w.EwG, 2);
+  switch (w.WORK1) {
+    case '2':
+      c = VecAdd(w.rwG, VecScale(w.hCyl / 2.0, axis));
+      R = std::hypot(w.aCyl, w.hCyl / 2.0);
+      return;
+    case '3':
+      c = VecAdd(w.rwG, VecScale(w.hCone / 2.0, axis));
+      R = std::hypot(w.aCone, w.hCone / 2.0);
+      return;
+    case '4':
+      c = w.rwG;
+      R = 0.5 * std::sqrt(w.aCub * w.aCub + w.bCub * w.bCub + w.cCub * w.cCub);
+      return;
+    default:
+      c = w.rwG;
+      R = w.aSph;
+      return;
+  }
+}
+
 Vec3 ToWork(const WorkState& w, const Vec3& p) {
   return MatTVec(w.EwG, VecSub(p, w.rwG));
 }
@@ -229,9 +252,13 @@ double LocalDistance(const WorkState& w, const Vec3& p) {
 
 FingerElement LinkElement(int n, int m, const double* q) {
   FinPose(n, Hand.NJ[n], q);
+  return LinkElement(n, m, Pose.J[m], Pose.EJ[m], q[m]);
+}
+
+FingerElement LinkElement(int n, int m, const Vec3& JM, const Mat3& Efm, double q) {
   FingerElement e;
-  e.joint = Pose.J[m];
-  e.dir = MatVec(Pose.EJ[m], {std::cos(q[m]), std::sin(q[m]), 0.0});
+  e.joint = JM;
+  e.dir = MatVec(Efm, {std::cos(q), std::sin(q), 0.0});
   e.length = VecNorm(Hand.LV[n][m + 1]);
   e.radius = aFin;
   e.ball = true;
@@ -243,9 +270,18 @@ double WorkDistance(const WorkState& w, const Vec3& p) {
   return LocalDistance(w, ToWork(w, p));
 }
 
-bool ElementInWork(const FingerElement& e, const WorkState& w, double depth) {
+bool ElementInWork(const FingerElement& e, const WorkState& w, double depth, const Vec3* apart) {
   const double r = e.radius - depth;
   if (r <= 0.0) return false;
+  {
+    // Far apart: the axis segment stays clear of the work's bounding ball by more than r.
+    Vec3 c;
+    double R;
+    BoundingBall(w, c, R);
+    const Vec3 d = VecSub(c, e.joint);
+    const double t = std::min(e.length, std::max(0.0, VecDot(d, e.dir)));
+    if (VecNorm(VecSub(d, VecScale(t, e.dir))) > R + e.radius) return false;
+  }
   const Vec3 tipA = VecAdd(e.joint, VecScale(e.length, e.dir));
   if (e.ball && WorkDistance(w, e.joint) < r) return true;
   if (e.tip && WorkDistance(w, tipA) < r) return true;
@@ -291,6 +327,12 @@ bool ElementInWork(const FingerElement& e, const WorkState& w, double depth) {
       work.kind = SolidKind::Box;
       work.half = {w.aCub / 2.0, w.bCub / 2.0, w.cCub / 2.0};
       break;
+  }
+  if (apart) {
+    // A plane normal to it separates them when the body's lowest point along it lies above the
+    // work's highest.
+    const Vec3 n = MatTVec(w.EwG, *apart);
+    if (VecDot(n, Support(rod, VecNeg(n))) > VecDot(n, Support(work, n))) return false;
   }
   return SolidsMeet(rod, work, mid, inWork);
 }

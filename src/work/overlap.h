@@ -28,13 +28,18 @@ struct FingerElement {
 // (q[m] the link's own): the joint's ball, the link and, on the last link, the fingertip.
 // Evaluates the finger (FinPose).
 FingerElement LinkElement(int n, int m, const double* q);
+// The same from the joint frame of that link (origin JM, attitude Efm) and the link's angle.
+FingerElement LinkElement(int n, int m, const Vec3& JM, const Mat3& Efm, double q);
 
 // Signed distance of the base-frame point p from the surface of the selected work (mm),
 // negative inside.
 double WorkDistance(const WorkState& w, const Vec3& p);
 
 // True when the element, eroded by depth (mm), still meets the selected work: some point of
-// it lies deeper than depth inside the work.
-bool ElementInWork(const FingerElement& e, const WorkState& w, double depth);
+// it lies deeper than depth inside the work. apart: a unit direction (base frame, out of the
+// work) along which the link body may well lie clear of it, such as the work's normal at a
+// contact; tried first, it spares the general search when it separates them.
+bool ElementInWork(const FingerElement& e, const WorkState& w, double depth,
+                   const Vec3* apart = nullptr);
 
 }  // namespace gs
