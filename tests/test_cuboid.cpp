@@ -225,6 +225,28 @@ TEST(TipFaceCont, TiltedFaceContactLiesOnFaceAndTip) {
   EXPECT_NEAR(VecDot(VecSub(RC, c), N), 0.0, kOnSurfaceTol);
 }
 
+TEST(TipFaceCont, NearlyFlatSideLeavesTheTipOnTheFace) {
+  // The plane x = 45 facing the joint, turned about x so that one side of the face is nearly
+  // parallel to the plane of motion: the general formula divides by that side's slope.
+  struct Case {
+    const char* name;
+    double slope;  // rad
+  } cases[] = {{"flat", 0.0}, {"1.5e-5", 1.5e-5}, {"3e-5", 3e-5}, {"1e-4", 1e-4}};
+  for (const Case& c : cases) {
+    const Mat3 R = Rx(c.slope);
+    auto at = [&](double y, double z) { return VecAdd({45, 0, 0}, MatVec(R, {0, y, z})); };
+    const Vec3 N = MatVec(R, {-1, 0, 0});
+    double qc;
+    Vec3 RC, NF, NW;
+    ASSERT_EQ(TipFaceCont(at(-40, -20), at(-40, 20), at(40, 20), at(40, -20), N, qc, RC, NF, NW), 1)
+        << c.name;
+    const Vec3 T = VecScale(lFin, LinkDir(qc));
+    // Before, the tip centre was off its place by up to 4e-6 mm here.
+    EXPECT_NEAR(gstest::dist(VecAdd(RC, VecScale(aFin, N)), T), 0.0, kRounding) << c.name;
+    EXPECT_NEAR(qc, -0.6435011088, 1e-9) << c.name;
+  }
+}
+
 // ---- link body and fingertip against a vertex or an edge
 
 TEST(FinLinkPntContact, WorkedVertexAndCodes) {

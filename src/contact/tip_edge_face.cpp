@@ -164,7 +164,7 @@ int TipFaceCont(const Vec3& F0, const Vec3& F1, const Vec3& F2, const Vec3& F3, 
   // The tip centres lie where the circle |X| = lFin meets the line in which the moved plane
   // cuts z = 0. The formulas above lose digits when a side of the face is nearly flat (up to
   // 1e-5 mm when |u.z| is near 1e-5), so each point is put back on that circle, on its side
-  // of the line's point nearest the joint.
+  // of the line's point nearest the joint. A point already on it is left as found.
   const double rho2 = N.x * N.x + N.y * N.y, h = VecDot(N, P0);
   const Vec3 X0{h * N.x / rho2, h * N.y / rho2, 0.0};
   const Vec3 along = VecScale(1.0 / std::sqrt(rho2), {-N.y, N.x, 0.0});
@@ -180,7 +180,8 @@ int TipFaceCont(const Vec3& F0, const Vec3& F1, const Vec3& F2, const Vec3& F3, 
   Vec3 C[2];
   for (int i = 0; i < 2; i++) {
     Vec3 X = VecAdd(P0, VecAdd(VecScale(s[i], u1), VecScale(t[i], u2)));
-    if (r2 >= 0.0) {
+    if (r2 >= 0.0 &&
+        (std::fabs(VecNorm(X) - lFin) > kTipOnCircle || std::fabs(X.z) > kTipOnCircle)) {
       X = VecAdd(X0, VecScale(side[i] * std::sqrt(r2), along));
       s[i] = VecDot(VecSub(X, P0), u1);
       t[i] = VecDot(VecSub(X, P0), u2);
