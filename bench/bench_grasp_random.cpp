@@ -1,11 +1,12 @@
 // Whole six-step grasps over a fixed set of random scenes per work: every hand, the
 // work moved and turned, first joints changed. The default poses run no rim search
-// for the cylinder and the cone; these scenes do. Each grasp is timed on its own,
-// and the counters give the mean and the 99th percentile per grasp.
+// for the cylinder and the cone; these scenes do. Each grasp is timed on its own (the
+// thread's CPU time, which a shared machine disturbs less than the wall clock), and the
+// counters give the mean and the 99th percentile per grasp.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -19,6 +20,12 @@ namespace {
 
 constexpr int kScenes = 1000;
 constexpr unsigned kSeed = 4242;
+
+double ThreadMicros() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return 1e6 * t.tv_sec + 1e-3 * t.tv_nsec;
+}
 
 struct Scene {
   char hand;
@@ -84,10 +91,9 @@ void BM_GraspRandom(benchmark::State& state, char work) {
   for (auto _ : state) {
     for (const Scene& s : scenes) {
       SetScene(work, s);
-      const auto t0 = std::chrono::steady_clock::now();
+      const double t0 = ThreadMicros();
       for (int i = 0; i < 6; i++) gs::keyboard('s', 0, 0);
-      const auto t1 = std::chrono::steady_clock::now();
-      us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+      us.push_back(ThreadMicros() - t0);
       contacts += gs::Mode.cntCONTACT;
       benchmark::DoNotOptimize(gs::Ang.qqf);
     }

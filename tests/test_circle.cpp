@@ -576,3 +576,121 @@ TEST_F(CircleTest, LinkRimDriverOnTheWorkedCircle) {
   ExpectVec(NW, VecNeg(NF), 0.0);
   ExpectVec(RC, {30, 5, 0}, kOnSurfaceTol);
 }
+
+// ---- where a rim is first touched
+
+// The two faces that meet at a rim: the work normal must lie between their normals.
+TEST(RimFirstTouch, ContactFromOutside) {
+  const Mat3 E = MatIdentity();  // rim in the xy plane, axis +z; theta = 0 points along +x
+  const double alpha = std::atan2(50.0, 100.0);
+  const RimFaces bottom{{0, 0, 0}, 50, E, -1.0, 0.0}, top{{0, 0, 100}, 50, E, 1.0, 0.0};
+  const RimFaces cone{{0, 0, 0}, 50, E, -1.0, alpha};
+  const Vec3 side{1, 0, 0}, up{0, 0, 1}, down{0, 0, -1}, in{-1, 0, 0};
+  const Vec3 slant{std::cos(alpha), 0, std::sin(alpha)};  // the cone surface's normal there
+  auto mix = [](const Vec3& a, const Vec3& b, double t) {
+    return VecUnit(VecAdd(VecScale(1 - t, a), VecScale(t, b)));
+  };
+  const struct {
+    const char* name;
+    const RimFaces* rim;
+    Vec3 NW;
+    bool outside;
+  } cases[] = {
+      {"bottom rim, side normal", &bottom, side, true},
+      {"bottom rim, disk normal", &bottom, down, true},
+      {"bottom rim, between the two", &bottom, mix(side, down, 0.5), true},
+      {"bottom rim, from above the disk (inside)", &bottom, up, false},
+      {"bottom rim, from the axis side (inside)", &bottom, mix(in, down, 0.3), false},
+      {"top rim, between side and top", &top, mix(side, up, 0.7), true},
+      {"top rim, from below (inside)", &top, mix(side, down, 0.2), false},
+      {"cone rim, between slant and base", &cone, mix(slant, down, 0.5), true},
+      {"cone rim, the slant's own normal", &cone, slant, true},
+      {"cone rim, above the slant (inside)", &cone, mix(slant, up, 0.5), false},
+      {"cone rim, radial is inside the angle", &cone, side, true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RimFromOutside(*c.rim, 0.0, c.NW), c.outside) << c.name;
+  // Turned to another rim point the radial direction turns with it.
+  EXPECT_TRUE(RimFromOutside(bottom, PI / 2, {0, 1, 0}));
+  EXPECT_FALSE(RimFromOutside(bottom, PI / 2, {0, -1, 0}));
+}
+
+// Random rims: a start of the link body is a touch of the rim by the link at its angle, and
+// no rim point lies within the link's reach a little earlier; the same for the fingertip.
+TEST(RimFirstTouch, StartsAreFirstTouches) {
+  start_Model();
+  std::mt19937 g(77);
+  std::uniform_real_distribution<double> U(-1, 1);
+  int links = 0, tips = 0;
+  for (int k = 0; k < 400; k++) {
+    Vec3 z{U(g), U(g), U(g)};
+    if (VecNorm(z) < 0.2) continue;
+    z = VecUnit(z);
+    const Vec3 x = VecUnit(VecCross(z, {0.3, 0.5, 0.7}));
+    const RimFaces r{{40 * U(g), 40 + 30 * U(g), 15 * U(g)},
+                     20 + 15 * (U(g) + 1),
+                     Columns(x, VecCross(z, x), z),
+                     -1.0,
+                     0.0};
+    auto rimAt = [&](double th) {
+      return VecAdd(r.C, VecScale(r.a, VecAdd(VecScale(std::cos(th), x),
+                                              VecScale(std::sin(th), VecCross(z, x)))));
+    };
+    // Smallest distance of the rim from the link's axis segment [0, reach] or the tip centre.
+    auto gap = [&](double q, bool tip) {
+      const Vec3 e{std::cos(q), std::sin(q), 0};
+      double best = 1e300;
+      for (int i = 0; i < 3600; i++) {
+        const Vec3 P = rimAt(PI2 * i / 3600);
+        const double t = tip ? lFin : std::fmin(std::fmax(VecDot(P, e), 0.0), lFin);
+        best = std::fmin(best, VecDist(P, VecScale(t, e)) - aFin);
+      }
+      return best;
+    };
+    double st[4];
+    if (RimLinkStart(r, 0.0, lFin, PI, st)) {
+      links++;
+      const Vec3 e{std::cos(st[0]), std::sin(st[0]), 0};
+      const Vec3 nf{-std::sin(st[0]) * std::cos(st[2]), std::cos(st[0]) * std::cos(st[2]),
+                    std::sin(st[2])};
+      ExpectVec(VecAdd(VecScale(st[1], e), VecScale(aFin, nf)), rimAt(st[3]), 1e-6);
+      EXPECT_GE(st[0], 0.0);
+      EXPECT_LE(st[1], lFin);
+      if (st[0] > 2e-3) {
+        EXPECT_GT(gap(st[0] - 2e-3, false), 0.0) << "rim " << k;
+      }
+    }
+    double s2[2];
+    if (RimTipStart(r, 0.0, PI, s2)) {
+      tips++;
+      EXPECT_NEAR(VecDist(rimAt(s2[1]), VecScale(lFin, Vec3{std::cos(s2[0]), std::sin(s2[0]), 0})),
+                  aFin, 1e-6);
+      if (s2[0] > 2e-3) {
+        EXPECT_GT(gap(s2[0] - 2e-3, true), 0.0) << "rim " << k;
+      }
+    }
+  }
+  EXPECT_GT(links, 40);
+  EXPECT_GT(tips, 20);
+}
+
+// The same direction in (-pi, pi]; a disk whose touching angle comes out below -pi is
+// reported at that direction, not 2 pi further back.
+TEST_F(CircleTest, TipDiskAnglesAreWrapped) {
+  EXPECT_NEAR(WrapAngle(-4.5), -4.5 + PI2, 1e-12);
+  EXPECT_NEAR(WrapAngle(3.5), 3.5 - PI2, 1e-12);
+  EXPECT_EQ(WrapAngle(0.25), 0.25);
+  // The face normal n (of the lower disk, n = -axis) lies along -2.5 rad; the tip meets the
+  // offset plane at -2.5 +- 2.2, and only the second angle (-4.7, that is 1.583) lies over
+  // the disk, which is centred where the tip then is.
+  const double al = -2.5, be = 2.2, q2 = al - be;
+  const Vec3 n{std::cos(al), std::sin(al), 0};
+  const Vec3 T2 = VecScale(lFin, Vec3{std::cos(q2), std::sin(q2), 0});
+  const Vec3 Cf = VecSub(T2, VecScale(aFin, n));
+  const Mat3 E = Columns({0, 0, 1}, VecCross(VecNeg(n), {0, 0, 1}), VecNeg(n));
+  double qc = 0;
+  Vec3 RC, NF, NW;
+  ASSERT_EQ(TipDiskCont('L', Cf, 30.0, E, qc, RC, NF, NW), 1);
+  EXPECT_NEAR(qc, WrapAngle(q2), 1e-9);
+  EXPECT_GT(qc, -PIH);
+  ExpectVec(RC, VecSub(T2, VecScale(aFin, n)), 1e-8);  // the angle from acos: a few 1e-9 mm
+}

@@ -10,8 +10,10 @@
 
 #include "base/hooks.h"
 #include "app/model_state.h"
+#include "contact/ball_sweep.h"
 #include "contact/contact.h"
 #include "fixture.h"
+#include "reference/reference.h"
 
 using namespace gs;
 using gstest::CountRedraw;
@@ -427,6 +429,18 @@ void ExpectOnConeAndFinger(const Vec3& RWG, const Mat3& EWG, char fin, char wrk,
   ExpectVec(NF, VecNeg(NW), kRounding);
 }
 
+// The cone of the tests for the independent reference, in the link frame.
+gsref::WorkSolid RefCone(const Vec3& RWG, const Mat3& EWG) {
+  gsref::WorkSolid w;
+  w.kind = gsref::Solid::Cone;
+  w.origin = RWG;
+  w.axes = EWG;
+  w.radius = aCone;
+  w.height = hCone;
+  return w;
+}
+constexpr double kFirstTouchTol = 1e-6;  // rad: a contact against the reference's first touch
+
 // A table of small poses, each driving one branch of the dispatcher. The path
 // lists the cases in the order they ran, with their codes, "+" where taken.
 TEST(FingerConeContact, Routing) {
@@ -442,31 +456,43 @@ TEST(FingerConeContact, Routing) {
       // clang-format off
       // surface case
       {"surface on the link ends the search",            'T', {-14, 53, 56},    45, -165,   15, " 3=1+",              1, "LFF"},
-      {"surface on the link at a larger angle keeps the apex",
-                                                         'T', {-25, 32, 50},   165,   45, -135, " 1=1+ 3=1",          1, "LPL"},
-      {"surface on the link behind an apex beyond it",   'T', {-18, -12, 46},  -30,  -60,  180, " 1=3+ 3=1 4=1+",     1, "TFF"},
+      // The apex lies behind the start (opening): the surface met closing comes first.
+      {"surface met closing beats an apex behind the start",
+                                                         'T', {-25, 32, 50},   165,   45, -135, " 1=1+ 3=1+",         1, "LFF"},
+      {"surface on the link, the tip's touch behind the start",
+                                                         'T', {-18, -12, 46},  -30,  -60,  180, " 1=3+ 3=1+ 4=1",     1, "LFF"},
       {"surface beyond the link: on to the fingertip",   'T', {-56, 1, -33},    90, -150, -165, " 3=2+ 4=1+",         1, "TFF"},
       {"surface beyond the link: the link goes on",      'L', {59, -64, 26},    75,  -30, -165, " 3=3+ 5=4",          3, "LFF"},
-      {"surface beyond the tip's reach, larger angle",   'T', {-75, 5, 49},    -75,  -45, -135, " 1=1+ 3=3",          1, "LPL"},
-      {"no tangency: the fingertip next",                'T', {23, 22, -41},   -45,  -30,   75, " 3=0 4=1+",          1, "TFF"},
+      {"tip on the surface met closing, the apex behind the start",
+                                                         'T', {-75, 5, 49},    -75,  -45, -135, " 1=1+ 3=3+",         1, "TFF"},
+      // The element lies in the work at its start: the disk met closing wins over the
+      // surface behind the start.
+      {"no tangency: the fingertip next",                'T', {23, 22, -41},   -45,  -30,   75, " 3=0 4=1++",         1, "TDD"},
       {"no tangency: the link goes on to the rim",       'L', {38, 87, 11},     75,  -75,  -90, " 3=0 5=1+",          1, "LCL"},
       {"surface out of reach: straight to the rim",      'T', {-13, 74, 7},     90,  180,  -60, " 5=4+ 7=1+",         1, "TDD"},
       // rim case
       {"rim out of reach: the link finishes",            'L', {-76, -92, -63}, -15,   15,  -15, " 3=0",               0, "NNN"},
-      {"rim on the link taken at a larger angle",        'L', {5, 69, -34},     15,   75,   15, " 3=3+ 5=1+",         1, "LCL"},
+      // The straight finger beyond the link meets the surface before the link meets the rim.
+      {"the finger beyond the link first, not the rim",  'L', {5, 69, -34},     15,   75,   15, " 3=3+ 5=1+",         3, "lFF"},
       {"rim beyond the link at a smaller angle",         'L', {77, -21, -22}, -120,  -75, -105, " 5=3+",              3, "LCL"},
       {"rim beyond the link at a larger angle is left",  'L', {-21, 62, -1},   180,  -90,  -75, " 1=1+ 3=0 5=3",      1, "LPL"},
-      {"rim on the link: finish before the disk",        'T', {-17, 80, 7},   -165,   75,  165, " 5=1+",              1, "LCL"},
+      {"tip on the surface before the link on the rim",  'T', {-17, 80, 7},   -165,   75,  165, " 5=1++",             1, "TFF"},
       {"rim after a contact on the link: finish",        'T', {-72, -6, -2},   -60,  -90, -105, " 1=1+ 3=0 4=0 5=3",  1, "LPL"},
       {"rim just beyond the link: the tip, no disk",     'T', {13, 78, 12},    120,   60,   90, " 5=2+ 6=1+",         1, "TCL"},
       {"the tip misses the rim: the disk next",          'T', {-16, 21, -42},  -30,   75,  120, " 5=2+ 6=0 7=1+",     1, "TDD"},
       {"rim beyond the tip's reach: the disk next",      'T', {56, 12, 15},    105, -135,  135, " 5=3+ 7=1+",         1, "TDD"},
       // disk case
-      {"disk out of reach: finish",                      'T', {-34, -31, 43}, -135,  105, -165, " 3=0 4=0 5=0",       0, "NNN"},
+      // The searches from the slab crossings miss the rim; from its first touch it is found.
+      {"a rim the fixed starts miss",                    'T', {-34, -31, 43}, -135,  105, -165, " 3=0 4=0 5=0+",      1, "LCL"},
       {"disk missed",                                    'T', {-116, -43, 38}, 105,  -75, -105, " 5=0 7=0",           0, "NNN"},
+      // The joint below the base, off the axis: the surface is no longer hidden (it was met
+      // first; the rim found instead lay beyond the link's passage through the surface).
+      {"below the base off the axis: the tip on the surface", 'T', {15, 70, -3}, 0, 90, 0, " 5=1+++",    1, "TFF"},
+      {"below the base off the axis: the finger beyond",      'L', {15, 70, -3}, 0, 90, 0, " 5=1+++",    3, "lFF"},
       // apex
       {"apex just beyond the link end: the tip takes it",'T', {-56, -48, -66}, -75,   15,  -45, " 1=2+ 2=1+ 3=0 4=0", 1, "TPL"},
-      {"a link never tries the tip on the apex",         'L', {9, 18, -68},    180, -165, -135, " 1=2+ 3=0",          2, "LPL"},
+      // The apex beyond the link is met only past pi: no position.
+      {"a link never tries the tip on the apex",         'L', {9, 18, -68},    180, -165, -135, " 1=2 3=0",           0, "NNN"},
       {"nothing in reach",                               'T', {-77, -104, -68}, 60,  -15, -120, "",                   0, "NNN"},
       // clang-format on
   };
@@ -492,6 +518,14 @@ TEST(FingerConeContact, Routing) {
     ExpectVec(Cont.CPNTA[1][1], o.RC, kExactish);  // the link frame is the base frame here
     ExpectVec(Cont.NWA[1][1], o.NW, kExactish);
     if (o.sol == 1) ExpectOnConeAndFinger(r.RWG, EWG, cp[0], cp[1], o.qc, o.RC, o.NF, o.NW);
+    // A contact met closing from the start is the element's first touch (the independent
+    // reference), unless the element lay in the work already.
+    const gsref::WorkSolid w = RefCone(r.RWG, EWG);
+    if (o.sol == 1 && o.qc >= 0.0 && !gsref::ElementInside(gsref::Element{}, 0.0, w, 1e-5)) {
+      const gsref::Touch t = gsref::FirstTouch(gsref::Element{}, w, 0.0, PI);
+      ASSERT_TRUE(t.found);
+      EXPECT_NEAR(o.qc, t.q, kFirstTouchTol);
+    }
   }
 }
 
@@ -510,15 +544,25 @@ TEST(FingerConeContact, AngleRules) {
     EXPECT_LE(o.qc, qF);
   }
   {
-    SCOPED_TRACE("the rim on the link replaces a smaller angle beyond the link");
+    // The link itself first meets the cone at its rim, but the straight finger beyond it
+    // (the next link and the tip) meets the surface before: that stops the link.
+    SCOPED_TRACE("a rim on the link does not replace a smaller angle of the finger beyond it");
     const Vec3 RWG{5, 69, -34};
     const Mat3 EWG = Pose(15, 75, 15);
     double qF, L1;
     Vec3 RC, NF, NW;
     ASSERT_EQ(FinLinkConeContact(RWG, hCone, aCone, alpha, EWG, qF, L1, RC, NF, NW), 3);
     const ConeRun o = RunCone(RWG, EWG, 'L', 0);
-    EXPECT_EQ(o.sol, 1);
-    EXPECT_GT(o.qc, qF);
+    const gsref::Touch link = gsref::FirstTouch(gsref::Element{}, RefCone(RWG, EWG), 0.0, PI);
+    ASSERT_TRUE(link.found);
+    EXPECT_EQ(o.sol, 3);
+    EXPECT_LT(o.qc, link.q);
+    EXPECT_GT(L1, 2.0 * lFin);  // the surface's tangency lies beyond the finger: no stop
+    // The tip of the straight finger touches the cone there.
+    gsref::Element finger;
+    finger.length = 2.0 * lFin;
+    EXPECT_LT(gsref::ElementWorkDistance(finger, o.qc, RefCone(RWG, EWG)), 1e-6);
+    EXPECT_GT(gsref::ElementWorkDistance(finger, o.qc - 1e-3, RefCone(RWG, EWG)), 0.0);
   }
   {
     SCOPED_TRACE("the disk would be reachable when the tip takes the rim");
@@ -556,7 +600,7 @@ TEST(FingerConeContact, ConsoleLinesOnAcceptance) {
     double a, b, c;
   };
   const Row surface{"surface on the link", 'T', {-14, 53, 56}, 45, -165, 15};
-  const Row tipSurface{"fingertip on the surface", 'T', {23, 22, -41}, -45, -30, 75};
+  const Row tipSurface{"fingertip on the surface", 'T', {-56, 1, -33}, 90, -150, -165};
   const Row linkApex{"link on the apex", 'L', {-21, 62, -1}, 180, -90, -75};
   const Row tipApex{"fingertip on the apex", 'T', {-56, -48, -66}, -75, 15, -45};
   const Row tipRim{"fingertip on the rim", 'T', {13, 78, 12}, 120, 60, 90};
@@ -581,7 +625,7 @@ TEST(FingerConeContact, ConsoleLinesOnAcceptance) {
     SCOPED_TRACE(tipSurface.name);
     const ConeRun o = run(tipSurface);
     EXPECT_EQ(o.text, "");
-    EXPECT_EQ(g_redraws, 2);
+    EXPECT_EQ(g_redraws, 4);  // the surface beyond the link, then the fingertip's
   }
   {
     SCOPED_TRACE(linkApex.name);
@@ -647,7 +691,7 @@ TEST(FingerConeContact, TraceHeadlines) {
       "\n▲-----------FingerConeContact() [n,m]=[1 1] sol=1 end----------------▲\n";
   EXPECT_EQ(o.text.substr(o.text.size() - last.size()), last);
 
-  const ConeRun none = RunCone({60, 0, 103}, MatRows({1, 0, 0}, {0, -1, 0}, {0, 0, -1}), 'T', 1);
+  const ConeRun none = RunCone({60, 0, 300}, MatRows({1, 0, 0}, {0, -1, 0}, {0, 0, -1}), 'T', 1);
   EXPECT_EQ(none.sol, 0);
   const std::string exitLine = "\n▲--------------- [n,m]=[1 1]接触解なし end --------------------▲";
   EXPECT_EQ(none.text.substr(none.text.size() - exitLine.size()), exitLine);
@@ -762,4 +806,46 @@ TEST(ConeGrasp, StartUpScene) {
   ExpectVec(Cont.CPNTA[1][1], Cont.CPNTA[1][2], 1e-6);
 }
 
+// The ball at the end of the straight finger, swept from 0: where it first touches the cone or
+// the cylinder, its centre lies aFin from the solid and no earlier angle comes that close.
+TEST(BallSweep, FirstTouchOfTheBallAgainstTheReference) {
+  std::mt19937 g(31);
+  std::uniform_real_distribution<double> U(-1, 1);
+  int touched = 0;
+  for (int k = 0; k < 300; k++) {
+    const bool cone = k % 2 == 0;
+    const Mat3 E = Pose(180 * U(g), 180 * U(g), 180 * U(g));
+    const Vec3 RWG{80 * U(g), 60 + 50 * U(g), 40 * U(g)};
+    gsref::WorkSolid w = RefCone(RWG, E);
+    if (!cone) w.kind = gsref::Solid::Cylinder, w.radius = 50, w.height = 100;
+    const SweptSolid s{RWG, E, w.radius, w.height, cone};
+    const double reach = 2 * lFin;
+    auto gap = [&](double q) {
+      return gsref::PointWorkDistance(w, VecScale(reach, LinkDir(q))) - aFin;
+    };
+    if (gap(0.0) <= 0.0) continue;
+    double qc = 0;
+    Vec3 RC, NF, NW;
+    char element = '?';
+    const int hit = BallSweep(s, reach, 0.0, PI, qc, RC, NF, NW, element);
+    // The first angle the sampled gap turns negative, if any.
+    double first = -1;
+    for (int i = 0; i <= 20000 && first < 0; i++)
+      if (gap(PI * i / 20000) < 0.0) first = PI * i / 20000;
+    if (first < 0) {
+      EXPECT_EQ(hit, 0) << "pose " << k;
+      continue;
+    }
+    ASSERT_EQ(hit, 1) << "pose " << k;
+    touched++;
+    EXPECT_NEAR(gap(qc), 0.0, 1e-9) << "pose " << k;
+    EXPECT_LE(qc, first + 1e-9) << "pose " << k;
+    EXPECT_GE(qc, first - PI / 20000 - 1e-9) << "pose " << k;
+    EXPECT_NEAR(gsref::PointWorkDistance(w, RC), 0.0, 1e-9) << "pose " << k;
+    EXPECT_NEAR(VecDist(RC, VecScale(reach, LinkDir(qc))), aFin, 1e-9) << "pose " << k;
+    EXPECT_TRUE(element == 'F' || element == 'C' || element == 'D' || element == 'P');
+    ExpectVec(NW, VecNeg(NF), 0.0);
+  }
+  EXPECT_GT(touched, 50);
+}
 }  // namespace

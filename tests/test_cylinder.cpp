@@ -12,6 +12,7 @@
 #include "base/console.h"
 #include "base/hooks.h"
 #include "app/model_state.h"
+#include "contact/first_touch.h"
 #include "circle/circle.h"
 #include "contact/cylinder.h"
 #include "fixture.h"
@@ -77,6 +78,40 @@ size_t Count(const std::string& s, const std::string& what) {
 
 // ---- rules
 
+// The order in which the link meets things from its start angle, and the first-touch rule
+// that the cylinder and the cone choose their cases by.
+TEST(FirstTouchRule, OrderAndAdmission) {
+  EXPECT_LT(TouchOrder(0.2, 0.0), TouchOrder(0.3, 0.0));
+  EXPECT_LT(TouchOrder(3.0, 0.0), TouchOrder(-0.1, 0.0));   // closing first, however far
+  EXPECT_LT(TouchOrder(-0.1, 0.0), TouchOrder(-0.5, 0.0));  // then opening, the nearest first
+  EXPECT_EQ(TouchOrder(-5e-6, 0.0), -5e-6);                 // a hair behind: at the start
+  const TouchPick none, contact{1, 0.5, true}, beyond{3, 0.4, false}, next{2, 0.3, true};
+  const struct {
+    const char* name;
+    TouchPick pick;
+    int code;
+    double q;
+    bool exact, admit;
+  } cases[] = {
+      {"first contact", none, 1, 0.5, true, true},
+      {"first position beyond the link", none, 3, 0.5, false, true},
+      {"a touch beats a stand-in at a larger angle", beyond, 1, 0.9, true, true},
+      {"a stand-in never beats a touch", contact, 3, 0.1, false, false},
+      {"a smaller touch wins", contact, 1, 0.4, true, true},
+      {"equal angles keep the earlier case", contact, 1, 0.5, true, false},
+      {"a contact does not replace an earlier touch of the finger beyond", next, 1, 0.4, true,
+       false},
+      {"the finger beyond before the contact", contact, 2, 0.3, true, true},
+      {"a stand-in at a smaller angle", beyond, 4, 0.2, false, true},
+      {"at -pi/2 never", none, 1, -PIH, true, false},
+      {"past pi never", none, 1, PI + 0.01, true, false},
+      {"behind the start only when closing meets nothing", contact, 1, -0.2, true, false},
+      {"no solution", none, 0, 0.1, true, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FirstTouchAdmit(c.pick, c.code, c.q, c.exact, 0.0), c.admit) << c.name;
+}
+
 TEST(CylinderRules, UpdateRule) {
   const struct {
     const char* name;
@@ -134,6 +169,8 @@ TEST_F(CylinderTest, LinkSideWorkedValues) {
       {"below the lower face", 0.3, 30, 10, 0},
       {"above the upper face", 0.3, 30, -110, 0},
       {"a root of -4e-6 counts as 0", -4e-6, 30, -30, 1},
+      // Moved to 0 it would leave the contact point off both surfaces.
+      {"a root of +4e-6 stays", 4e-6, 30, -30, 1},
   };
   for (const Case& c : cases) {
     Vec3 X = VecAdd(VecScale(c.L1, LinkDir(c.q)), VecScale(aFin + Work.aCyl, Side(c.q)));

@@ -2,7 +2,8 @@
 // over random scenes against the independent reference (tests/reference/): all
 // hands, all works moved and turned by any amount, first joints changed, six 's'.
 //
-// GS_FIRST_TOUCH_SCENES raises the number of scenes per work for a large run.
+// GS_FIRST_TOUCH_SCENES raises the number of scenes per work for a large run;
+// GS_FIRST_TOUCH_VERBOSE lists every faulty step with its scene.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -107,8 +108,7 @@ bool HandInWork() {
     gsref::LinkFrameOf(l.n, l.m, gs::Ang.qq0[l.n], JM, Efm);
     const gsref::WorkSolid w =
         gsref::ToFrame(gsref::WorkFromModel(gs::Work.WORK1, gs::Work.rwG, gs::Work.EwG), JM, Efm);
-    if (gsref::ElementInside(gsref::ElementOf(l.n, l.m, l.lt), gs::Ang.qq0[l.n][l.m], w,
-                             kInsideTol))
+    if (gsref::ElementInside(gsref::ElementOf(l.n, l.m), gs::Ang.qq0[l.n][l.m], w, kInsideTol))
       return true;
   }
   return false;
@@ -162,10 +162,12 @@ void Judge(const Scene& sc, const Step& st, Tally& t) {
   gsref::LinkFrameOf(st.n, st.m, st.q, JM, Efm);
   const gsref::WorkSolid w =
       gsref::ToFrame(gsref::WorkFromModel(gs::Work.WORK1, gs::Work.rwG, gs::Work.EwG), JM, Efm);
-  const gsref::Element e = gsref::ElementOf(st.n, st.m, st.lt);
+  const gsref::Element e = gsref::ElementOf(st.n, st.m);
+  static const bool verbose = std::getenv("GS_FIRST_TOUCH_VERBOSE") != nullptr;
   auto fault = [&](int& counter, const char* what, double ref) {
     counter++;
     if (t.firstFault.empty()) t.firstFault = Describe(sc, st, what, ref);
+    if (verbose) std::printf("  %s\n", Describe(sc, st, what, ref).c_str());
   };
 
   t.steps++;
@@ -282,11 +284,77 @@ TEST_P(FirstTouch, OverRandomScenes) {
   EXPECT_LE(t.missed, t.sol0 / 1000);
 }
 
-// TODO(first touch): make the cylinder and the cone strict once their fixes are in.
 INSTANTIATE_TEST_SUITE_P(
     Works, FirstTouch,
-    ::testing::Values(WorkCase{"sphere", '1', 11, true}, WorkCase{"cylinder", '2', 12, false},
-                      WorkCase{"cone", '3', 13, false}, WorkCase{"cuboid", '4', 14, true}),
+    ::testing::Values(WorkCase{"sphere", '1', 11, true}, WorkCase{"cylinder", '2', 12, true},
+                      WorkCase{"cone", '3', 13, true}, WorkCase{"cuboid", '4', 14, true}),
     [](const ::testing::TestParamInfo<WorkCase>& i) { return std::string(i.param.name); });
 
+// ---- the scenes in which the faults were found, typed as keys
+
+std::vector<Step> RunKeys(const char* keys) {
+  gs::set_RedrawHook(nullptr);
+  gs::start_Model();
+  gs::sgnTrace = 0;
+  std::vector<Step> steps;
+  g_steps = &steps;
+  gs::set_StepHook(RecordStep);
+  for (const char* k = keys; *k; k++) gs::keyboard(static_cast<unsigned char>(*k), 0, 0);
+  gs::set_StepHook(nullptr);
+  g_steps = nullptr;
+  return steps;
+}
+
+struct KeyScene {
+  const char* name;
+  const char* keys;
+  int n, m;       // the step that went wrong
+  double before;  // its wrong angle (rad), for the record
+};
+
+// Each step of these scenes now ends at the element's first touch: a contact there, or a
+// position where the straight finger beyond the link (next link and tip) touches first.
+TEST(FirstTouchScenes, TheFaultsAreMended) {
+  const KeyScene scenes[] = {
+      {"cone: the link meets the rim from inside", "H4W3MQQQQQAssssss", 3, 2, 1.1333},
+      {"cylinder: the link meets the rim from inside",
+       "H3W2MQQQQQQQQQQQQQQQQQQQYYYYYYYYYYYYYYYYYYYYAssssss", 3, 2, 1.3189},
+      {"cone: a rim taken at a larger angle than the surface", "H3W3MQQQAssssss", 3, 2, 1.2733},
+      {"cone: the fingertip's surface ended the search", "H4W3MQQQQQQQQAssssss", 3, 3, 0.5580},
+      {"cylinder: a fingertip-disk angle below -pi", "H3W2MQQQQQQQQQQQXXXXXXXXXXXXXXXXXAssssss", 3,
+       3, -3.6063},
+  };
+  for (const KeyScene& k : scenes) {
+    SCOPED_TRACE(k.name);
+    const std::vector<Step> steps = RunKeys(k.keys);
+    ASSERT_EQ(steps.size(), 6u);
+    Scene sc{};
+    Tally t;
+    for (const Step& st : steps) Judge(sc, st, t);
+    EXPECT_EQ(t.inside + t.notFirst + t.low + t.missed + t.offSurface, 0) << t.firstFault;
+    EXPECT_EQ(t.startOverlap, 0);
+    for (const Step& st : steps) {
+      if (st.n != k.n || st.m != k.m) continue;
+      EXPECT_GT(std::fabs(st.qc - k.before), 1e-3);
+      Vec3 JM;
+      Mat3 Efm;
+      gsref::LinkFrameOf(st.n, st.m, st.q, JM, Efm);
+      const gsref::WorkSolid w =
+          gsref::ToFrame(gsref::WorkFromModel(gs::Work.WORK1, gs::Work.rwG, gs::Work.EwG), JM, Efm);
+      const gsref::Touch first = gsref::FirstTouch(gsref::ElementOf(st.n, st.m), w, st.q0, gs::PI);
+      ASSERT_TRUE(first.found);
+      ASSERT_GE(st.sol, 1);
+      if (st.sol == 1) {
+        EXPECT_NEAR(st.qc, first.q, kFirstTol);
+      } else {
+        // Beyond the link: the straight finger touches there, before the link itself does.
+        gsref::Element finger;
+        finger.length = 2.0 * gs::lFin;
+        EXPECT_LE(st.qc, first.q + kFirstTol);
+        EXPECT_LT(gsref::ElementWorkDistance(finger, st.qc, w), gsref::kTouchTol);
+        EXPECT_FALSE(gsref::ElementInside(finger, st.qc, w, kInsideTol));
+      }
+    }
+  }
+}
 }  // namespace

@@ -77,16 +77,14 @@ TEST(Reference, PointWorkDistanceOnWorkedPoints) {
 
 TEST(Reference, PointElementDistance) {
   Element link;
-  Element tip;
-  tip.tip = true;
   const double q = 0.3;
   const Vec3 e{std::cos(q), std::sin(q), 0}, n{-std::sin(q), std::cos(q), 0};
   auto at = [&](double t, double r) { return gs::VecAdd(gs::VecScale(t, e), gs::VecScale(r, n)); };
   EXPECT_NEAR(gsref::PointElementDistance(link, q, at(20, 8)), 3.0, kExactTol);
   EXPECT_NEAR(gsref::PointElementDistance(link, q, at(20, 0)), -5.0, kExactTol);
-  EXPECT_NEAR(gsref::PointElementDistance(link, q, at(52, 0)), 2.0, kExactTol);  // flat end
-  EXPECT_NEAR(gsref::PointElementDistance(tip, q, at(52, 0)), -3.0, kExactTol);  // in the tip
-  EXPECT_NEAR(gsref::PointElementDistance(tip, q, at(58, 0)), 3.0, kExactTol);
+  EXPECT_NEAR(gsref::PointElementDistance(link, q, at(52, 0)), -3.0, kExactTol);  // end ball
+  EXPECT_NEAR(gsref::PointElementDistance(link, q, at(58, 0)), 3.0, kExactTol);
+  EXPECT_NEAR(gsref::PointElementDistance(link, q, at(53, 4)), 0.0, kExactTol);
   EXPECT_NEAR(gsref::PointElementDistance(link, q, Vec3{0, 0, 7}), 2.0, kExactTol);
   // Behind the joint the element is the joint's ball.
   EXPECT_NEAR(gsref::PointElementDistance(link, q, gs::VecScale(-7.0, e)), 2.0, kExactTol);
@@ -135,11 +133,10 @@ TEST(Reference, SeparationAgainstSampling) {
         break;
     }
     Element e;
-    e.tip = k % 3 == 0;
     const double q = 3.0 * U(rng);
     const double d = gsref::ElementWorkDistance(e, q, w);
-    // Samples of the link's surface: its side and its flat ends; the joint's ball and
-    // the tip sphere by their centres.
+    // Samples of the element: its side and the disks at its ends; the two end balls by
+    // their centres.
     const Vec3 ax{std::cos(q), std::sin(q), 0}, n1{-std::sin(q), std::cos(q), 0}, n2{0, 0, 1};
     std::vector<Vec3> pts;
     for (int i = 0; i <= 100; i++)
@@ -160,8 +157,7 @@ TEST(Reference, SeparationAgainstSampling) {
       }
     }
     best = std::fmin(best, gsref::PointWorkDistance(w, Vec3{}) - e.radius);  // the joint
-    if (e.tip)
-      best = std::fmin(best, gsref::PointWorkDistance(w, gs::VecScale(e.length, ax)) - e.radius);
+    best = std::fmin(best, gsref::PointWorkDistance(w, gs::VecScale(e.length, ax)) - e.radius);
     if (best > 0) {
       apart++;
       EXPECT_LE(d, best * (1 + kGjkRel)) << "case " << k;
@@ -195,23 +191,16 @@ TEST(Reference, FirstTouchOfLinkAndSphere) {
   EXPECT_FALSE(gsref::ElementInside(e, t.q, w, 1e-5));
 }
 
-// A fingertip against a box face y = 30 in the link plane: the tip sphere meets it
-// when 50 sin q + 5 = 30, before the link body's far rim does.
-TEST(Reference, FirstTouchOfTipAndBoxFace) {
+// A box face y = 30 in the link plane: the ball at the link's end meets it when
+// 50 sin q + 5 = 30, before any point of the cylinder between the joints does.
+TEST(Reference, FirstTouchOfTheEndBallAndABoxFace) {
   const WorkSolid w = Box({0, 80, 0}, gs::MatIdentity(), Vec3{100, 50, 100});
-  Element tip;
-  tip.tip = true;
-  const gsref::Touch t = gsref::FirstTouch(tip, w, 0.0, gs::PI);
+  Element e;
+  const gsref::Touch t = gsref::FirstTouch(e, w, 0.0, gs::PI);
   ASSERT_TRUE(t.found);
   EXPECT_NEAR(t.q, std::asin(25.0 / 50.0), kAngleTol);
-  // The link body's far rim corner reaches y = 30 when 50 sin q + 5 cos q = 30.
-  Element link;
-  const gsref::Touch l = gsref::FirstTouch(link, w, 0.0, gs::PI);
-  ASSERT_TRUE(l.found);
-  const double R = std::hypot(50.0, 5.0);
-  EXPECT_NEAR(l.q, std::asin(30.0 / R) - std::atan2(5.0, 50.0), kAngleTol);
   // Opening instead of closing: the box is never reached down to -pi/2.
-  EXPECT_FALSE(gsref::FirstTouch(tip, w, 0.0, -gs::PIH).found);
+  EXPECT_FALSE(gsref::FirstTouch(e, w, 0.0, -gs::PIH).found);
 }
 
 // A cone and a cylinder turned out of the link plane, reached by the tip: the touch
@@ -221,7 +210,6 @@ TEST(Reference, FirstTouchLeavesTheTipOnTheSurface) {
   const WorkSolid works[] = {Cone({30, 95, 0}, E, 50, 100), Cylinder({40, 95, -30}, E, 40, 90)};
   for (const WorkSolid& w : works) {
     Element tip;
-    tip.tip = true;
     ASSERT_GT(gsref::ElementWorkDistance(tip, 0.0, w), 1.0);
     const gsref::Touch t = gsref::FirstTouch(tip, w, 0.0, gs::PI);
     ASSERT_TRUE(t.found);

@@ -56,6 +56,14 @@ int NewtonSearch(const NewtonSteps& s, const double* start, double* p);
 int FinTipCircleNewton2(char letter, const double pm0[2], const Vec3& RWG, double aw,
                         const Mat3& EWG, double& qc, Vec3& RC, Vec3& NF, Vec3& NW, Vec3& TW,
                         double pm[2]);
+// The same search from the start angle pm0[0] itself, not shown (the planner's extra starts).
+int FinTipCircleNewtonAt(const double pm0[2], const Vec3& RWG, double aw, const Mat3& EWG,
+                         double& qc, Vec3& RC, Vec3& NF, Vec3& NW, Vec3& TW, double pm[2]);
+// The Newton searches show each trial (write its angle into qqf and redraw; the fingertip's
+// also prints it). Off, they do neither: the searches the planner adds beyond its fixed cases.
+// On at start.
+void set_TrialShow(bool on);
+bool trial_Show();
 // Link body on the rim from pm0 = [q, L, phi, theta]: 0 no convergence, -1 L < 0,
 // 1 on the link, 2..5 beyond it by distance class (L in length units).
 int FinCircleNewton4(const double pm0[4], const Vec3& RWG, double aw, const Mat3& EWG, double& qc,
@@ -78,6 +86,33 @@ int FinTipCircleContact1(char letter, const double start[2][2], const Vec3& RWG,
 // Fingertip on the end-face disk 'L' (centre RWG) or 'U' (RWG + hCyl * axis): 1 or 0.
 int TipDiskCont(char letter, const Vec3& RWG, double aw, const Mat3& EWG, double& qc, Vec3& RC,
                 Vec3& NF, Vec3& NW);
+
+// ---- first touch of a rim
+// A rim and the two faces that meet there: the end face's outward normal is face * (third
+// column of E) (+1 the cylinder's top, -1 its bottom and the cone's base); the side's
+// outward normal leans from the radial direction by tilt away from the end face (0 for
+// the cylinder, alpha for the cone).
+struct RimFaces {
+  Vec3 C;    // centre
+  double a;  // radius
+  Mat3 E;    // first two columns span the rim's plane
+  double face;
+  double tilt;
+};
+// A work normal this far outside the angle between the two faces' normals still counts
+// as inside it (unit vector components; the Newton searches stop at 1e-7).
+constexpr double kRimOutsideTol = 1e-6;
+// The angle q as the same direction in (-pi, pi].
+double WrapAngle(double q);
+// NW (the work's normal towards the finger) at the rim point theta lies within the angle
+// between the two faces' normals: the element touches the rim from outside.
+bool RimFromOutside(const RimFaces& r, double theta, const Vec3& NW);
+// Start values at the rim's first touch, closing from q0 up to pi: [q, L, phi, theta] for the
+// link body with its foot at most reach from the joint (lFin: on the link; 2 lFin: on the
+// straight finger beyond it), or [q, theta] for the fingertip. false: not reached, or, when
+// qBefore < pi, surely not before qBefore (a touch already found there).
+bool RimLinkStart(const RimFaces& r, double q0, double reach, double qBefore, double start[4]);
+bool RimTipStart(const RimFaces& r, double q0, double qBefore, double start[2]);
 
 // Which of the two link-rim runs to take (0 or 1, -1 none): runs that converged with
 // L >= 0 and do not turn back beyond -PIH; the smaller angle, the second on a tie.

@@ -131,9 +131,14 @@ int FinTipCircleContact1(char letter, const double start[2][2], const Vec3& RWG,
   int r[2];
   double qk[2], pmk[2][2];
   Vec3 RCk[2], NFk[2], NWk[2], TW;
-  for (int k = 0; k < 2; k++)
+  for (int k = 0; k < 2; k++) {
     r[k] = FinTipCircleNewton2(letter, start[k], RWG, aw, EWG, qk[k], RCk[k], NFk[k], NWk[k], TW,
                                pmk[k]);
+    // The search turns freely: the same direction in (-pi, pi]; at or below -pi/2 the
+    // finger would turn through the palm.
+    qk[k] = WrapAngle(qk[k]);
+    if (qk[k] <= kBackLimit) r[k] = 0;
+  }
   int ok = 0;
   const int k = ChooseTwo(r[0] == 1, r[1] == 1, qk[0], qk[1], &ok) - 1;
   qc = qk[k];
@@ -160,12 +165,14 @@ int TipDiskCont(char letter, const Vec3& RWG, double aw, const Mat3& EWG, double
   if (!(std::fabs(c) <= 1.0)) return 0;
 
   const double beta = std::acos(c);
-  const double q[2] = {alpha + beta, alpha - beta};
+  // The same directions in (-pi, pi]: an angle at or below -pi/2 turns the finger
+  // through the palm and is no contact.
+  const double q[2] = {WrapAngle(alpha + beta), WrapAngle(alpha - beta)};
   bool inside[2];
   Vec3 RCk[2];
   for (int k = 0; k < 2; k++) {
     const Vec3 T = {lFin * std::cos(q[k]), lFin * std::sin(q[k]), 0.0};
-    inside[k] = VecDist(T, P) <= aw;
+    inside[k] = VecDist(T, P) <= aw && q[k] > kBackLimit;
     RCk[k] = VecSub(T, VecScale(aFin, n));
   }
   NW = n;

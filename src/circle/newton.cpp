@@ -28,7 +28,10 @@ void NewtonStep(int N, const double* IEPN, const double* PNErr0, double* dpm, do
   }
 }
 
+thread_local bool g_show = true;  // trials are shown (and the tip's printed)
+
 void ShowTrial(double q) {
+  if (!g_show) return;
   Ang.qqf[Mode.nFIN][Mode.mFIN] = q;
   redraw();
 }
@@ -154,6 +157,7 @@ void TipKeep(void* c) {
   r.bRW = r.RW, r.bNF = r.NF, r.bNW = r.NW, r.bTW = r.TW;
 }
 void TipShow(void*, const double* p) {
+  if (!g_show) return;
   ShowTrial(p[0]);
   con_printf("\n〓描画Newton2()3");
   con_printf(" qqf[n=%d][]=", Mode.nFIN);
@@ -178,7 +182,30 @@ int FinTipCircleNewton2(char letter, const double pm0[2], const Vec3& RWG, doubl
   const double start[2] = {-0.1, pm0[1] + 0.1};
   double p[2];
   const int ok = NewtonSearch(s, start, p);
-  if (ok) Ang.qqf[Mode.nFIN][Mode.mFIN] = p[0];
+  if (ok && g_show) Ang.qqf[Mode.nFIN][Mode.mFIN] = p[0];
+  qc = p[0];
+  RC = run.bRW, NF = run.bNF, NW = run.bNW, TW = run.bTW;
+  pm[0] = p[0], pm[1] = p[1];
+  return ok;
+}
+
+void set_TrialShow(bool on) {
+  g_show = on;
+}
+bool trial_Show() {
+  return g_show;
+}
+
+int FinTipCircleNewtonAt(const double pm0[2], const Vec3& RWG, double aw, const Mat3& EWG,
+                         double& qc, Vec3& RC, Vec3& NF, Vec3& NW, Vec3& TW, double pm[2]) {
+  const bool show = g_show;
+  g_show = false;
+  TipRun run{};
+  run.aw = aw, run.RWG = RWG, run.EWG = EWG;
+  const NewtonSteps s{2, &run, TipEval, TipKeep, TipShow, TipGrad};
+  double p[2];
+  const int ok = NewtonSearch(s, pm0, p);
+  g_show = show;
   qc = p[0];
   RC = run.bRW, NF = run.bNF, NW = run.bNW, TW = run.bTW;
   pm[0] = p[0], pm[1] = p[1];
@@ -224,7 +251,7 @@ int FinCircleNewton4(const double pm0[4], const Vec3& RWG, double aw, const Mat3
   const double start[4] = {pm0[0], pm0[1] / LScale, pm0[2], pm0[3]};
   double px[4];
   const int ok = NewtonSearch(s, start, px);
-  if (ok) Ang.qqf[Mode.nFIN][Mode.mFIN] = px[0];
+  if (ok && g_show) Ang.qqf[Mode.nFIN][Mode.mFIN] = px[0];
   qc = px[0];
   L = LScale * px[1];
   RC = run.bRF, NF = run.bNF, PW = run.bPW, TW = run.bTW;

@@ -1,11 +1,14 @@
 #include "contact/cylinder.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 
 #include "base/console.h"
 #include "base/state.h"
 #include "circle/circle.h"
+#include "contact/ball_sweep.h"
+#include "contact/first_touch.h"
 #include "contact/tip_edge_face.h"
 #include "contact/tolerances.h"
 #include "equations/equations.h"
@@ -80,7 +83,9 @@ int FinLinkCylinderContact(const Vec3& RWG, const Mat3& EWG, double& qc, double&
       l1 = (c * b - a) / (c * c - 1.0);
       l2 = (b - c * a) / (c * c - 1.0);
     }
-    if (std::fabs(q) < kCylZeroQ) q = 0.0;
+    // A root just below 0 is a link touching at its start: it touches at 0. A root just
+    // above 0 stays: moved to 0 its contact point would leave both surfaces.
+    if (q < 0.0 && q > -kCylZeroQ) q = 0.0;
     if (trcCylinder > 0)
       con_printf("\n□k=%d q=%7.4f L1=%7.4f L2=%7.4f hCyl=%7.4f", k, q, l1, l2, Work.hCyl);
     if (q < 0.0 || l1 < 0.0) continue;
@@ -103,8 +108,9 @@ int FinLinkCylinderContact(const Vec3& RWG, const Mat3& EWG, double& qc, double&
 
 int TipCylinderCont(const Vec3& RWG, double aCyl, double hCyl, const Mat3& EWG, double& qc,
                     double& L2, Vec3& RC, Vec3& NF, Vec3& NW) {
-  // The tip closes from its start: no angle below 0 once roots near it are snapped.
-  constexpr TipLineRule kSide = {kCylZeroQ, 0.0, false};
+  // The tip closes from its start: no angle below 0 once roots near it are snapped. Roots are
+  // polished on the unsquared equation: the quartic's leave the tip up to 1e-7 mm off the side.
+  constexpr TipLineRule kSide = {kCylZeroQ, 0.0, true};
   return TipLineCont(RWG, MatCol(EWG, 2), aFin + aCyl, hCyl,
                      -std::numeric_limits<double>::infinity(), kSide, qc, L2, RC, NF, NW);
 }
@@ -113,38 +119,60 @@ int TipCylinderCont(const Vec3& RWG, double aCyl, double hCyl, const Mat3& EWG, 
 
 int FingerCylinderContact(double q0, const Vec3& RWG, const Mat3& EWG, double& qc, Vec3& RC,
                           Vec3& NF, Vec3& NW) {
-  (void)q0;  // every case searches from its own start
   const int n = Mode.nFIN, m = Mode.mFIN;
   if (const char lt = LinkOrTip(n, m)) Mode.sgnLT = lt;
   const double aCyl = Work.aCyl, hCyl = Work.hCyl;
   const Vec3 mW = MatCol(EWG, 2);
   const Vec3 RWG2 = VecAdd(RWG, VecScale(hCyl, mW));
+  const bool tip = (Mode.sgnLT != 'L');
 
-  int sol = 0;
+  TouchPick pick;
+  int& sol = pick.sol;
   qc = kNotAdmitted;
   Cont.CShape[n][m] = 'N';
   if (trcCylinder > 0)
     con_printf("\n\n☆===============FingerCylinderContact()始め [n,m]=[%d %d]===============☆", n,
                m);
 
-  // Takes a candidate as the current best.
-  auto take = [&](const char* stage, int code, double q, const Vec3& rc, const Vec3& nf,
-                  const Vec3& nw) {
-    if (trcCylinder > 0) con_printf("\n☆%s後 解を更新 sol=%d *qc=%6.3f →", stage, sol, qc);
-    sol = code;
-    Ang.qqf[n][m] = qc = q;
-    RC = rc, NF = nf, NW = nw;
-    if (trcCylinder > 0) con_printf(" sol=%d *qc=%6.3f", sol, qc);
-  };
   auto mark = [&](char shape, char fin, char wrk, int code, char draw) {
     Cont.CShape[n][m] = shape;
     int* cp = Cont.ContPair[n][m];
     cp[0] = fin, cp[1] = wrk, cp[2] = 0, cp[3] = code;
     Cont.sgnCONTDraw[n][m] = draw;
   };
+  // Offers a candidate; when the first-touch rule takes it, it becomes the current best
+  // and is stored and shown (case (1/5) marks the record before storing, the others after).
+  auto offer = [&](const char* stage, int code, double q, bool exact, const Vec3& rc,
+                   const Vec3& nf, const Vec3& nw, char shape, char fin, char wrk, char draw) {
+    if (!FirstTouchAdmit(pick, code, q, exact, q0)) return;
+    if (trcCylinder > 0) con_printf("\n☆%s後 解を更新 sol=%d *qc=%6.3f →", stage, sol, qc);
+    sol = code;
+    pick.exact = exact;
+    Ang.qqf[n][m] = qc = pick.qc = q;
+    RC = rc, NF = nf, NW = nw;
+    if (trcCylinder > 0) con_printf(" sol=%d *qc=%6.3f", sol, qc);
+    const bool markFirst = (stage[1] == '1');
+    if (markFirst) mark(shape, fin, wrk, code, draw);
+    store_Contact(n, m, RC, NF, NW);
+    if (!markFirst) mark(shape, fin, wrk, code, draw);
+  };
 
+  // Searches that can only add a later touch are skipped: up to where the current pick, a
+  // touch met closing, lies.
+  auto before = [&]() { return pick.exact && pick.qc >= q0 - kOpeningTol ? pick.qc : PI; };
   Vec3 rc, nf, nw;
   double q = 0.0;
+
+  // The two rims, each with the faces that meet there: a rim contact counts only when the
+  // element touches it from outside.
+  const RimFaces rimL{RWG, aCyl, EWG, -1.0, 0.0}, rimU{RWG2, aCyl, EWG, 1.0, 0.0};
+  // A touch of the element: a contact on the link, the fingertip's on the last link. On
+  // another link the straight finger beyond it turns along (the next link and the tip, up to
+  // 2 lFin from the joint): its touches are positions beyond the link that stop the link
+  // as well, by the same first-touch rule.
+  auto exactLink = [&](int code) { return code == 1 || (!tip && code <= 3); };
+  bool ranTipSide = false;
+  char diskTried = 'N';  // the end disk the fixed cases tried
 
   double L1 = 0.0, L2 = 0.0;  // feet of case (1/5), shown in the closing trace
   auto finish = [&]() {
@@ -158,26 +186,79 @@ int FingerCylinderContact(double q0, const Vec3& RWG, const Mat3& EWG, double& q
     }
     return sol;
   };
-  // (1/5) link body on the side surface: taken whatever its code.
+
+  // Searches the fixed cases do not make: each rim from its first touch closing from the
+  // link's own angle (the searches from the rims' slab crossings can converge on a far
+  // tangency or on none), on a link that is not the last the tip of the straight finger
+  // beyond it, and on the last link the tip cases the fixed ones left out.
+  auto extraCases = [&]() {
+    const double reach = tip ? lFin : 2.0 * lFin;  // how far from the joint the body turns
+    for (const RimFaces* rim : {&rimL, &rimU}) {
+      double st[4], pm[4], L = 0.0;
+      Vec3 PW, TW;
+      if (RimLinkStart(*rim, q0, reach, before(), st) &&
+          FinCircleNewton4(st, rim->C, aCyl, EWG, q, L, rc, nf, PW, TW, pm) != 0) {
+        const int code = FootClass(L, kFootLink4);
+        q = WrapAngle(q);
+        nw = VecNeg(nf);
+        if (L >= 0.0 && L <= reach && RimFromOutside(*rim, pm[3], nw)) {
+          if (code == 1)
+            offer("(2/5)", 1, q, true, rc, nf, nw, 'C', 'L', 'C', 'y');
+          else
+            offer("(2/5)", code, q, true, rc, nf, nw, 'C', 'L', 'c', 'n');
+        }
+      }
+      if (!tip) continue;
+      double st2[2], pm2[2];
+      if (RimTipStart(*rim, q0, before(), st2) &&
+          FinTipCircleNewtonAt(st2, rim->C, aCyl, EWG, q, rc, nf, nw, TW, pm2) == 1) {
+        q = WrapAngle(q);
+        nw = VecNeg(nf);
+        if (RimFromOutside(*rim, pm2[1], nw))
+          offer("(4/5)", 1, q, true, rc, nf, nw, 'C', 'T', 'C', 'y');
+      }
+    }
+    if (!tip) {
+      // The tip of the straight finger beyond the link.
+      const SweptSolid solid{RWG, EWG, aCyl, hCyl, false};
+      char element = 'F';
+      if (BallSweep(solid, reach, q0, before(), q, rc, nf, nw, element) == 1)
+        offer("(3/5)", 3, q, true, rc, nf, nw, element, 'l', element == 'C' ? 'c' : element, 'n');
+      return;
+    }
+    if (!ranTipSide) {
+      double L2t = 0.0;
+      if (TipCylinderCont(RWG, aCyl, hCyl, EWG, q, L2t, rc, nf, nw) == 1)
+        offer("(3/5)", 1, q, true, rc, nf, nw, 'F', 'T', 'F', 'y');
+    }
+    for (const char face : {'L', 'U'}) {
+      if (face == diskTried) continue;
+      if (TipDiskCont(face, RWG, aCyl, EWG, q, rc, nf, nw) == 1)
+        offer("(5/5)", 1, q, true, rc, nf, nw, 'D', 'T', 'D', 'y');
+    }
+  };
+  // They run quietly: their trials are neither shown nor printed.
+  auto extra = [&]() {
+    const bool show = trial_Show();
+    set_TrialShow(false);
+    extraCases();
+    set_TrialShow(show);
+  };
+
+  // (1/5) link body on the side surface: a contact on the link, or a position beyond it
+  // that stands in while nothing touches.
   const int sol1 = FinLinkCylinderContact(RWG, EWG, q, L1, L2, rc, nf, nw);
   if (trcCylinder > 0) con_printf("\n☆(1)指リンクとワーク円筒面との接触解 sol1=%d", sol1);
-  if (sol1 >= 1) {
-    take("(1/5)", sol1, q, rc, nf, nw);
-    mark('F', 'L', 'F', sol, 'y');
-    store_Contact(n, m, RC, NF, NW);
-  }
+  if (sol1 >= 1) offer("(1/5)", sol1, q, exactLink(sol1), rc, nf, nw, 'F', 'L', 'F', 'y');
   TracePause();
 
   // (3/5) fingertip on the side surface.
-  if (Mode.sgnLT != 'L') {
+  if (tip) {
     double L2t = 0.0;
     const int sol3 = TipCylinderCont(RWG, aCyl, hCyl, EWG, q, L2t, rc, nf, nw);
+    ranTipSide = true;
     if (trcCylinder > 0) con_printf("\n☆(3/5)T-C 指先球とワーク円筒面との接触解 sol3=%d", sol3);
-    if (sol3 == 1 && CylAdmit(sol, qc, 1, q)) {
-      take("(3/5)", 1, q, rc, nf, nw);
-      store_Contact(n, m, RC, NF, NW);
-      mark('F', 'T', 'F', 1, 'y');
-    }
+    if (sol3 == 1) offer("(3/5)", 1, q, true, rc, nf, nw, 'F', 'T', 'F', 'y');
     TracePause();
   }
 
@@ -191,13 +272,15 @@ int FingerCylinderContact(double q0, const Vec3& RWG, const Mat3& EWG, double& q
     con_printf("\n☆solL=%c solU=%c qL=%6.3f qU=%6.3f→sgnUL=%c", solL, solU, qL, qU, sgnUL);
   if (sgnUL == 'N') {
     if (trcCylinder > 0) con_printf("\n☆円環はZ=[-af,af]内にない．次へ");
+    extra();
     return finish();
   }
   const bool upper = (sgnUL == 'U');
   double(&rec)[2][4] = upper ? recU : recL;
   const Vec3& RWc = upper ? RWG2 : RWG;
+  const RimFaces& rim = upper ? rimU : rimL;
 
-  // (2/5) link body on the rim.
+  // (2/5) link body on the rim, from outside only.
   double LL1 = 0.0, pm4[4];
   const int sol2 = FinLinkCircleContact1(rec, RWc, aCyl, EWG, q, LL1, rc, nf, nw, pm4);
   if (trcCylinder > 0)
@@ -205,17 +288,18 @@ int FingerCylinderContact(double q0, const Vec3& RWG, const Mat3& EWG, double& q
                    ? "\n☆(2/5)T-CU 指リンクとワーク円筒上面円環との接触解 sol2=%d sol=%d *qc=%6.3f"
                    : "\n☆(2/5)T-CL 指リンクとワーク円筒下面円環との接触解 sol2=%d sol=%d *qc=%6.3f",
                sol2, sol, qc);
-  if (sol2 == 1 && CylAdmit(sol, qc, 1, q)) {
-    take("(2/5)", 1, q, rc, nf, nw);
-    store_Contact(n, m, RC, NF, NW);
-    mark('C', 'L', 'C', 1, 'y');
-  } else if (sol2 > 1 && CylAdmit(sol, qc, sol2, q)) {
-    take("(2/5)", sol2, q, rc, nf, nw);
-    store_Contact(n, m, RC, NF, NW);
-    mark('C', 'L', 'c', sol2, 'n');
+  q = WrapAngle(q);  // the search turns freely: the same direction in (-pi, pi]
+  if (sol2 >= 1 && RimFromOutside(rim, pm4[3], nw)) {
+    if (sol2 == 1)
+      offer("(2/5)", 1, q, true, rc, nf, nw, 'C', 'L', 'C', 'y');
+    else
+      offer("(2/5)", sol2, q, exactLink(sol2), rc, nf, nw, 'C', 'L', 'c', 'n');
   }
   TracePause();
-  if (Mode.sgnLT == 'L') return finish();
+  if (!tip) {
+    extra();
+    return finish();
+  }
 
   // (4/5) fingertip on the rim, unless the link already meets it beyond the fingertip.
   if (sol2 > 0 && LL1 > lFin + aFin) {
@@ -227,27 +311,23 @@ int FingerCylinderContact(double q0, const Vec3& RWG, const Mat3& EWG, double& q
     Vec3 TW;
     const int sol4 = FinTipCircleNewton2(sgnUL, start, RWc, aCyl, EWG, q, rc, nf, nw, TW, pm2);
     nw = VecNeg(nf);
+    q = WrapAngle(q);
     if (trcCylinder > 0)
       con_printf(upper ? "\n☆----(4/5)T-CU 指先球とワーク円筒上面円環との接触解 sol4=%d----"
                        : "\n☆----(4/5)T-CL 指先球とワーク円筒下面円環との接触解 sol4=%d----",
                  sol4);
-    if (sol4 == 1 && CylAdmit(sol, qc, 1, q)) {
-      take("(4/5)", 1, q, rc, nf, nw);
-      store_Contact(n, m, RC, NF, NW);
-      mark('C', 'T', 'C', 1, 'y');
-    }
+    if (sol4 == 1 && RimFromOutside(rim, pm2[1], nw))
+      offer("(4/5)", 1, q, true, rc, nf, nw, 'C', 'T', 'C', 'y');
     TracePause();
   }
 
   // (5/5) fingertip on the end disk of the chosen rim.
   const int sol5 = TipDiskCont(sgnUL, RWG, aCyl, EWG, q, rc, nf, nw);
+  diskTried = sgnUL;
   if (trcCylinder > 0) con_printf("\n☆(5)T-D 指先球とワーク円筒端面の円板との接触解 sol5=%d", sol5);
-  if (sol5 == 1 && CylAdmit(sol, qc, 1, q)) {
-    take("(5/5)", 1, q, rc, nf, nw);
-    store_Contact(n, m, RC, NF, NW);
-    mark('D', 'T', 'D', 1, 'y');
-  }
+  if (sol5 == 1) offer("(5/5)", 1, q, true, rc, nf, nw, 'D', 'T', 'D', 'y');
 
+  extra();
   return finish();
 }
 

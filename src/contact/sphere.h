@@ -19,8 +19,8 @@ int SphereContability(const Vec3& RWG, double aSph);
 // contact on the axis (mm). 0 none (the sphere overlaps the ball of radius aFin around the
 // joint, or no angle brings the body to it: centre off the slab or on the joint axis), else
 // LinkFootClass(LL1): 1 on the link, 2..5 beyond it.
-int FinLinkSphereContact(double q0, const Vec3& RWG, double aSph, double& qc, double& LL1,
-                         Vec3& RC, Vec3& NF, Vec3& NW);
+int FinLinkSphereContact(double q0, const Vec3& RWG, double aSph, double& qc, double& LL1, Vec3& RC,
+                         Vec3& NF, Vec3& NW);
 // Fingertip touching the sphere: the smaller root unless it turns back beyond -pi/2, then
 // the larger. 1 a contact, 0 none (qc = 2 pi).
 int TipSphereCont(const Vec3& RWG, double aSph, double& qc, Vec3& RC, Vec3& NF, Vec3& NW);

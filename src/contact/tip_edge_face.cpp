@@ -86,7 +86,9 @@ int TipLineCont(const Vec3& P0, const Vec3& u, double r, double len, double qFro
     if (q < qFrom) continue;
     const Vec3 e = mm(q);
     const double t = lFin * VecDot(e, u) - l;  // tip centre projected on the line
-    if (std::fabs(q) < rule.zeroSnap) q = 0.0;
+    // A root just below 0 is an element touching at its start: it touches at 0. A root just
+    // above 0 stays: moved to 0 its contact point would leave both surfaces.
+    if (q < 0.0 && q > -rule.zeroSnap) q = 0.0;
     if (q < rule.floor) continue;
     if (t < 0.0 || t > len) continue;
     if (q > -PIH && q < qBest) {

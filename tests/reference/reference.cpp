@@ -307,7 +307,7 @@ double JointSeparation(const Element& e, const WorkSolid& w, double shrink) {
   return std::max(PointWorkDistance(w, Vec3{}) - (e.radius - shrink), 0.0);
 }
 
-// Separation of the parts that turn: the link body and the fingertip.
+// Separation of the parts that turn: the link body and the ball at its end.
 GjkResult Moving(const Element& e, double q, const WorkSolid& w, double shrink) {
   GjkResult link;
   if (w.kind == Solid::Sphere) {
@@ -318,7 +318,6 @@ GjkResult Moving(const Element& e, double q, const WorkSolid& w, double shrink) 
   } else {
     link = Gjk(LinkConvex(e, q, shrink), WorkConvex(w));
   }
-  if (!e.tip) return link;
   const double t = std::max(PointWorkDistance(w, e.length * Dir(q)) - (e.radius - shrink), 0.0);
   return {std::min(link.upper, t), std::min(link.lower, t)};
 }
@@ -353,7 +352,6 @@ double PointWorkDistance(const WorkSolid& w, const Vec3& p) {
 
 double PointElementDistance(const Element& e, double q, const Vec3& p) {
   const double link = std::min(PointRod(p, Vec3{}, Dir(q), e.length, e.radius), Norm(p) - e.radius);
-  if (!e.tip) return link;
   return std::min(link, Norm(p - e.length * Dir(q)) - e.radius);
 }
 
@@ -369,7 +367,7 @@ bool ElementInside(const Element& e, double q, const WorkSolid& w, double depth)
 
 Touch FirstTouch(const Element& e, const WorkSolid& w, double qStart, double qEnd) {
   // No point of the element moves faster than this (mm per rad).
-  const double vmax = e.tip ? e.length + e.radius : std::hypot(e.length, e.radius);
+  const double vmax = e.length + e.radius;
   const double dir = qEnd >= qStart ? 1.0 : -1.0;
   constexpr int kMaxSteps = 20000;
   constexpr double kNear = 1e-3;  // closer than this (mm): bracket the touch and bisect
@@ -465,11 +463,10 @@ void LinkFrameOf(int n, int m, const double* q, Vec3& JM, Mat3& Efm) {
   Efm = gs::Pose.EJ[m];
 }
 
-Element ElementOf(int n, int m, char lt) {
+Element ElementOf(int n, int m) {
   Element e;
   e.length = Norm(gs::Hand.LV[n][m + 1]);
   e.radius = gs::aFin;
-  e.tip = lt == 'T';
   return e;
 }
 

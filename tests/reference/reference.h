@@ -8,16 +8,11 @@
 // Frames: everything is given in the link frame of the step. The joint turns about
 // z; at joint angle q the link runs from the origin along e(q) = (cos q, sin q, 0).
 //
-// The finger element of a step:
-//   joint      a ball of radius `radius` at the origin: the finger at its joint,
-//              which turning the joint does not move (so it only ever shows as an
-//              overlap at the start);
-//   link body  a solid cylinder (flat ends) of radius `radius` around the segment
-//              from the origin to length * e(q);
-//   fingertip  a sphere of radius `radius` centred at length * e(q), part of the
-//              element only on a finger's last link ('T' steps).
-// So a link is rounded at its joint and flat at its far end, where the next link
-// takes over; the last link with its fingertip is rounded at both ends.
+// The finger element of a step is the link it turns, as the set of points within
+// `radius` of the segment from the origin to length * e(q): a cylinder rounded at both
+// ends. The ball at the joint end never moves (it only ever shows as an overlap at the
+// start); the ball at the far end is the fingertip on a finger's last link and the next
+// joint on the others.
 #pragma once
 
 #include "geom/geom.h"
@@ -37,9 +32,8 @@ struct WorkSolid {
 };
 
 struct Element {
-  double length = 50.0;  // joint to link end (fingertip centre)
+  double length = 50.0;  // joint to the link's end (the far ball's centre)
   double radius = 5.0;
-  bool tip = false;  // the fingertip sphere belongs to the element
 };
 
 // Touching is decided to this separation (mm): near a touch of two flat or nearly
@@ -85,8 +79,8 @@ WorkSolid WorkFromModel(char WORK1, const gs::Vec3& rwG, const gs::Mat3& EwG);
 WorkSolid ToFrame(const WorkSolid& w, const gs::Vec3& JM, const gs::Mat3& Efm);
 
 // The frame of joint m of finger n at the joint angles q[1..NJ] (from the hand
-// kinematics) and the element that a step of kind lt ('L' or 'T') moves there.
+// kinematics) and the element that the step of link m turns there.
 void LinkFrameOf(int n, int m, const double* q, gs::Vec3& JM, gs::Mat3& Efm);
-Element ElementOf(int n, int m, char lt);
+Element ElementOf(int n, int m);
 
 }  // namespace gsref

@@ -1,0 +1,205 @@
+// Where a rim is first touched: start values for the Newton searches at the first touch
+// of the rim by the link body or the fingertip, and the test that a rim contact is
+// made from outside the work.
+#include <cmath>
+
+#include "circle/circle.h"
+#include "hand/hand.h"
+
+namespace gs {
+
+namespace {
+constexpr int kRimSamples = 48;   // samples of each arc of the rim inside the slab
+constexpr int kRefineSteps = 36;  // golden-section steps: the start then meets the Newton test
+constexpr double kNoTouch = 1e300;
+// A first touch that is no tangency (at the end of the link's reach, or at the slab's edge)
+// leaves a residual far above this: the Newton search would not find it, and the ball at
+// the link's end takes it.
+constexpr double kNoTangency = 1e-4;
+
+// A monotone stand-in for the angle of (x, y) in [0, 2 pi): 0..4, no trigonometry.
+double PseudoAngle(double x, double y) {
+  const double p = y / (std::fabs(x) + std::fabs(y));
+  return x >= 0.0 ? (y >= 0.0 ? p : 4.0 + p) : 2.0 - p;
+}
+
+// What the sampling needs of the rim and the link, once per search.
+struct EntryScan {
+  Vec3 C, u, v;   // rim centre and plane axes
+  double a;       // rim radius
+  double c0, s0;  // cos, sin of the start angle q0
+  double reach;   // farthest foot (link body)
+  double limit;   // pseudo-angle of pi - q0: no later entry counts
+  bool tip;       // the fingertip sphere instead of the link body
+};
+
+Vec3 RimPointCS(const EntryScan& r, double c, double s) {
+  return {r.C.x + r.a * (c * r.u.x + s * r.v.x), r.C.y + r.a * (c * r.u.y + s * r.v.y),
+          r.C.z + r.a * (c * r.u.z + s * r.v.z)};
+}
+Vec3 RimPoint(const EntryScan& r, double th) {
+  return RimPointCS(r, std::cos(th), std::sin(th));
+}
+
+// How far, closing from q0, the link body (or the fingertip) turns before it first touches
+// the rim point with cos c and sin s of its angle, as a pseudo-angle; kNoTouch when it does
+// not, or touches it at q0. For the link body the touch must have its foot within reach of
+// the joint; the entry direction and the foot L are returned on request.
+double EntryCS(const EntryScan& r, double cth, double sth, double* ex = nullptr,
+               double* ey = nullptr, double* LOut = nullptr) {
+  const Vec3 P = RimPointCS(r, cth, sth);
+  if (std::fabs(P.z) > aFin) return kNoTouch;
+  const double rho2 = P.x * P.x + P.y * P.y;
+  double x, y;  // the link's direction at the touch (scaled)
+  if (!r.tip) {
+    const double w2 = aFin * aFin - P.z * P.z;  // squared half-width of the link at height z
+    if (rho2 <= w2) return kNoTouch;  // around the joint: inside the link whenever it points there
+    const double L = std::sqrt(rho2 - w2), w = std::sqrt(w2);
+    if (L > r.reach) return kNoTouch;
+    // The point's direction turned back by asin(w / rho).
+    x = P.x * L + P.y * w, y = P.y * L - P.x * w;
+    if (LOut) *LOut = L;
+  } else {
+    const double rho = std::sqrt(rho2);
+    if (rho <= 0.0) return kNoTouch;
+    const double c = (rho2 + lFin * lFin + P.z * P.z - aFin * aFin) / (2.0 * rho * lFin);
+    if (!(std::fabs(c) <= 1.0)) return kNoTouch;
+    const double sn = std::sqrt(1.0 - c * c);  // turned back by acos(c)
+    x = P.x * c + P.y * sn, y = P.y * c - P.x * sn;
+  }
+  if (ex) *ex = x, *ey = y;
+  // Relative to the start angle; past pi - q0 (or behind the start) it does not count.
+  const double d = PseudoAngle(x * r.c0 + y * r.s0, y * r.c0 - x * r.s0);
+  return d <= r.limit ? d : kNoTouch;
+}
+double Entry(const EntryScan& r, double th, double* ex = nullptr, double* ey = nullptr,
+             double* LOut = nullptr) {
+  return EntryCS(r, std::cos(th), std::sin(th), ex, ey, LOut);
+}
+
+// The rim angle with the first entry: samples over the arcs inside the slab, then a
+// golden-section search around the best one.
+bool FirstEntry(const EntryScan& r, double& thBest) {
+  const double rho = r.a * std::sqrt(r.u.z * r.u.z + r.v.z * r.v.z);
+  // Arcs of the rim with |z| <= aFin: neither the link nor the tip reaches further from z = 0.
+  double lo[2], hi[2];
+  int arcs = 0;
+  if (rho < 1e-12) {
+    if (std::fabs(r.C.z) > aFin) return false;
+    lo[0] = -PI, hi[0] = PI, arcs = 1;
+  } else {
+    const double al = std::atan2(r.v.z, r.u.z);
+    const double cHi = std::fmin((aFin - r.C.z) / rho, 1.0);
+    const double cLo = std::fmax((-aFin - r.C.z) / rho, -1.0);
+    if (cHi < cLo) return false;
+    const double b1 = std::acos(cHi), b2 = std::acos(cLo);  // b1 <= b2
+    lo[0] = al + b1, hi[0] = al + b2;
+    lo[1] = al - b2, hi[1] = al - b1;
+    arcs = 2;
+  }
+  double best = kNoTouch, th0 = 0.0, step = 0.0;
+  for (int k = 0; k < arcs; k++) {
+    const double h = (hi[k] - lo[k]) / kRimSamples;
+    // Cosine and sine along the arc by turning through h at each sample.
+    const double ch = std::cos(h), sh = std::sin(h);
+    double c = std::cos(lo[k]), sn = std::sin(lo[k]);
+    for (int i = 0; i <= kRimSamples; i++) {
+      const double d = EntryCS(r, c, sn);
+      if (d < best) best = d, th0 = lo[k] + h * i, step = h;
+      const double cn = c * ch - sn * sh;
+      sn = sn * ch + c * sh, c = cn;
+    }
+  }
+  if (best >= kNoTouch) return false;
+  constexpr double g = 0.6180339887498949;
+  double a = th0 - step, b = th0 + step;
+  double x1 = b - g * (b - a), x2 = a + g * (b - a);
+  double f1 = Entry(r, x1), f2 = Entry(r, x2);
+  for (int i = 0; i < kRefineSteps; i++) {
+    if (f1 < f2) {
+      b = x2, x2 = x1, f2 = f1;
+      x1 = b - g * (b - a), f1 = Entry(r, x1);
+    } else {
+      a = x1, x1 = x2, f1 = f2;
+      x2 = a + g * (b - a), f2 = Entry(r, x2);
+    }
+  }
+  const double xm = f1 < f2 ? x1 : x2;
+  thBest = std::fmin(f1, f2) < best ? xm : th0;
+  return true;
+}
+
+// Can the rim's first touch come before qBefore? False when every point of the rim lies,
+// seen from the joint, where the element only arrives at qBefore or later: the rim lies in
+// the ball of radius a around C, and the element reaches a point at most `spread` before
+// the point's own direction.
+bool MayComeBefore(const RimFaces& r, double q0, double qBefore, bool tip) {
+  if (qBefore >= PI) return true;
+  const double cxy = std::hypot(r.C.x, r.C.y);
+  const double near = cxy - r.a;  // the rim's points lie at least this far from the joint axis
+  const double lead = tip ? lFin - aFin : near;
+  if (near <= 0.0 || lead <= aFin) return true;
+  const double spread = std::asin(r.a / cxy) + std::asin(aFin / lead);
+  const double lo = std::fmod(std::atan2(r.C.y, r.C.x) - spread - q0 + 3.0 * PI2, PI2);
+  return lo < qBefore - q0 || lo + 2.0 * spread >= PI2;
+}
+
+EntryScan Scan(const RimFaces& rim, double q0, double reach, bool tip) {
+  EntryScan r;
+  r.C = rim.C, r.u = MatCol(rim.E, 0), r.v = MatCol(rim.E, 1), r.a = rim.a;
+  r.c0 = std::cos(q0), r.s0 = std::sin(q0);
+  r.reach = reach;
+  r.tip = tip;
+  const double span = PI - q0;  // the farthest closing turn that counts
+  r.limit = span >= PI2 ? 4.0 : PseudoAngle(std::cos(span), std::sin(span));
+  return r;
+}
+}  // namespace
+
+double WrapAngle(double q) {
+  q = std::fmod(q, PI2);
+  if (q > PI) q -= PI2;
+  if (q <= -PI) q += PI2;
+  return q;
+}
+
+bool RimFromOutside(const RimFaces& r, double theta, const Vec3& NW) {
+  const Vec3 u = MatCol(r.E, 0), v = MatCol(r.E, 1), w = MatCol(r.E, 2);
+  const Vec3 PW = VecAdd(VecScale(std::cos(theta), u), VecScale(std::sin(theta), v));
+  const double x = VecDot(NW, PW);          // along the side's radial direction
+  const double y = r.face * VecDot(NW, w);  // along the end face's outward normal
+  return x >= -kRimOutsideTol && y + x * std::tan(r.tilt) >= -kRimOutsideTol;
+}
+
+bool RimLinkStart(const RimFaces& r, double q0, double reach, double qBefore, double start[4]) {
+  // The link's points with their foot within reach lie within this distance of the joint.
+  if (VecNorm(r.C) - r.a > std::sqrt(reach * reach + aFin * aFin)) return false;
+  if (!MayComeBefore(r, q0, qBefore, false)) return false;
+  const EntryScan sc = Scan(r, q0, reach, false);
+  double th = 0.0, x = 0.0, y = 0.0, L = 0.0;
+  if (!FirstEntry(sc, th) || Entry(sc, th, &x, &y, &L) >= kNoTouch) return false;
+  const double q = std::atan2(y, x);
+  const Vec3 P = RimPoint(sc, th);
+  const Vec3 e = {std::cos(q), std::sin(q), 0.0}, side = {-std::sin(q), std::cos(q), 0.0};
+  const Vec3 nf = VecSub(P, VecScale(L, e));  // from the foot to the rim point
+  start[0] = q, start[1] = L, start[2] = std::atan2(nf.z, VecDot(nf, side)), start[3] = th;
+  Vec3 RF, NF, RW, PW, TW;
+  double PNErr[4];
+  return CircleContactErr4(start, r.a, r.C, r.E, RF, NF, RW, PW, TW, PNErr) < kNoTangency;
+}
+
+bool RimTipStart(const RimFaces& r, double q0, double qBefore, double start[2]) {
+  // The fingertip's points lie between lFin - aFin and lFin + aFin from the joint.
+  const double c = VecNorm(r.C);
+  if (c - r.a > lFin + aFin || c + r.a < lFin - aFin) return false;
+  if (!MayComeBefore(r, q0, qBefore, true)) return false;
+  const EntryScan sc = Scan(r, q0, lFin, true);
+  double th = 0.0, x = 0.0, y = 0.0;
+  if (!FirstEntry(sc, th) || Entry(sc, th, &x, &y) >= kNoTouch) return false;
+  start[0] = std::atan2(y, x), start[1] = th;
+  Vec3 RF, NF, RW, NW, TW;
+  double PNErr[2];
+  return TipCircleContactErr2(start, r.a, r.C, r.E, RF, NF, RW, NW, TW, PNErr) < kNoTangency;
+}
+
+}  // namespace gs

@@ -1,0 +1,119 @@
+#include "contact/ball_sweep.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "hand/hand.h"
+
+namespace gs {
+
+namespace {
+constexpr double kTouch = 1e-12;  // mm: the ball touches the solid
+constexpr double kNear = 1e-3;    // mm: close enough to bracket the touch and bisect
+constexpr int kMaxSteps = 4000;
+
+// Closest point of the segment A-B to p, all in a meridian plane (rho, z).
+void ClosestOnSegment(double pr, double pz, double ar, double az, double br, double bz, double& cr,
+                      double& cz) {
+  const double dr = br - ar, dz = bz - az;
+  double t = ((pr - ar) * dr + (pz - az) * dz) / (dr * dr + dz * dz);
+  t = std::min(std::max(t, 0.0), 1.0);
+  cr = ar + t * dr, cz = az + t * dz;
+}
+
+// Signed distance of p from the solid (negative inside) and the nearest surface point.
+double SolidDistance(const SweptSolid& s, const Vec3& p, Vec3& nearest) {
+  const Vec3 u = MatCol(s.EWG, 0), w = MatCol(s.EWG, 2);
+  const Vec3 d = VecSub(p, s.RWG);
+  const double z = VecDot(d, w);
+  const Vec3 across = VecSub(d, VecScale(z, w));
+  const double rho = VecNorm(across);
+  // The radial direction of p; on the axis any one will do.
+  const Vec3 radial = rho > 0.0 ? VecScale(1.0 / rho, across) : u;
+  // Boundary edges of the meridian section (rho >= 0): base, side (or slant), top.
+  double er[3][2], ez[3][2];
+  int ne = 0;
+  er[ne][0] = 0.0, ez[ne][0] = 0.0, er[ne][1] = s.a, ez[ne][1] = 0.0, ne++;
+  if (s.cone) {
+    er[ne][0] = s.a, ez[ne][0] = 0.0, er[ne][1] = 0.0, ez[ne][1] = s.h, ne++;
+  } else {
+    er[ne][0] = s.a, ez[ne][0] = 0.0, er[ne][1] = s.a, ez[ne][1] = s.h, ne++;
+    er[ne][0] = s.a, ez[ne][0] = s.h, er[ne][1] = 0.0, ez[ne][1] = s.h, ne++;
+  }
+  double best = 1e300, br = 0.0, bz = 0.0;
+  for (int k = 0; k < ne; k++) {
+    double cr, cz;
+    ClosestOnSegment(rho, z, er[k][0], ez[k][0], er[k][1], ez[k][1], cr, cz);
+    const double dd = std::hypot(rho - cr, z - cz);
+    if (dd < best) best = dd, br = cr, bz = cz;
+  }
+  nearest = VecAdd(s.RWG, VecAdd(VecScale(br, radial), VecScale(bz, w)));
+  const bool inside = z >= 0.0 && z <= s.h && rho <= (s.cone ? s.a * (1.0 - z / s.h) : s.a);
+  return inside ? -best : best;
+}
+
+// Which element of the solid the surface point p lies on.
+char Element(const SweptSolid& s, const Vec3& p) {
+  constexpr double kOn = 1e-9;  // mm
+  const Vec3 w = MatCol(s.EWG, 2);
+  const Vec3 d = VecSub(p, s.RWG);
+  const double z = VecDot(d, w), rho = VecNorm(VecSub(d, VecScale(z, w)));
+  const bool base = std::fabs(z) < kOn, top = std::fabs(z - s.h) < kOn;
+  const bool rim = std::fabs(rho - s.a) < kOn;
+  if (s.cone && top) return 'P';
+  if ((base || top) && rim) return 'C';
+  if (base || top) return 'D';
+  return 'F';
+}
+
+double Gap(const SweptSolid& s, double reach, double q, Vec3& nearest) {
+  const Vec3 c = {reach * std::cos(q), reach * std::sin(q), 0.0};
+  return SolidDistance(s, c, nearest) - aFin;
+}
+}  // namespace
+
+int BallSweep(const SweptSolid& s, double reach, double q0, double qEnd, double& qc, Vec3& RC,
+              Vec3& NF, Vec3& NW, char& element) {
+  qEnd = std::min(qEnd, PI);
+  // The centre runs on the circle of radius reach in the plane z = 0: a solid whose bounding
+  // ball keeps farther than aFin from that circle is never touched.
+  const Vec3 mid = VecAdd(s.RWG, VecScale(0.5 * s.h, MatCol(s.EWG, 2)));
+  const double bound = std::sqrt(0.25 * s.h * s.h + s.a * s.a);
+  if (std::hypot(std::hypot(mid.x, mid.y) - reach, mid.z) - bound > aFin) return 0;
+  Vec3 nearest;
+  auto found = [&](double q) {
+    qc = q;
+    const Vec3 c = {reach * std::cos(q), reach * std::sin(q), 0.0};
+    Gap(s, reach, q, RC);
+    NF = VecUnit(VecSub(RC, c));
+    NW = VecNeg(NF);
+    element = Element(s, RC);
+    return 1;
+  };
+  if (Gap(s, reach, q0, nearest) < -kTouch) return 0;  // in the solid already
+  double q = q0, qPrev = q0, gPrev = -1.0;
+  for (int k = 0; k < kMaxSteps; k++) {
+    const double g = Gap(s, reach, q, nearest);
+    if (g <= kTouch) return found(q);
+    if (g < kNear && gPrev > g) {
+      // Close: probe just beyond the linear estimate and bisect the sign change.
+      const double rate = (gPrev - g) / (q - qPrev);
+      const double qh = std::min(q + 2.0 * g / rate + 1e-12, qEnd);
+      if (Gap(s, reach, qh, nearest) <= 0.0) {
+        double lo = q, hi = qh;
+        for (int b = 0; b < 60 && hi - lo > 1e-15; b++) {
+          const double mid = 0.5 * (lo + hi);
+          (Gap(s, reach, mid, nearest) <= 0.0 ? hi : lo) = mid;
+        }
+        return found(hi);
+      }
+    }
+    if (q >= qEnd) return 0;
+    // The centre moves reach mm per radian: no touch lies within this step.
+    qPrev = q, gPrev = g;
+    q = std::min(q + g / reach, qEnd);
+  }
+  return 0;
+}
+
+}  // namespace gs

@@ -1,0 +1,25 @@
+// A ball of radius aFin at a distance `reach` along the link, swept as the joint closes: the
+// ball at the end of the straight finger beyond a link that is not the last. Found on the
+// exact distance of the ball's centre from the solid, so every face, rim and apex at once.
+#pragma once
+#include "geom/geom.h"
+
+namespace gs {
+
+// The solid in the link frame: a cylinder (apex = false) or a cone (apex = true) with base
+// centre RWG, axis = third column of EWG, base radius a and height h.
+struct SweptSolid {
+  Vec3 RWG;
+  Mat3 EWG;
+  double a, h;
+  bool cone;
+};
+
+// First angle in [q0, qEnd] (qEnd <= pi) at which the ball touches the solid: 1 with qc, RC
+// (on the solid), NF (from the ball's centre towards RC), NW = -NF and the element touched
+// ('F' side or conical surface, 'C' rim, 'D' end disk, 'P' apex); 0 when it does not touch
+// by qEnd, or already lies in the solid at q0.
+int BallSweep(const SweptSolid& s, double reach, double q0, double qEnd, double& qc, Vec3& RC,
+              Vec3& NF, Vec3& NW, char& element);
+
+}  // namespace gs
