@@ -957,7 +957,7 @@ TEST_F(CuboidTest, MendedScenesGiveTheFirstTouch) {
     gsref::LinkFrameOf(sc.n, sc.m, q, JM, Efm);
     const gsref::WorkSolid w =
         gsref::ToFrame(gsref::WorkFromModel('4', Work.rwG, Work.EwG), JM, Efm);
-    const gsref::Element e = gsref::ElementOf(sc.n, sc.m, st->r.sgnLT);
+    const gsref::Element e = gsref::ElementOf(sc.n, sc.m);
     const gsref::Touch first = gsref::FirstTouch(e, w, st->r.q0, PI);
     ASSERT_TRUE(first.found);
     EXPECT_FALSE(gsref::ElementInside(e, st->r.qc, w, kInWorkDepth));

@@ -62,7 +62,7 @@ TEST_F(Model, ElementInWorkCases) {
        element({-60, -41.5, 36}, {1, 0, 0.1}, 50, true, false), true},
       {"flat end 1 mm short of the south face", '4', element({0, -88.5, 0}, Y, 50, false, false),
        false},
-      {"fingertip on the same link reaches in", '4', element({0, -88.5, 0}, Y, 50, false, true),
+      {"end ball on the same link reaches in", '4', element({0, -88.5, 0}, Y, 50, false, true),
        true},
       {"fingertip touching the west face", '4', element({-105, 0, 0}, X, 50, false, true), false},
       {"fingertip 0.01 into the west face", '4', element({-104.99, 0, 0}, X, 50, false, true),
@@ -143,8 +143,8 @@ TEST_F(Model, LinkElementFollowsTheFinger) {
   gstest::ExpectVec(e.joint, Pose.J[2], 1e-12, "joint");
   gstest::ExpectVec(VecAdd(e.joint, VecScale(e.length, e.dir)), Pose.J[3], 1e-9, "far end");
   EXPECT_TRUE(e.ball);
-  EXPECT_TRUE(e.tip);
-  EXPECT_FALSE(LinkElement(2, 2, q).tip);
+  EXPECT_TRUE(e.end);                     // the fingertip
+  EXPECT_TRUE(LinkElement(2, 2, q).end);  // the next joint
   EXPECT_DOUBLE_EQ(LinkElement(2, 2, q).length, lFin);
 }
 
@@ -161,8 +161,8 @@ TEST_F(Model, ElementInWorkAgreesWithTheReference) {
     const Vec3 c = w == '2' || w == '3' ? MatVec(E, {0, 0, 40}) : Vec3{0, 0, 0};
     const Vec3 dir = VecUnit({U(rng), U(rng), U(rng)});
     const Vec3 away = VecUnit({U(rng), U(rng), U(rng)});
-    const bool tip = U(rng) > 0;
-    FingerElement e{VecAdd(c, {30 * U(rng), 30 * U(rng), 30 * U(rng)}), dir, lFin, aFin, true, tip};
+    FingerElement e{
+        VecAdd(c, {30 * U(rng), 30 * U(rng), 30 * U(rng)}), dir, lFin, aFin, true, true};
     if (!ElementInWork(e, Work, kDepth)) continue;
     // Move it along `away` until it just leaves the work.
     const Vec3 j0 = e.joint;
@@ -181,7 +181,6 @@ TEST_F(Model, ElementInWorkAgreesWithTheReference) {
     gsref::Element re;
     re.length = lFin;
     re.radius = aFin;
-    re.tip = tip;
     for (double shift : {-kAgree, kAgree}) {
       const Vec3 joint = VecAdd(j0, VecScale(in + shift, away));
       const gsref::WorkSolid ws =

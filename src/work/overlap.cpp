@@ -262,7 +262,7 @@ FingerElement LinkElement(int n, int m, const Vec3& JM, const Mat3& Efm, double 
   e.length = VecNorm(Hand.LV[n][m + 1]);
   e.radius = aFin;
   e.ball = true;
-  e.tip = m == Hand.NJ[n];
+  e.end = true;
   return e;
 }
 
@@ -282,9 +282,9 @@ bool ElementInWork(const FingerElement& e, const WorkState& w, double depth, con
     const double t = std::min(e.length, std::max(0.0, VecDot(d, e.dir)));
     if (VecNorm(VecSub(d, VecScale(t, e.dir))) > R + e.radius) return false;
   }
-  const Vec3 tipA = VecAdd(e.joint, VecScale(e.length, e.dir));
+  const Vec3 far = VecAdd(e.joint, VecScale(e.length, e.dir));
   if (e.ball && WorkDistance(w, e.joint) < r) return true;
-  if (e.tip && WorkDistance(w, tipA) < r) return true;
+  if (e.end && WorkDistance(w, far) < r) return true;
 
   // The link body, eroded: thinner by depth and shorter by depth at both ends.
   const double len = e.length - 2.0 * depth;

@@ -13,19 +13,19 @@ namespace gs {
 constexpr double kInWorkDepth = 1e-5;
 
 // A finger element in the base frame: the ball of the joint, the link body (a solid cylinder
-// with flat ends from the joint along dir) and, on a finger's last link, the fingertip sphere
-// at the body's far end. All three have the finger radius.
+// with flat ends from the joint along dir) and the ball at its far end: the fingertip on a
+// finger's last link, the next joint on the others. All three have the finger radius.
 struct FingerElement {
   Vec3 joint;     // joint centre (mm)
   Vec3 dir;       // unit direction of the link
   double length;  // joint to the link's far end (mm)
   double radius;  // aFin (mm)
   bool ball;      // the joint's ball belongs to the element
-  bool tip;       // the fingertip sphere belongs to the element
+  bool end;       // the ball at the far end belongs to the element
 };
 
 // The element that the step of link m of finger n moves, at the finger's angles q[1..NJ]
-// (q[m] the link's own): the joint's ball, the link and, on the last link, the fingertip.
+// (q[m] the link's own): the link with the balls at both of its ends.
 // Evaluates the finger (FinPose).
 FingerElement LinkElement(int n, int m, const double* q);
 // The same from the joint frame of that link (origin JM, attitude Efm) and the link's angle.
