@@ -15,13 +15,9 @@ build: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
-	@if [ -n "$$DISPLAY" ]; then \
-	  ./$(BUILD)/graspsim; \
-	else \
-	  echo "No display: running the default grasp under a virtual display instead."; \
-	  bash scripts/snapshot --keys 'ssssss' --out $(BUILD)/graspsim.png; \
-	fi
+# Builds only the program (and, without a display, the helper of the screenshot).
+run:
+	@bash scripts/run $(BUILD) $(JOBS)
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -1,19 +1,33 @@
-// Quality of one computed grasp: wrenches, 6-D hull, epsilon and volume.
+// Grasp quality over a fixed set of grasps of each work: the default scene and random
+// poses near it. BM_Quality decides by the hull facet nearest the origin,
+// BM_QualityFullHull by the whole hull (the reference), side by side; per_grasp is
+// the time for one grasp of the set.
 #include <benchmark/benchmark.h>
 
-#include "base/console.h"
-#include "base/hooks.h"
+#include <string>
+#include <vector>
+
 #include "app/keyboard.h"
 #include "app/model_state.h"
+#include "base/console.h"
+#include "base/hooks.h"
 #include "quality/quality.h"
+#include "random_grasps.h"
 
 namespace {
 
+constexpr int kRandomGrasps = 9;  // besides the default scene
+constexpr unsigned kSeed = 2025;  // of the random poses
+const int kEdges[] = {8, 16};     // edges per friction cone
+const char kWorks[] = {'1', '2', '3', '4'};
+const char* const kWorkNames[] = {"sphere", "cylinder", "cone", "cuboid"};
+
 // The default scene of a work after six 's'.
-void Grasp(char work) {
+void DefaultGrasp(char work) {
   gs::set_ConsoleStream(nullptr);
   gs::set_RedrawHook(nullptr);
   gs::start_Model();
+  gs::sgnTrace = 0;
   if (work != '3') {  // the start-up work is the cone
     gs::keyboard('W', 0, 0);
     gs::keyboard(static_cast<unsigned char>(work), 0, 0);
@@ -22,32 +36,76 @@ void Grasp(char work) {
   for (int i = 0; i < 6; i++) gs::keyboard('s', 0, 0);
 }
 
-void Run(benchmark::State& state, int nEdge) {
+std::vector<gstest::SampledGrasp> GraspSet(char work) {
+  DefaultGrasp(work);
+  std::vector<gstest::SampledGrasp> set = {gstest::HeldGrasp()};
+  std::vector<gstest::SampledGrasp> more = gstest::RandomGrasps(work, kRandomGrasps, kSeed);
+  set.insert(set.end(), more.begin(), more.end());
+  return set;
+}
+
+void Run(benchmark::State& state, const std::vector<gstest::SampledGrasp>& set,
+         const gs::QualityOptions& o) {
+  int closures = 0, points = 0;
+  for (auto _ : state) {
+    closures = points = 0;
+    for (const gstest::SampledGrasp& s : set) {
+      gs::GraspQuality q = gstest::Evaluate(s, o);
+      benchmark::DoNotOptimize(q);
+      closures += q.force_closure;
+      points += q.hull_points;
+    }
+  }
+  const double n = static_cast<double>(set.size());
+  state.counters["grasps"] = n;
+  state.counters["closures"] = closures;
+  state.counters["hull_points"] = points / n;  // mean wrenches the hull was built from
+  state.counters["per_grasp"] = benchmark::Counter(
+      n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// Registered in pairs so that the two routines on one set read side by side.
+bool RegisterPairs() {
+  for (int i = 0; i < 4; i++) {
+    const char work = kWorks[i];
+    for (int k : kEdges) {
+      std::string tail = std::string("/") + kWorkNames[i] + "/" + std::to_string(k);
+      for (bool full : {false, true}) {
+        std::string name = (full ? "BM_QualityFullHull" : "BM_Quality") + tail;
+        benchmark::RegisterBenchmark(name.c_str(), [work, k, full](benchmark::State& state) {
+          gs::QualityOptions o;
+          o.cone_edges = k;
+          o.full_hull = full;
+          Run(state, GraspSet(work), o);
+        })->Unit(benchmark::kMillisecond);
+      }
+    }
+  }
+  return true;
+}
+const bool registered = RegisterPairs();
+
+// The cost in the edges per cone, on the default sphere grasp.
+void BM_QualityEdges(benchmark::State& state) {
+  DefaultGrasp('1');
+  gs::QualityOptions o;
+  o.cone_edges = static_cast<int>(state.range(0));
   gs::GraspQuality q;
   for (auto _ : state) {
-    q = gs::GraspQualityOf(gs::kQualityMuDefault, nEdge);
+    q = gs::GraspQualityOf(o);
     benchmark::DoNotOptimize(q);
   }
-  state.counters["contacts"] = q.contacts;
   state.counters["closure"] = q.force_closure;
   state.counters["epsilon"] = q.epsilon;
-}
-
-void BM_Quality(benchmark::State& state, char work) {
-  Grasp(work);
-  Run(state, gs::kQualityEdgesDefault);
-}
-
-// The cost grows quickly with the edges per cone: more points and facets in 6-D.
-void BM_QualityEdges(benchmark::State& state) {
-  Grasp('1');
-  Run(state, static_cast<int>(state.range(0)));
+  state.counters["hull_points"] = q.hull_points;
 }
 
 }  // namespace
 
-BENCHMARK_CAPTURE(BM_Quality, sphere, '1')->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Quality, cylinder, '2')->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Quality, cone, '3')->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Quality, cuboid, '4')->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QualityEdges)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QualityEdges)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(16)
+    ->Arg(32)
+    ->Arg(64)
+    ->Unit(benchmark::kMillisecond);

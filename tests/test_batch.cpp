@@ -13,6 +13,7 @@
 #include "app/model_state.h"
 #include "batch.h"
 #include "fixture.h"
+#include "tool_run.h"
 
 using namespace gs;
 using json = nlohmann::ordered_json;
@@ -170,10 +171,12 @@ TEST(BatchQuality, JsonMembersMatchTheModuleAfterTheSameReplay) {
     const char* options;
     double mu;
     int k;
+    bool volume;
   } cases[] = {
-      {"sphere, default friction", "W1Assssss", "", 0.5, 8},
-      {"cuboid, options given", "W4Assssss", "--mu 0.3 --cone-edges 12", 0.3, 12},
-      {"cone half done, no friction", "Assss", "--mu 0", 0.0, 8},
+      {"sphere, default friction", "W1Assssss", "", 0.5, 8, false},
+      {"sphere, with the volume", "W1Assssss", "--volume", 0.5, 8, true},
+      {"cuboid, options given", "W4Assssss", "--mu 0.3 --cone-edges 12 --volume", 0.3, 12, true},
+      {"cone half done, no friction", "Assss", "--mu 0", 0.0, 8, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -182,7 +185,12 @@ TEST(BatchQuality, JsonMembersMatchTheModuleAfterTheSameReplay) {
     ASSERT_EQ(r.status, 0) << args;
     json doc = json::parse(r.out);
     gsbatch::replay(c.keys);
-    GraspQuality q = GraspQualityOf(c.mu, c.k);
+    QualityOptions o;
+    o.mu = c.mu;
+    o.cone_edges = c.k;
+    o.volume = c.volume;
+    GraspQuality q = GraspQualityOf(o);
+    ASSERT_TRUE(q.decided) << args;
     const json& Q = doc["quality"];
     EXPECT_EQ(Q["contacts"], q.contacts) << args;
     EXPECT_EQ(Q["contacts"], doc["cntCONTACT"]) << args;
@@ -190,7 +198,11 @@ TEST(BatchQuality, JsonMembersMatchTheModuleAfterTheSameReplay) {
     EXPECT_EQ(Q["cone_edges"], c.k) << args;
     EXPECT_EQ(Q["force_closure"], q.force_closure) << args;
     EXPECT_NEAR(Q["epsilon"].get<double>(), q.epsilon, 1e-12) << args;
-    EXPECT_NEAR(Q["volume"].get<double>(), q.volume, 1e-12) << args;
+    if (c.volume)
+      EXPECT_NEAR(Q["volume"].get<double>(), q.volume, 1e-12) << args;
+    else
+      EXPECT_TRUE(Q["volume"].is_null()) << args;
+    EXPECT_FALSE(Q.contains("volume_reason")) << args;
     EXPECT_EQ(Q["reason"].is_null(), q.force_closure) << args;
     for (int i = 0; i < 3; i++) EXPECT_EQ(doc["quality_point"][i].get<double>(), q.point[i]);
     EXPECT_EQ(doc["quality_length"].get<double>(), q.length) << args;
@@ -199,14 +211,66 @@ TEST(BatchQuality, JsonMembersMatchTheModuleAfterTheSameReplay) {
 }
 
 TEST(BatchQuality, TextLinesAfterTheState) {
-  ToolRun r = RunBatch("--quiet --quality --mu 0.25");
-  ASSERT_EQ(r.status, 0);
-  EXPECT_NE(
-      r.out.find("\nquality: contacts 0  mu 0.25  cone edges 8\n"
-                 "quality: force closure no (fewer than two contacts)  epsilon 0  volume 0\n"),
-      std::string::npos)
-      << r.out;
+  struct Case {
+    const char* args;
+    const char* lines;
+  } cases[] = {
+      {"--quiet --quality --mu 0.25",
+       "\nquality: contacts 0  mu 0.25  cone edges 8\n"
+       "quality: force closure no (fewer than two contacts)  epsilon 0\n"},
+      {"--quiet --quality --mu 0.25 --volume",
+       "\nquality: contacts 0  mu 0.25  cone edges 8\n"
+       "quality: force closure no (fewer than two contacts)  epsilon 0  volume 0\n"},
+      {"--quiet --quality --keys W1Assssss --volume",
+       "\nquality: contacts 6  mu 0.5  cone edges 8\n"
+       "quality: force closure yes  epsilon 0.249513  volume 0.325553\n"},
+  };
+  for (const Case& c : cases) {
+    ToolRun r = RunBatch(c.args);
+    ASSERT_EQ(r.status, 0) << c.args;
+    EXPECT_NE(r.out.find(c.lines), std::string::npos) << c.args << "\n" << r.out;
+  }
   EXPECT_EQ(RunBatch("--quiet").out.find("quality"), std::string::npos);
+}
+
+TEST(BatchQuality, AnUndecidedVerdictIsNeitherYesNorNo) {
+  GraspQuality q;
+  q.contacts = 6;
+  q.mu = 0.1;
+  q.cone_edges = 64;
+  q.reason = "Qhull precision error on the wrench set";
+  EXPECT_NE(gsbatch::quality_Text(q).find(
+                "quality: force closure undecided (Qhull precision error on the wrench set)"
+                "  epsilon 0\n"),
+            std::string::npos);
+  json doc;
+  gsbatch::add_QualityJson(doc, q);
+  EXPECT_TRUE(doc["quality"]["force_closure"].is_null());
+  EXPECT_EQ(doc["quality"]["reason"], "Qhull precision error on the wrench set");
+  EXPECT_TRUE(doc["quality"]["volume"].is_null());
+
+  q.decided = true;  // and a volume that was asked for but could not be had
+  q.volume_reason = "Qhull ran out of memory";
+  EXPECT_NE(gsbatch::quality_Text(q).find("force closure no (Qhull precision error on the "
+                                          "wrench set)  epsilon 0  volume unknown (Qhull ran "
+                                          "out of memory)\n"),
+            std::string::npos);
+  gsbatch::add_QualityJson(doc, q);
+  EXPECT_EQ(doc["quality"]["force_closure"], false);
+  EXPECT_EQ(doc["quality"]["volume_reason"], "Qhull ran out of memory");
+}
+
+TEST(BatchQuality, SixtyFourEdgesAnswerInsteadOfFailing) {
+  // The whole hull of these 384 wrenches fails on precision; the answer is yes, as it
+  // is for every edge count from 8 up.
+  ToolRun r = RunBatch("--keys W2Assssss --quality --mu 0.1 --cone-edges 64 --quiet");
+  ASSERT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("quality: force closure yes  epsilon 0.0706681\n"), std::string::npos)
+      << r.out;
+  json doc = json::parse(
+      RunBatch("--json --keys W2Assssss --quality --mu 0.1 --cone-edges 64 --quiet").out);
+  EXPECT_EQ(doc["quality"]["force_closure"], true);
+  EXPECT_TRUE(doc["quality"]["reason"].is_null());
 }
 
 TEST(BatchStartOverlap, FlaggedInJsonAndTextAndNotScored) {
@@ -222,7 +286,7 @@ TEST(BatchStartOverlap, FlaggedInJsonAndTextAndNotScored) {
       EXPECT_EQ(st["start_overlap"], true) << i;
     }
   }
-  EXPECT_EQ(doc["quality"]["force_closure"], false);
+  EXPECT_TRUE(doc["quality"]["force_closure"].is_null());  // not scored
   EXPECT_EQ(doc["quality"]["reason"], "a finger element lay in the work at its start angle");
   EXPECT_EQ(doc["quality"]["epsilon"].get<double>(), 0.0);
 
@@ -233,8 +297,8 @@ TEST(BatchStartOverlap, FlaggedInJsonAndTextAndNotScored) {
     flagged++;
   EXPECT_EQ(flagged, 2u) << text;
   EXPECT_NE(text.find("step [2 2] L  sol 1"), std::string::npos) << text;
-  EXPECT_NE(text.find("quality: force closure no (a finger element lay in the work at its start "
-                      "angle)"),
+  EXPECT_NE(text.find("quality: force closure undecided (a finger element lay in the work at its "
+                      "start angle)"),
             std::string::npos)
       << text;
 
@@ -248,9 +312,221 @@ TEST(BatchQuality, OutOfRangeOptionsGiveOneLineAndStatusTwo) {
   for (const char* a :
        {"--quality --mu -0.1", "--quality --mu abc", "--quality --mu nan", "--quality --mu inf",
         "--quality --cone-edges 2", "--quality --cone-edges 2.5", "--quality --cone-edges x",
-        "--mu 0.3", "--cone-edges 4"}) {
+        "--mu 0.3", "--cone-edges 4", "--volume"}) {
     EXPECT_EQ(RunBatch(a).status, 2) << a;
     std::string err = BatchStderr(a);
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << a << ": " << err;
   }
+}
+
+// ---- scene options, strict values, the edges of the run
+
+namespace {
+
+using gstest::RunTool;
+using gstest::ToolOutput;
+
+std::string Batch(const std::string& args) {
+  return std::string(GS_BATCH_BIN) + " " + args;
+}
+
+// Difference of two documents: "" when equal, numbers within tol; else the path of the first
+// difference.
+std::string JsonDiff(const json& a, const json& b, double tol, const std::string& path = "") {
+  if (a.is_number() && b.is_number()) {
+    if (a.is_number_float() || b.is_number_float()) {
+      const double x = a.get<double>(), y = b.get<double>();
+      return std::fabs(x - y) <= tol ? "" : path + ": " + a.dump() + " vs " + b.dump();
+    }
+    return a == b ? "" : path + ": " + a.dump() + " vs " + b.dump();
+  }
+  if (a.type() != b.type()) return path + ": " + a.dump() + " vs " + b.dump();
+  if (a.is_array()) {
+    if (a.size() != b.size())
+      return path + ": sizes " + std::to_string(a.size()) + " vs " + std::to_string(b.size());
+    for (size_t i = 0; i < a.size(); i++) {
+      std::string d = JsonDiff(a[i], b[i], tol, path + "[" + std::to_string(i) + "]");
+      if (!d.empty()) return d;
+    }
+    return "";
+  }
+  if (a.is_object()) {
+    if (a.size() != b.size()) return path + ": members differ";
+    for (auto it = a.begin(); it != a.end(); ++it) {
+      if (!b.contains(it.key())) return path + "." + it.key() + ": missing";
+      std::string d = JsonDiff(it.value(), b[it.key()], tol, path + "." + it.key());
+      if (!d.empty()) return d;
+    }
+    return "";
+  }
+  return a == b ? "" : path + ": " + a.dump() + " vs " + b.dump();
+}
+
+// A turn of k steps of 1.8 degrees by k key presses against one turn of k * 1.8 degrees, and
+// 0.01 rad steps of the J keys against one angle: both differ by rounding only.
+constexpr double kKeyStepRounding = 1e-9;
+
+}  // namespace
+
+TEST(BatchScene, OptionsGiveTheDocumentOfTheirKeys) {
+  const std::string P10 = "PPPPPPPPPP", Q5 = "QQQQQ", r20 = "rrrrrrrrrrrrrrrrrrrr";
+  struct Case {
+    const char* name;
+    std::string options;
+    std::string keys;
+    double tol;
+  } cases[] = {
+      {"hand", "--hand 1 --grasp", "H1Assssss", 0.0},
+      {"work by name", "--work cylinder --grasp", "W2Assssss", 0.0},
+      {"work by digit", "--work 4 --grasp", "W4Assssss", 0.0},
+      {"hand and work", "--hand 2 --work sphere --grasp", "H2W1Assssss", 0.0},
+      {"moves", "--work 1 --pose 5,47,-3,0,0,0 --grasp", "W1MXXXXXyyyzzzAssssss", 0.0},
+      {"moves of the start-up cone", "--pose -30.333333333333336,66,0,0,90,90 --grasp",
+       "MXXXYAssssss", 0.0},
+      {"turns of the sphere", "--work 1 --pose 0,50,0,18,9,-36 --grasp",
+       "W1M" + P10 + Q5 + r20 + "Assssss", kKeyStepRounding},
+      {"turns of the cuboid", "--work 4 --pose 0,47.5,0,-9,5.4,18 --grasp",
+       "W4MpppppQQQRRRRRRRRRRAssssss", kKeyStepRounding},
+      {"cone about its axis", "--work cone --pose -33.333333333333336,70,0,0,90,99 --grasp",
+       "W3MRRRRRAssssss", kKeyStepRounding},
+      {"cylinder moved and turned", "--work 2 --pose -48,55,2,0,90,84.6 --grasp",
+       "W2MXXZZrrrAssssss", kKeyStepRounding},
+      {"initial angles", "--init 0.05,-0.03 --grasp", "J2pppppJ3mmmAssssss", kKeyStepRounding},
+      {"initial angles after the hand", "--hand 4 --init 0.02,0 --grasp", "H4J2ppAssssss",
+       kKeyStepRounding},
+      {"no grasp: the scene alone", "--work 4 --pose 3,50.5,0,0,0,0", "W4MXXXYYYA", 0.0},
+  };
+  for (const Case& c : cases) {
+    ToolOutput a = RunTool(Batch("--json --quiet " + c.options));
+    ToolOutput b = RunTool(Batch("--json --quiet --keys '" + c.keys + "'"));
+    ASSERT_EQ(a.status, 0) << c.name << ": " << a.err;
+    ASSERT_EQ(b.status, 0) << c.name << ": " << b.err;
+    json da = json::parse(a.out), db = json::parse(b.out);
+    EXPECT_EQ(JsonDiff(da, db, c.tol), "") << c.name;
+    if (c.options.find("--grasp") != std::string::npos) {
+      EXPECT_EQ(da["steps"].size(), da["sgnInter0"] == "Y" ? 6u : 0u) << c.name;
+    }
+  }
+}
+
+TEST(BatchScene, ScenePartsApplyBeforeTheKeys) {
+  // The grasp of --grasp is done before the keys: a seventh 's' computes nothing, and a
+  // pose key afterwards starts the grasp anew.
+  json a = json::parse(RunTool(Batch("--json --quiet --work 1 --grasp --keys s")).out);
+  EXPECT_EQ(a["steps"].size(), 6u);
+  EXPECT_EQ(a["cntCONTACT"], 6);
+  json b = json::parse(RunTool(Batch("--json --quiet --work 1 --grasp --keys Mx")).out);
+  EXPECT_EQ(b["cntCONTACT"], 0);
+  EXPECT_EQ(b["rwG"][0].get<double>(), -1.0);
+  // The hand resets the initial angles; --init is applied after it.
+  json c = json::parse(RunTool(Batch("--json --quiet --hand 1 --init 0.25,-0.5")).out);
+  EXPECT_EQ(c["qq0"][2][1].get<double>(), 0.25);
+  EXPECT_EQ(c["qq0"][3][1].get<double>(), -0.5);
+  EXPECT_EQ(c["HandType"], "1");
+  EXPECT_EQ(c["sgnCAL"], "A");
+}
+
+TEST(BatchStrict, BadValuesGiveOneLineStatusTwoAndNoOutput) {
+  struct Case {
+    const char* name;
+    const char* args;
+    const char* message;          // part of the one line
+    const char* input = nullptr;  // standard input, when it matters
+  } cases[] = {
+      {"mu just above its range", "--quality --mu 10.0000001",
+       "--mu: 10.0000001 is out of range (0 to 10)"},
+      {"mu above its range by less than a double's step", "--quality --mu 10.000000000000000000001",
+       "10.000000000000000000001 is out of range"},
+      {"mu below 0", "--quality --mu -0.1", "--mu: -0.1 is out of range"},
+      {"mu empty", "--quality --mu ''", "--mu: empty value"},
+      {"mu empty after =", "--quality --mu=", "--mu: empty value"},
+      {"mu trailing junk", "--quality --mu 0.5x", "--mu: 0.5x is not a decimal number"},
+      {"mu trailing blank", "--quality --mu '0.5 '", "--mu: '0.5 ' is not a decimal number"},
+      {"mu hex float", "--quality --mu 0x1p-1", "is not a decimal number"},
+      {"mu nan", "--quality --mu nan", "is not a decimal number"},
+      {"mu overflowing", "--quality --mu 1e999", "1e999 is out of range"},
+      {"edges octal form", "--quality --cone-edges 010", "--cone-edges: 010 is not a decimal"},
+      {"edges hex form", "--quality --cone-edges 0x10", "--cone-edges: 0x10 is not a decimal"},
+      {"edges with a fraction", "--quality --cone-edges 8.0", "8.0 is not a decimal integer"},
+      {"edges out of range", "--quality --cone-edges 65", "65 is out of range (3 to 64)"},
+      {"hand 0", "--hand 0", "--hand: 0 is out of range (1 to 4)"},
+      {"hand with a sign", "--hand +", "--hand: + is not a decimal integer"},
+      {"unknown work", "--work ball", "--work: ball is no work"},
+      {"work 5", "--work 5", "--work: 5 is no work"},
+      {"pose too short", "--pose 1,2,3", "--pose: 1,2,3 has 3 numbers, 6 expected"},
+      {"pose with an empty number", "--pose 1,,3,4,5,6", "has an empty number"},
+      {"pose far away", "--pose 1000.5,0,0,0,0,0", "--pose: 1000.5 is out of range"},
+      {"pose turned beyond a turn", "--pose 0,0,0,0,361,0", "--pose: 361 is out of range"},
+      {"init of one finger", "--init 0.1", "--init: 0.1 has 1 number, 2 expected"},
+      {"init beyond half a turn", "--init 0,3.2", "--init: 3.2 is out of range"},
+      {"keys empty", "--keys ''", "--keys: empty value"},
+      {"keys with an unknown escape", "--keys '\\q'", "--keys: unknown escape"},
+      {"keys and a keys file", "--keys s --keys-file x", "excludes"},
+      {"missing keys file", "--keys-file /nonexistent/keys", "--keys-file: cannot open"},
+      {"keys file with a lone backslash", "--keys-file -", "--keys-file: a lone", "abc\\"},
+      {"cone edges without quality", "--cone-edges 8", "requires --quality"},
+  };
+  for (const Case& c : cases) {
+    std::string cmd = Batch(c.args);
+    if (c.input) cmd = std::string("printf '%s' '") + c.input + "' | " + cmd;
+    ToolOutput r = RunTool(cmd);
+    EXPECT_EQ(r.status, 2) << c.name;
+    EXPECT_EQ(r.out, "") << c.name;
+    EXPECT_EQ(gstest::Lines(r.err), 1) << c.name << ": " << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_EQ(r.err.rfind("graspsim-batch: ", 0), 0u) << c.name << ": " << r.err;
+  }
+}
+
+TEST(BatchStrict, GoodValuesOnTheirBounds) {
+  for (const char* a :
+       {"--quality --mu 10", "--quality --mu 0", "--quality --mu 1e-1", "--quality --mu .5",
+        "--quality --cone-edges 64", "--hand 4", "--pose -1000,1000,0,-360,360,0.5",
+        "--init -3.1415926536,0", "--work 0 --help"}) {
+    ToolOutput r = RunTool(Batch(std::string(a) + " --quiet"));
+    if (std::string(a).find("--help") != std::string::npos) continue;
+    EXPECT_EQ(r.status, 0) << a << ": " << r.err;
+  }
+}
+
+TEST(BatchTool, FailedWriteIsAnError) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  for (const char* a : {"--json --quiet", "--quiet", "", "--version"}) {
+    ToolOutput r = RunTool(Batch(a) + " >/dev/full");
+    EXPECT_EQ(r.status, 1) << a;
+    EXPECT_EQ(gstest::Lines(r.err), 1) << a << ": " << r.err;
+    EXPECT_NE(r.err.find("cannot write the output"), std::string::npos) << a << ": " << r.err;
+  }
+}
+
+TEST(BatchTool, EscapeThatEndsTheReplayIsVisible) {
+  json ended = json::parse(RunTool(Batch("--json --quiet --keys 'I\\eW1'")).out);
+  EXPECT_EQ(ended["ended_by_escape"], true);
+  json whole = json::parse(RunTool(Batch("--json --quiet --keys 'IxW1'")).out);
+  EXPECT_EQ(whole["ended_by_escape"], false);
+  ToolOutput text = RunTool(Batch("--quiet --keys 'I\\eW1'"));
+  EXPECT_EQ(text.status, 0);
+  EXPECT_NE(text.out.find("\nended by ESC in view mode after key 2 of 4\n"), std::string::npos)
+      << text.out;
+  EXPECT_EQ(RunTool(Batch("--quiet --keys 'IxW1'")).out.find("ended by ESC"), std::string::npos);
+}
+
+TEST(BatchTool, KeysFileAndStandardInputGiveTheKeys) {
+  const std::string keys = "W4AsssMXAssssss";
+  char path[] = "/tmp/gs-keys-XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  const std::string laid = "W4Asss\nMX\r\nAsss\nsss\n";  // line breaks only lay the keys out
+  ASSERT_EQ(write(fd, laid.data(), laid.size()), static_cast<ssize_t>(laid.size()));
+  close(fd);
+  const std::string want = RunTool(Batch("--json --quiet --keys " + keys)).out;
+  EXPECT_EQ(RunTool(Batch(std::string("--json --quiet --keys-file ") + path)).out, want);
+  EXPECT_EQ(RunTool(Batch(std::string("--json --quiet --keys-file - <") + path)).out, want);
+  std::remove(path);
+  // A long sequence, beyond any argument length limit, through standard input.
+  std::string many;
+  for (int i = 0; i < 40000; i++) many += "MxX";
+  ToolOutput big = RunTool("printf '%s' '" + many + "' | " + Batch("--json --quiet --keys-file -"));
+  ASSERT_EQ(big.status, 0) << big.err;
+  EXPECT_EQ(json::parse(big.out)["rwG"][0].get<double>(), -100.0 / 3.0);
 }

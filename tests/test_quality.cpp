@@ -6,18 +6,24 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "app/keyboard.h"
 #include "app/model_state.h"
+#include "base/console.h"
+#include "base/hooks.h"
 #include "fixture.h"
 #include "quality/quality.h"
+#include "random_grasps.h"
 
 using namespace gs;
 
 namespace {
 
-constexpr double kHullTol = 1e-9;  // facet distances and volumes from Qhull
+constexpr double kHullTol = 1e-9;   // facet distances and volumes from Qhull
+constexpr double kAgreeRel = 1e-9;  // two hull routines on one set: epsilon, relative
 
 struct ContactSet {
   std::vector<Vec3> P, N;
@@ -43,9 +49,56 @@ ContactSet Equator() {
   return OnSphere({0, 0, 0}, 50.0, {Deg(90), Deg(210), Deg(330)});
 }
 
-GraspQuality Eval(const ContactSet& s, double mu, int k = 8, Vec3 c = {0, 0, 0}, double L = 50) {
-  return ContactQuality(static_cast<int>(s.P.size()), s.P.data(), s.N.data(), c, L, mu, k);
+// The quality with its volume, by the nearest facet (or the whole hull when full).
+GraspQuality Eval(const ContactSet& s, double mu, int k = 8, Vec3 c = {0, 0, 0}, double L = 50,
+                  bool full = false) {
+  QualityOptions o;
+  o.mu = mu;
+  o.cone_edges = k;
+  o.volume = true;
+  o.full_hull = full;
+  return ContactQuality(static_cast<int>(s.P.size()), s.P.data(), s.N.data(), c, L, o);
 }
+
+// The twelve points +-e_i of 6-D, moved by shift along the first axis.
+std::vector<double> CrossPolytope(double shift) {
+  std::vector<double> w;
+  for (int i = 0; i < 6; i++)
+    for (double s : {1.0, -1.0}) {
+      double row[6] = {0, 0, 0, 0, 0, 0};
+      row[i] = s;
+      row[0] += shift;
+      w.insert(w.end(), row, row + 6);
+    }
+  return w;
+}
+
+// The points {-1, 0, 1}^6 less shift along the first axis: a cube whose nearest facet
+// is at 1 - shift, with most points on its facets and ridges.
+std::vector<double> Lattice(double shift) {
+  std::vector<double> w;
+  for (int code = 0; code < 729; code++)
+    for (int k = 0, c = code; k < 6; k++, c /= 3) w.push_back(c % 3 - 1.0 - (k == 0 ? shift : 0));
+  return w;
+}
+
+// The same with every coordinate moved by up to amp, drawn from the seed.
+std::vector<double> JitteredLattice(double amp, unsigned seed) {
+  std::vector<double> w = Lattice(0.0);
+  std::mt19937 g(seed);
+  std::uniform_real_distribution<double> u(-amp, amp);
+  for (double& x : w) x += u(g);
+  return w;
+}
+
+struct HullRoutine {
+  const char* name;
+  HullVerdict (*run)(int nw, const double* w);
+};
+HullVerdict Whole(int nw, const double* w) {
+  return FullHull(nw, w, false);
+}
+const HullRoutine kRoutines[] = {{"nearest facet", NearestFacet}, {"whole hull", Whole}};
 
 // Support function of the wrench set: max over wrenches of d.w for a unit direction d.
 // The largest ball about the origin inside the hull has radius min over d of it.
@@ -84,14 +137,7 @@ TEST(WrenchHull, CrossPolytopeAndShiftedCopies) {
       {"origin outside", 2.0, 0, 0.0},
   };
   for (const Case& c : cases) {
-    std::vector<double> w;
-    for (int i = 0; i < 6; i++)
-      for (double s : {1.0, -1.0}) {
-        double row[6] = {0, 0, 0, 0, 0, 0};
-        row[i] = s;
-        row[0] += c.shift;
-        w.insert(w.end(), row, row + 6);
-      }
+    std::vector<double> w = CrossPolytope(c.shift);
     double eps = -1, vol = -1;
     const char* reason = "unset";
     EXPECT_EQ(WrenchHull(12, w.data(), eps, vol, reason), c.inside) << c.name;
@@ -119,12 +165,14 @@ TEST(WrenchHull, SetsQhullCannotHullAreReportedSilently) {
     const char* name;
     int nw;
     const double* w;
+    bool decided;  // a flat set is no closure; a number that is none gives no verdict
   } cases[] = {
-      {"flat", 20, flat.data()},
-      {"one point", 10, same.data()},
-      {"six points", 6, flat.data()},
-      {"not a number", 20, nan.data()},
+      {"flat", 20, flat.data(), true},
+      {"one point", 10, same.data(), true},
+      {"six points", 6, flat.data(), true},
+      {"not a number", 20, nan.data(), false},
   };
+  std::vector<double> jittered = JitteredLattice(1e-14, 3);  // Qhull fails on it first
   // Qhull must not write to the program's streams either.
   std::fflush(stdout);
   std::fflush(stderr);
@@ -141,7 +189,15 @@ TEST(WrenchHull, SetsQhullCannotHullAreReportedSilently) {
     EXPECT_EQ(vol, 0.0) << c.name;
     ASSERT_NE(reason, nullptr) << c.name;
     EXPECT_GT(std::string(reason).size(), 0u) << c.name;
+    for (const HullRoutine& r : kRoutines) {
+      HullVerdict v = r.run(c.nw, c.w);
+      EXPECT_EQ(v.decided, c.decided) << c.name << ", " << r.name;
+      EXPECT_FALSE(v.inside) << c.name << ", " << r.name;
+      EXPECT_EQ(v.attempts, 0) << c.name << ", " << r.name;  // settled before any hull
+      ASSERT_NE(v.reason, nullptr) << c.name << ", " << r.name;
+    }
   }
+  EXPECT_TRUE(NearestFacet(729, jittered.data()).decided);
   std::fflush(stdout);
   std::fflush(stderr);
   dup2(out, 1);
@@ -150,6 +206,57 @@ TEST(WrenchHull, SetsQhullCannotHullAreReportedSilently) {
   close(err);
   EXPECT_EQ(std::ftell(cap), 0L) << "Qhull printed something";
   std::fclose(cap);
+}
+
+TEST(HullRoutines, PointSetsWhoseAnswerIsPlainGeometry) {
+  // Facets of the cross-polytope lie at 1/sqrt(6) from its centre; the lattice is a
+  // cube with most of its 729 points on facets and ridges, a hard case for merging.
+  const char* kOutside = "origin outside the wrench hull";
+  const char* kBoundary = "origin on the wrench hull boundary";
+  struct Case {
+    const char* name;
+    std::vector<double> w;
+    bool inside;
+    double epsilon;
+    const char* reason;
+  } cases[] = {
+      {"cross-polytope", CrossPolytope(0.0), true, 1.0 / std::sqrt(6.0), nullptr},
+      {"cross-polytope, shifted inside", CrossPolytope(0.5), true, 0.5 / std::sqrt(6.0), nullptr},
+      {"cross-polytope, origin at a vertex", CrossPolytope(1.0), false, 0.0, kBoundary},
+      {"cross-polytope, origin outside", CrossPolytope(2.0), false, 0.0, kOutside},
+      {"lattice", Lattice(0.0), true, 1.0, nullptr},
+      {"lattice, shifted inside", Lattice(0.25), true, 0.75, nullptr},
+      {"lattice, origin on a facet", Lattice(1.0), false, 0.0, kBoundary},
+      {"lattice, origin outside", Lattice(1.5), false, 0.0, kOutside},
+  };
+  for (const Case& c : cases)
+    for (const HullRoutine& r : kRoutines) {
+      HullVerdict v = r.run(static_cast<int>(c.w.size() / 6), c.w.data());
+      std::string name = std::string(c.name) + ", " + r.name;
+      EXPECT_TRUE(v.decided) << name;
+      EXPECT_EQ(v.inside, c.inside) << name;
+      EXPECT_NEAR(v.epsilon, c.epsilon, kHullTol) << name;
+      if (c.reason)
+        EXPECT_STREQ(v.reason, c.reason) << name;
+      else
+        EXPECT_EQ(v.reason, nullptr) << name;
+      EXPECT_GE(v.attempts, 1) << name;
+    }
+}
+
+TEST(NearestFacet, RetriesWhatQhullCannotHullAtFirst) {
+  // A lattice moved by rounding-sized amounts: a degenerate step for Qhull without
+  // merging. The retries must settle every draw, and to the cube's answer.
+  int retried = 0;
+  for (unsigned seed = 1; seed <= 12; seed++) {
+    std::vector<double> w = JitteredLattice(1e-14, seed);
+    HullVerdict v = NearestFacet(729, w.data());
+    ASSERT_TRUE(v.decided) << seed << ": " << v.reason;
+    EXPECT_TRUE(v.inside) << seed;
+    EXPECT_NEAR(v.epsilon, 1.0, kHullTol) << seed;
+    if (v.attempts > 1) retried++;
+  }
+  EXPECT_GT(retried, 0);  // the draw reached the retry
 }
 
 // ---- contact sets whose answer is known without a hull
@@ -175,19 +282,23 @@ TEST(ContactQuality, KnownForceClosureVerdicts) {
       {"tetrahedron of contacts",
        OnSphere({0, 0, 0}, 50, {{1, 1, 1}, {1, -1, -1}, {-1, 1, -1}, {-1, -1, 1}}), 0.3, true},
   };
-  for (const Case& c : cases) {
-    GraspQuality q = Eval(c.s, c.mu);
-    EXPECT_EQ(q.force_closure, c.closure) << c.name;
-    EXPECT_EQ(q.contacts, static_cast<int>(c.s.P.size())) << c.name;
-    if (c.closure) {
-      EXPECT_GT(q.epsilon, 0.0) << c.name;
-      EXPECT_GT(q.volume, 0.0) << c.name;
-      EXPECT_EQ(q.reason, nullptr) << c.name;
-    } else {
-      EXPECT_EQ(q.epsilon, 0.0) << c.name;
-      ASSERT_NE(q.reason, nullptr) << c.name;
+  for (const Case& c : cases)
+    for (bool full : {false, true}) {
+      std::string name = std::string(c.name) + (full ? ", whole hull" : ", nearest facet");
+      GraspQuality q = Eval(c.s, c.mu, 8, {0, 0, 0}, 50, full);
+      EXPECT_TRUE(q.decided) << name;
+      EXPECT_EQ(q.force_closure, c.closure) << name;
+      EXPECT_EQ(q.contacts, static_cast<int>(c.s.P.size())) << name;
+      EXPECT_TRUE(q.has_volume) << name;
+      if (c.closure) {
+        EXPECT_GT(q.epsilon, 0.0) << name;
+        EXPECT_GT(q.volume, 0.0) << name;
+        EXPECT_EQ(q.reason, nullptr) << name;
+      } else {
+        EXPECT_EQ(q.epsilon, 0.0) << name;
+        ASSERT_NE(q.reason, nullptr) << name;
+      }
     }
-  }
 }
 
 TEST(ContactQuality, DegenerateSetsGiveAReasonNotACrash) {
@@ -197,27 +308,33 @@ TEST(ContactQuality, DegenerateSetsGiveAReasonNotACrash) {
   nonormal.N[1] = {0, 0, 0};
   ContactSet nan = Equator();
   nan.P[2].y = std::nan("");
+  // Too few contacts or a flat wrench set are a plain no; a question that cannot be
+  // put has no verdict at all.
   struct Case {
     const char* name;
     ContactSet s;
     double mu;
     int k;
     double L;
+    bool decided;
   } cases[] = {
-      {"no contacts", none, 0.5, 8, 50},
-      {"one contact", one, 0.5, 8, 50},
-      {"three contacts at one point", same, 0.5, 8, 50},
-      {"a zero normal", nonormal, 0.5, 8, 50},
-      {"not a number", nan, 0.5, 8, 50},
-      {"negative mu", Equator(), -0.1, 8, 50},
-      {"two cone edges", Equator(), 0.5, 2, 50},
-      {"too many cone edges", Equator(), 0.5, kQualityEdgesMax + 1, 50},
-      {"zero length", Equator(), 0.5, 8, 0},
+      {"no contacts", none, 0.5, 8, 50, true},
+      {"one contact", one, 0.5, 8, 50, true},
+      {"three contacts at one point", same, 0.5, 8, 50, true},
+      {"a zero normal", nonormal, 0.5, 8, 50, false},
+      {"not a number", nan, 0.5, 8, 50, false},
+      {"negative mu", Equator(), -0.1, 8, 50, false},
+      {"two cone edges", Equator(), 0.5, 2, 50, false},
+      {"too many cone edges", Equator(), 0.5, kQualityEdgesMax + 1, 50, false},
+      {"zero length", Equator(), 0.5, 8, 0, false},
   };
   for (const Case& c : cases) {
     GraspQuality q = Eval(c.s, c.mu, c.k, {0, 0, 0}, c.L);
     EXPECT_FALSE(q.force_closure) << c.name;
+    EXPECT_EQ(q.decided, c.decided) << c.name;
     EXPECT_EQ(q.epsilon, 0.0) << c.name;
+    EXPECT_EQ(q.volume, 0.0) << c.name;
+    EXPECT_EQ(q.has_volume, c.decided) << c.name;  // a decided no here has no 6-D hull
     ASSERT_NE(q.reason, nullptr) << c.name;
   }
 }
@@ -271,6 +388,7 @@ TEST(ContactQuality, RandomSetsKeepTheHullProperties) {
     for (Vec3& d : dirs) d = {nd(g), nd(g), nd(g)};
     ContactSet s = OnSphere({0, 0, 0}, 50, dirs);
     GraspQuality lo = Eval(s, 0.3, 6), hi = Eval(s, 0.6, 6);
+    ASSERT_TRUE(lo.decided && hi.decided) << t;
     ASSERT_EQ(lo.force_closure, lo.reason == nullptr) << t;
     if (!lo.force_closure) {
       EXPECT_EQ(lo.epsilon, 0.0) << t;
@@ -336,18 +454,28 @@ TEST(GraspQualityOf, ReadsDrawnContactsAboutTheWorkCentroid) {
   Cont.CPNTA[2][3] = VecAdd(rwG, {0, 0, 50});
   Cont.NWA[2][3] = {0, 0, 1};
 
-  GraspQuality q = GraspQualityOf(0.5, 8);
+  QualityOptions o;
+  o.volume = true;
+  GraspQuality q = GraspQualityOf(o);
   GraspQuality ref = Eval(s, 0.5, 8, rwG, Work.aSph);
   EXPECT_EQ(q.contacts, 3);
+  EXPECT_TRUE(q.has_volume);
   EXPECT_TRUE(q.force_closure);
   EXPECT_NEAR(q.epsilon, ref.epsilon, gstest::kRounding);
   EXPECT_NEAR(q.volume, ref.volume, gstest::kRounding);
   EXPECT_NEAR(gstest::dist(q.point, rwG), 0.0, gstest::kExact);
   EXPECT_EQ(q.length, 50.0);
 
+  GraspQuality quick = GraspQualityOf(0.5, 8);  // no volume asked for
+  EXPECT_EQ(quick.force_closure, q.force_closure);
+  EXPECT_EQ(quick.epsilon, q.epsilon);
+  EXPECT_FALSE(quick.has_volume);
+  EXPECT_EQ(quick.volume, 0.0);
+
   reset_Grasp();
   q = GraspQualityOf(0.5, 8);
   EXPECT_EQ(q.contacts, 0);
+  EXPECT_TRUE(q.decided);
   EXPECT_FALSE(q.force_closure);
 }
 
@@ -388,4 +516,122 @@ TEST(QualityFrame, CentroidAndBoundingRadiusOfEachWork) {
       farthest = std::fmax(farthest, gstest::dist(c, VecAdd(rwG, MatVec(EwG, p))));
     EXPECT_NEAR(L, farthest, gstest::kRounding) << w;
   }
+}
+
+// ---- random grasps through the planner: the nearest facet against the whole hull
+
+class RandomGraspQuality : public ::testing::TestWithParam<char> {};
+
+TEST_P(RandomGraspQuality, NearestFacetAgreesWithTheWholeHull) {
+  // Closure identical and epsilon to a few roundings; the 16-edge cones hold the 8-edge
+  // ones, so their hull can only grow.
+  const std::vector<gstest::SampledGrasp> grasps = gstest::RandomGrasps(GetParam(), 8, 1300);
+  ASSERT_EQ(grasps.size(), 8u);
+  int yes = 0, no = 0;
+  for (size_t i = 0; i < grasps.size(); i++)
+    for (double mu : {0.2, 0.5, 1.0}) {
+      GraspQuality at8;
+      for (int k : {8, 16}) {
+        std::string name = "grasp " + std::to_string(i) + ", mu " + std::to_string(mu) + ", " +
+                           std::to_string(k) + " edges";
+        QualityOptions o;
+        o.mu = mu;
+        o.cone_edges = k;
+        GraspQuality q = gstest::Evaluate(grasps[i], o);
+        o.full_hull = true;
+        GraspQuality ref = gstest::Evaluate(grasps[i], o);
+        ASSERT_TRUE(q.decided) << name << ": " << q.reason;
+        ASSERT_TRUE(ref.decided) << name << ": " << ref.reason;
+        EXPECT_EQ(q.force_closure, ref.force_closure) << name;
+        EXPECT_NEAR(q.epsilon, ref.epsilon, kAgreeRel * ref.epsilon) << name;
+        EXPECT_LE(q.hull_points, q.wrenches) << name;
+        (q.force_closure ? yes : no)++;
+        if (k == 8) {
+          at8 = q;
+          continue;
+        }
+        EXPECT_GE(q.epsilon, at8.epsilon - kHullTol) << name;
+        if (at8.force_closure) {
+          EXPECT_TRUE(q.force_closure) << name;
+        }
+      }
+    }
+  std::printf("[ quality  ] work %c: %d closures, %d not\n", GetParam(), yes, no);
+  EXPECT_GT(yes, 0);
+}
+
+std::string WorkName(const ::testing::TestParamInfo<char>& p) {
+  switch (p.param) {
+    case '1':
+      return "sphere";
+    case '2':
+      return "cylinder";
+    case '3':
+      return "cone";
+    default:
+      return "cuboid";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Works, RandomGraspQuality, ::testing::Values('1', '2', '3', '4'),
+                         WorkName);
+
+TEST(NearestFacet, ManyThreadsAtOnceGiveTheAnswersOfOne) {
+  // Qhull keeps its state in the call: eight threads on the same grasps at once must
+  // reproduce the single-threaded answers to the bit.
+  std::vector<gstest::SampledGrasp> grasps;
+  for (char w : {'1', '2', '3', '4'}) {
+    std::vector<gstest::SampledGrasp> g = gstest::RandomGrasps(w, 6, 1400);
+    grasps.insert(grasps.end(), g.begin(), g.end());
+  }
+  QualityOptions o;
+  o.cone_edges = 12;
+  std::vector<GraspQuality> one;
+  for (const gstest::SampledGrasp& s : grasps) one.push_back(gstest::Evaluate(s, o));
+  const int kThreads = 8;
+  std::vector<std::vector<GraspQuality>> many(kThreads);
+  std::vector<std::thread> pool;
+  for (int t = 0; t < kThreads; t++)
+    pool.emplace_back([&, t] {
+      for (int rep = 0; rep < 3; rep++)
+        for (size_t i = 0; i < grasps.size(); i++)
+          many[t].push_back(gstest::Evaluate(grasps[(i + t) % grasps.size()], o));
+    });
+  for (std::thread& th : pool) th.join();
+  for (int t = 0; t < kThreads; t++)
+    for (size_t k = 0; k < many[t].size(); k++) {
+      const GraspQuality& a = many[t][k];
+      const GraspQuality& b = one[(k % grasps.size() + t) % grasps.size()];
+      EXPECT_EQ(a.decided, b.decided) << t << " " << k;
+      EXPECT_EQ(a.force_closure, b.force_closure) << t << " " << k;
+      EXPECT_EQ(a.epsilon, b.epsilon) << t << " " << k;
+      EXPECT_EQ(a.hull_points, b.hull_points) << t << " " << k;
+    }
+}
+
+TEST(GraspQualityOf, SixtyFourEdgesOnTheDefaultCylinder) {
+  // The whole hull of 384 wrenches takes seconds and fails on precision here; the
+  // nearest facet needs a few dozen of them and settles every edge count the same way.
+  set_ConsoleStream(nullptr);
+  set_RedrawHook(nullptr);
+  start_Model();
+  for (unsigned char key : std::string("W2Assssss")) keyboard(key, 0, 0);
+  double last = 0.0;
+  for (int k : {8, 16, 32, 64}) {
+    GraspQuality q = GraspQualityOf(0.1, k);
+    ASSERT_TRUE(q.decided) << k << ": " << q.reason;
+    EXPECT_TRUE(q.force_closure) << k;
+    EXPECT_EQ(q.wrenches, 6 * k) << k;
+    EXPECT_LT(q.hull_points, 100) << k;
+    EXPECT_GE(q.epsilon, last - kHullTol) << k;  // the 2k-gon holds the k-gon
+    last = q.epsilon;
+  }
+  EXPECT_NEAR(last, 0.0707, 0.0005);
+  // Whatever the whole hull manages, a failure of its numbers must not read as a no.
+  QualityOptions o;
+  o.mu = 0.1;
+  o.cone_edges = 64;
+  o.full_hull = true;
+  GraspQuality full = GraspQualityOf(o);
+  EXPECT_TRUE(!full.decided || full.force_closure) << full.reason;
 }

@@ -1,12 +1,14 @@
-// Frame composition and screen text.
+// Frame composition, screen text and the pacing of redraws.
 #include "app/display.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <GL/glut.h>
 
+#include <chrono>
 #include <climits>
 
+#include "app/keyboard.h"
 #include "app/model_state.h"
 #include "app/screen_text.h"
 #include "render/render.h"
@@ -14,7 +16,7 @@
 namespace gs {
 
 namespace {
-constexpr float kTextSpace = 600.0f;  // text coordinates span 0..600, scaled with the window
+constexpr float kTextSpace = 600.0f;  // the layout's height in pixels
 const float kHandColour[4] = {0.0f, 0.0f, 1.0f, 1.0f};
 
 const char kHelp[9][kTextRowLen] = {
@@ -29,15 +31,23 @@ const char kHelp[9][kTextRowLen] = {
     "\n",
 };
 
-// Text drawing happens in a 2-D projection that replaces the scene transform.
-void begin_Text() {
+FramePacer g_pacer;
+long g_frames = 0;
+bool g_consoleWait = false;
+
+// Text drawing happens in a pixel projection that replaces the scene transform;
+// returns how far the layout moves up so that a text keeps its place to its edge.
+float begin_Text(TextEdge edge) {
+  GLint vp[4];
+  glGetIntegerv(GL_VIEWPORT, vp);
   glPushMatrix();
   glLoadIdentity();
-  gluOrtho2D(0.0, kTextSpace, 0.0, kTextSpace);
+  gluOrtho2D(0.0, vp[2] > 0 ? vp[2] : 1, 0.0, vp[3] > 0 ? vp[3] : 1);
   glPushAttrib(GL_CURRENT_BIT | GL_ENABLE_BIT);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_LIGHTING);
   glColor3f(0.0f, 0.0f, 0.0f);
+  return edge == kFromTop ? static_cast<float>(vp[3]) - kTextSpace : 0.0f;
 }
 
 void end_Text() {
@@ -52,38 +62,88 @@ void draw_Row(float x, float y, void* font, const char* s, int maxLen) {
   for (int i = 0; i < maxLen && s[i] != '\0' && s[i] != '\n'; i++)
     glutBitmapCharacter(font, static_cast<unsigned char>(s[i]));
 }
+
+// Last in the frame and without depth test, so no part of the scene covers it.
+void draw_ScreenText() {
+  void* const font = GLUT_BITMAP_HELVETICA_18;
+  usrDrawText(5.0f, 580.0f, 9, -20.0f, font, kHelp, kFromTop);
+  if (const char* s = HandName(Sel.HandType)) usrDrawString(5.0f, 20.0f, font, s, kFromBottom);
+  if (const char* s = WorkName(Work.WORK1)) usrDrawString(5.0f, 40.0f, font, s, kFromBottom);
+  const char* lines[5];
+  const int count = ModeText(Mode, lines);
+  for (int i = 0; i < count; i++) usrDrawString(5.0f, 340.0f - 20.0f * i, font, lines[i], kFromTop);
+  if (g_consoleWait) usrDrawString(5.0f, 340.0f - 20.0f * count, font, kConsoleWaitText, kFromTop);
+}
 }  // namespace
 
-void usrDrawString(float x, float y, void* font, const char* text) {
-  begin_Text();
-  draw_Row(x, y, font, text, INT_MAX);
+void usrDrawString(float x, float y, void* font, const char* text, TextEdge edge) {
+  const float up = begin_Text(edge);
+  draw_Row(x, y + up, font, text, INT_MAX);
   end_Text();
 }
 
-void usrDrawText(float x, float y0, int rows, float dy, void* font,
-                 const char block[][kTextRowLen]) {
-  begin_Text();
-  for (int i = 0; i < rows; i++) draw_Row(x, y0 + i * dy, font, block[i], kTextRowLen);
+void usrDrawText(float x, float y0, int rows, float dy, void* font, const char block[][kTextRowLen],
+                 TextEdge edge) {
+  const float up = begin_Text(edge);
+  for (int i = 0; i < rows; i++) draw_Row(x, y0 + up + i * dy, font, block[i], kTextRowLen);
   end_Text();
 }
 
 void usrdisplay() {
-  void* const font = GLUT_BITMAP_HELVETICA_18;
   usrScene();
-
-  usrDrawText(5.0f, 580.0f, 9, -20.0f, font, kHelp);
-  if (const char* s = HandName(Sel.HandType)) usrDrawString(5.0f, 20.0f, font, s);
-  if (const char* s = WorkName(Work.WORK1)) usrDrawString(5.0f, 40.0f, font, s);
-  const char* lines[5];
-  const int count = ModeText(Mode, lines);
-  for (int i = 0; i < count; i++) usrDrawString(5.0f, 340.0f - 20.0f * i, font, lines[i]);
-
   usrView(View.p, View.q, View.r, View.tX, View.tY, View.tZ);
   usrAxes();
   usrDrawWork(Work.work, Work.rwG, Work.EwG);
   usrDrawHand(Ang.qqf, kHandColour);
   if (Mode.cntCONTACT > 0) usrDrawContacts();
+  draw_ScreenText();
   usrFinish();
+}
+
+// ---- redraws while the core computes
+
+bool pace_Frame(FramePacer& pacer, double now) {
+  // Measured from the end of the last frame: a frame slower than the period still
+  // leaves the computation at least one period of its own.
+  if (now - pacer.lastEnd >= pacer.period) return true;
+  pacer.held = true;
+  return false;
+}
+
+void frame_Drawn(FramePacer& pacer, double end) {
+  pacer.lastEnd = end;
+  pacer.held = false;
+}
+
+double usrClock() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+void usrFrame() {
+  usrdisplay();
+  g_frames++;
+  frame_Drawn(g_pacer, usrClock());
+}
+
+void usrredraw() {
+  if (pace_Frame(g_pacer, usrClock())) usrFrame();
+}
+
+void usrkeyboard(unsigned char key, int x, int y) {
+  keyboard(key, x, y);
+  if (g_pacer.held) usrFrame();
+}
+
+long usrFrameCount() {
+  return g_frames;
+}
+
+const char kConsoleWaitText[] = "Paused: hit a key in the console\n";
+
+void usrConsoleWait(bool waiting) {
+  g_consoleWait = waiting;
+  usrFrame();
 }
 
 }  // namespace gs

@@ -1,8 +1,9 @@
 // Start-up of the window toolkit.
 #include <GL/freeglut.h>
 
+#include <cstdlib>
+
 #include "app/display.h"
-#include "app/keyboard.h"
 #include "render/render.h"
 
 namespace gs {
@@ -15,9 +16,9 @@ void open_Window(int argc, char** argv) {
   glutInit(&argc, argv);
   glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
   glutCreateWindow(kWindowTitle);
-  glutDisplayFunc(usrdisplay);
+  glutDisplayFunc(usrFrame);
   glutReshapeFunc(usrreshape);
-  glutKeyboardFunc(keyboard);
+  glutKeyboardFunc(usrkeyboard);
   glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
@@ -27,6 +28,10 @@ void init_Window(int argc, char** argv) {
   // program ends through its own exit path.
   glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
   glutMainLoop();
+}
+
+void default_RasterThreads() {
+  setenv("LP_NUM_THREADS", "1", 0);
 }
 
 }  // namespace gs

@@ -78,11 +78,14 @@ void prtMat(int indent, const Mat3& M) {
 }
 
 namespace {
+thread_local PauseHook g_pauseHook = nullptr;
+
 int getch_noecho() {
   if (!isatty(STDIN_FILENO)) return 0;
   if (!g_discard) std::fflush(g_out);
   termios old{};
   if (tcgetattr(STDIN_FILENO, &old) != 0) return 0;
+  if (g_pauseHook) g_pauseHook(true);
   termios raw = old;
   raw.c_lflag &= ~(ICANON | ECHO);
   raw.c_cc[VMIN] = 1;
@@ -91,9 +94,14 @@ int getch_noecho() {
   unsigned char c = 0;
   ssize_t got = read(STDIN_FILENO, &c, 1);
   tcsetattr(STDIN_FILENO, TCSANOW, &old);
+  if (g_pauseHook) g_pauseHook(false);
   return got == 1 ? c : 0;
 }
 }  // namespace
+
+void set_PauseHook(PauseHook fn) {
+  g_pauseHook = fn;
+}
 
 int pause() {
   con_printf("\ngetch()");

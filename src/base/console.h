@@ -33,4 +33,9 @@ int pause();
 int pauseKey(char c);
 void pauseUntil(char c);  // pauseKey(c) again until c itself is typed
 
+// Told true right before a pause blocks on the console and false once it has its
+// key, so that a window can say what the program waits for. nullptr: nobody.
+using PauseHook = void (*)(bool waiting);
+void set_PauseHook(PauseHook fn);
+
 }  // namespace gs

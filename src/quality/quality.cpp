@@ -1,12 +1,7 @@
 #include "quality/quality.h"
 
 #include <cmath>
-#include <cstdio>
 #include <vector>
-
-extern "C" {
-#include <libqhull_r/qhull_ra.h>
-}
 
 #include "grasp/records.h"
 #include "work/work.h"
@@ -15,93 +10,17 @@ namespace gs {
 
 namespace {
 
-// The origin counts as strictly inside only this far (wrench units) from every facet
-// plane; the wrenches are of order 1, so rounding stays far below it.
-constexpr double kStrictInside = 1e-9;
-
-// Qhull reports through a stream; the messages must not reach the program's output.
-std::FILE* QhullSink() {
-  static thread_local std::FILE* sink = nullptr;
-  if (!sink) sink = std::fopen("/dev/null", "w");
-  if (!sink) sink = std::tmpfile();
-  return sink;
-}
-
 bool Finite(const Vec3& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
-const char* HullFailure(int exitcode) {
-  switch (exitcode) {
-    case qh_ERRsingular:
-      return "wrenches span fewer than six dimensions";
-    case qh_ERRprec:
-    case qh_ERRwide:
-      return "Qhull precision error on the wrench set";
-    case qh_ERRmem:
-      return "Qhull ran out of memory";
-    default:
-      return "Qhull could not hull the wrench set";
-  }
+// A question that cannot be put: no verdict.
+GraspQuality Unasked(GraspQuality q, const char* reason) {
+  q.reason = reason;
+  return q;
 }
 
 }  // namespace
-
-// ---- the hull
-
-int WrenchHull(int nw, const double* w, double& epsilon, double& volume, const char*& reason) {
-  epsilon = 0.0;
-  volume = 0.0;
-  reason = nullptr;
-  if (nw < 7) {
-    reason = "fewer than seven wrenches";
-    return 0;
-  }
-  for (int i = 0; i < 6 * nw; i++)
-    if (!std::isfinite(w[i])) {
-      reason = "non-finite wrench";
-      return 0;
-    }
-  std::FILE* sink = QhullSink();
-  if (!sink) {
-    reason = "no stream for Qhull's messages";
-    return 0;
-  }
-
-  // Triangulated output, exact merging (no joggle), areas and volume; no warnings.
-  char cmd[] = "qhull Qt Qs FA Pp";
-  std::vector<coordT> pts(w, w + 6 * nw);  // Qhull may reorder its input
-  qhT qh_qh;
-  qhT* qh = &qh_qh;
-  qh_zero(qh, sink);
-  int exitcode = qh_new_qhull(qh, 6, nw, pts.data(), False, cmd, nullptr, sink);
-  int inside = 0;
-  if (exitcode != 0) {
-    reason = HullFailure(exitcode);
-  } else {
-    // A facet's plane is normal.x + offset = 0 with the hull on its negative side,
-    // so the origin lies at -offset from it, positive when inside.
-    double dmin = REALmax;
-    facetT* facet;
-    FORALLfacets {
-      if (-facet->offset < dmin) dmin = -facet->offset;
-    }
-    volume = qh->totvol;
-    double tol = qh->DISTround > kStrictInside ? qh->DISTround : kStrictInside;
-    if (dmin > tol) {
-      epsilon = dmin;
-      inside = 1;
-    } else if (dmin < -tol) {
-      reason = "origin outside the wrench hull";
-    } else {
-      reason = "origin on the wrench hull boundary";
-    }
-  }
-  int curlong, totlong;
-  qh_freeqhull(qh, !qh_ALL);
-  qh_memfreeshort(qh, &curlong, &totlong);
-  return inside;
-}
 
 // ---- any contact set
 
@@ -129,44 +48,57 @@ void ContactWrenches(const Vec3& P, const Vec3& N, const Vec3& point, double len
 }
 
 GraspQuality ContactQuality(int nc, const Vec3* P, const Vec3* N, const Vec3& point, double length,
-                            double mu, int nEdge) {
+                            const QualityOptions& o) {
   GraspQuality q;
   q.contacts = nc;
-  q.mu = mu;
-  q.cone_edges = nEdge;
+  q.mu = o.mu;
+  q.cone_edges = o.cone_edges;
   q.point = point;
   q.length = length;
-  if (!(mu >= 0.0 && mu <= kQualityMuMax)) {
-    q.reason = "friction coefficient out of range";
-    return q;
-  }
-  if (nEdge < kQualityEdgesMin || nEdge > kQualityEdgesMax) {
-    q.reason = "cone edge count out of range";
-    return q;
-  }
-  if (!(length > 0.0) || !std::isfinite(length) || !Finite(point)) {
-    q.reason = "no reference length";
-    return q;
-  }
-  if (nc < 2) {
-    q.reason = "fewer than two contacts";
-    return q;
-  }
+  if (!(o.mu >= 0.0 && o.mu <= kQualityMuMax))
+    return Unasked(q, "friction coefficient out of range");
+  if (o.cone_edges < kQualityEdgesMin || o.cone_edges > kQualityEdgesMax)
+    return Unasked(q, "cone edge count out of range");
+  if (!(length > 0.0) || !std::isfinite(length) || !Finite(point))
+    return Unasked(q, "no reference length");
   for (int i = 0; i < nc; i++) {
-    if (!Finite(P[i]) || !Finite(N[i])) {
-      q.reason = "non-finite contact data";
-      return q;
-    }
-    if (VecNorm(N[i]) < eps1e6) {
-      q.reason = "a contact without a normal";
-      return q;
-    }
+    if (!Finite(P[i]) || !Finite(N[i])) return Unasked(q, "non-finite contact data");
+    if (VecNorm(N[i]) < eps1e6) return Unasked(q, "a contact without a normal");
   }
-  std::vector<double> w(static_cast<size_t>(6) * nEdge * nc);
+  if (nc < 2) {  // one cone of pushes cannot pull back
+    q.decided = true;
+    q.reason = "fewer than two contacts";
+    if (o.volume) q.has_volume = true;  // and no 6-D hull: volume 0
+    return q;
+  }
+  const int nw = o.cone_edges * nc;
+  std::vector<double> w(static_cast<size_t>(6) * nw);
   for (int i = 0; i < nc; i++)
-    ContactWrenches(P[i], N[i], point, length, mu, nEdge, w.data() + 6 * nEdge * i);
-  q.force_closure = WrenchHull(nEdge * nc, w.data(), q.epsilon, q.volume, q.reason) == 1;
+    ContactWrenches(P[i], N[i], point, length, o.mu, o.cone_edges, w.data() + 6 * o.cone_edges * i);
+  q.wrenches = nw;
+
+  HullVerdict v = o.full_hull ? FullHull(nw, w.data(), o.volume) : NearestFacet(nw, w.data());
+  q.decided = v.decided;
+  q.force_closure = v.decided && v.inside;
+  q.epsilon = q.force_closure ? v.epsilon : 0.0;
+  q.reason = v.reason;
+  q.hull_points = v.points;
+  q.hull_attempts = v.attempts;
+  if (o.volume) {
+    if (!o.full_hull) v = FullHull(nw, w.data(), true);
+    q.has_volume = v.has_volume;
+    q.volume = v.has_volume ? v.volume : 0.0;
+    if (!v.has_volume) q.volume_reason = v.reason;
+  }
   return q;
+}
+
+GraspQuality ContactQuality(int nc, const Vec3* P, const Vec3* N, const Vec3& point, double length,
+                            double mu, int nEdge) {
+  QualityOptions o;
+  o.mu = mu;
+  o.cone_edges = nEdge;
+  return ContactQuality(nc, P, N, point, length, o);
 }
 
 // ---- the grasp held in the contact record
@@ -197,7 +129,7 @@ void QualityFrame(Vec3& point, double& length) {
   }
 }
 
-GraspQuality GraspQualityOf(double mu, int nEdge) {
+GraspQuality GraspQualityOf(const QualityOptions& o) {
   Vec3 P[9], N[9];
   int nc = 0;
   bool startedInWork = false;
@@ -217,14 +149,21 @@ GraspQuality GraspQualityOf(double mu, int nEdge) {
     // A finger that started in the work did not close on it: its contacts are no grasp.
     GraspQuality q;
     q.contacts = nc;
-    q.mu = mu;
-    q.cone_edges = nEdge;
+    q.mu = o.mu;
+    q.cone_edges = o.cone_edges;
     q.point = point;
     q.length = length;
     q.reason = "a finger element lay in the work at its start angle";
     return q;
   }
-  return ContactQuality(nc, P, N, point, length, mu, nEdge);
+  return ContactQuality(nc, P, N, point, length, o);
+}
+
+GraspQuality GraspQualityOf(double mu, int nEdge) {
+  QualityOptions o;
+  o.mu = mu;
+  o.cone_edges = nEdge;
+  return GraspQualityOf(o);
 }
 
 }  // namespace gs

@@ -18,28 +18,60 @@ constexpr double kQualityMuMax = 10.0;
 constexpr int kQualityEdgesMin = 3;
 constexpr int kQualityEdgesMax = 64;
 
+// What the quality routines are asked for; the defaults are the quick question.
+struct QualityOptions {
+  double mu = kQualityMuDefault;          // friction coefficient
+  int cone_edges = kQualityEdgesDefault;  // edges per friction cone
+  bool volume = false;     // also build the whole hull for its volume (costly at many edges)
+  bool full_hull = false;  // decide on the whole hull (the reference) instead of the nearest facet
+};
+
+// Closure has three outcomes: decided yes (force_closure), decided no, or not decided
+// (decided false: the numbers could not settle it; reason says why). A failure of the
+// numbers is never a "no".
 struct GraspQuality {
   int contacts = 0;              // contacts evaluated
   double mu = 0.0;               // friction coefficient used
   int cone_edges = 0;            // edges per friction cone
-  bool force_closure = false;    // origin strictly inside the wrench hull
+  bool decided = false;          // closure settled one way or the other
+  bool force_closure = false;    // decided, and the origin strictly inside the wrench hull
   double epsilon = 0.0;          // largest ball about the origin inside the hull; 0 without closure
-  double volume = 0.0;           // hull volume; 0 when no 6-D hull could be built
-  const char* reason = nullptr;  // why there is no force closure; nullptr when there is
-  Vec3 point;                    // reference point of the torques, base frame (mm)
-  double length = 0.0;           // characteristic length dividing the torques (mm)
+  bool has_volume = false;       // volume computed: requested, and the whole hull was built
+  double volume = 0.0;           // hull volume; 0 when not computed or the set is flat
+  const char* reason = nullptr;  // why no closure, or why undecided; nullptr with closure
+  const char* volume_reason = nullptr;  // why a requested volume is missing
+  int wrenches = 0;                     // primitive wrenches of the contacts
+  int hull_points = 0;                  // wrenches the deciding hull was built from
+  int hull_attempts = 0;                // Qhull runs to decide: more than 1 after a failure
+  Vec3 point;                           // reference point of the torques, base frame (mm)
+  double length = 0.0;                  // characteristic length dividing the torques (mm)
+};
+
+// A wrench set as judged by one hull routine; the same three outcomes.
+struct HullVerdict {
+  bool decided = false;          // the question was settled
+  bool inside = false;           // decided, and the origin strictly inside
+  double epsilon = 0.0;          // distance from the origin to the nearest facet plane when inside
+  bool has_volume = false;       // volume computed (whole hull on request, or a flat set)
+  double volume = 0.0;           // hull volume
+  const char* reason = nullptr;  // why not inside or not decided; nullptr when inside
+  int points = 0;                // wrenches the last hull was built from
+  int attempts = 0;              // Qhull runs: more than 1 after a failure, 0 without a hull
 };
 
 // ---- the grasp held in the contact record
 // Every contact with draw flag 'y' gives CPNTA and the push direction -NWA; the
 // reference point and length come from the selected work. A grasp in which some link
-// started in the work (sgnInWork0) is not scored: no closure, and the reason says so.
-GraspQuality GraspQualityOf(double mu, int nEdge);
+// started in the work (sgnInWork0) is not scored: undecided, and the reason says so.
+GraspQuality GraspQualityOf(const QualityOptions& o);
+GraspQuality GraspQualityOf(double mu, int nEdge);  // the quick question with mu and nEdge
 // Reference point (centroid of the solid) and bounding radius about it, of the work.
 void QualityFrame(Vec3& point, double& length);
 
 // ---- any contact set
 // nc contacts at points P[i] pushing along the unit directions N[i] (into the work).
+GraspQuality ContactQuality(int nc, const Vec3* P, const Vec3* N, const Vec3& point, double length,
+                            const QualityOptions& o);
 GraspQuality ContactQuality(int nc, const Vec3* P, const Vec3* N, const Vec3& point, double length,
                             double mu, int nEdge);
 // The primitive wrenches of one contact: nEdge rows of six numbers written to w.
@@ -47,10 +79,15 @@ void ContactWrenches(const Vec3& P, const Vec3& N, const Vec3& point, double len
                      int nEdge, double* w);
 
 // ---- the hull
-// Convex hull of nw points in 6-D (w row-major, six numbers each) by Qhull, which
-// prints nothing. Returns 1 when the origin is strictly inside, 0 otherwise; epsilon
-// is the distance from the origin to the nearest facet plane when inside (else 0),
-// volume the hull's volume (0 when none was built), reason says why not inside.
+// nw points in 6-D, w row-major (six numbers each). Qhull prints nothing, and keeps
+// no state outside the call: any thread may call these at any time.
+// The hull facet nearest the origin, from a simplex of the wrenches grown by the
+// support point beyond the nearest facet until that facet supports every wrench.
+HullVerdict NearestFacet(int nw, const double* w);
+// The whole convex hull (the reference), with its volume on request.
+HullVerdict FullHull(int nw, const double* w, bool volume);
+// The whole hull with its volume, as numbers: 1 when the origin is decided strictly
+// inside, 0 otherwise (reason says why); epsilon 0 when not inside.
 int WrenchHull(int nw, const double* w, double& epsilon, double& volume, const char*& reason);
 
 }  // namespace gs

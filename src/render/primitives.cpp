@@ -101,11 +101,18 @@ void usrDrawSphere(const Vec3& c, double radius, const float col[4]) {
   glPopMatrix();
 }
 
+// Without depth writes the sphere's own halves would paint in the order they are
+// sent; the back half goes first, so the front half lies over it.
 void usrDrawSphereT(const Vec3& c, double radius, const float col[4]) {
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_FRONT);
   usrDrawSphere(c, radius, col);
+  glCullFace(GL_BACK);
+  usrDrawSphere(c, radius, col);
+  glDisable(GL_CULL_FACE);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
 }

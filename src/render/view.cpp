@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "geom/geom.h"
 #include "render/render.h"
 
 namespace gs {
@@ -20,6 +21,23 @@ const float kLightPos[4] = {4.0f, 0.0f, 4.0f, 0.5f};  // w != 0: a positional li
 const float kLightAmbient[4] = {0.5f, 0.5f, 0.5f, 1.0f};
 const float kLightDiffuse[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 const float kLightSpecular[4] = {0.7f, 0.7f, 0.7f, 1.0f};
+
+constexpr double kFovy = 30.0;  // degrees, across the shorter side of the window
+
+// Filled surfaces step back by about one depth unit (more where they slope), so the
+// lines drawn on them pass the depth test against their own surface.
+constexpr float kSurfaceOffsetFactor = 1.0f, kSurfaceOffsetUnits = 1.0f;
+
+// The shorter side of the window spans the field of view and the pixels stay
+// square, so the scene keeps its aspect and all of it stays in any window.
+void perspective_for_viewport() {
+  GLint vp[4];
+  glGetIntegerv(GL_VIEWPORT, vp);
+  const double w = vp[2] > 0 ? vp[2] : 1, h = vp[3] > 0 ? vp[3] : 1, aspect = w / h;
+  double fovy = kFovy;
+  if (aspect < 1.0) fovy = 2.0 * std::atan(std::tan(kFovy * DEG / 2.0) / aspect) / DEG;
+  gluPerspective(fovy, aspect, 1.0, 100.0);
+}
 }  // namespace
 
 double mm2gl(double x) {
@@ -29,7 +47,7 @@ double mm2gl(double x) {
 void usrScene() {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glLoadIdentity();
-  gluPerspective(30.0, 1.0, 1.0, 100.0);
+  perspective_for_viewport();
   gluLookAt(kEyeDist * std::cos(kEyeAzimuth), kEyeDist * std::sin(kEyeAzimuth), kEyeHeight, 0.0,
             0.0, 0.0, 0.0, 0.0, 1.0);
   glEnable(GL_LIGHTING);
@@ -44,6 +62,8 @@ void usrScene() {
   // drives every lit surface to white. Renormalised normals keep each lit colour
   // between its ambient part and ambient plus the diffuse grey.
   glEnable(GL_NORMALIZE);
+  glPolygonOffset(kSurfaceOffsetFactor, kSurfaceOffsetUnits);
+  glEnable(GL_POLYGON_OFFSET_FILL);
 }
 
 void usrView(double p, double q, double r, double tX, double tY, double tZ) {
@@ -76,7 +96,7 @@ void usrFinish() {
   glutSwapBuffers();
 }
 
-// The perspective keeps its aspect of 1.0: a non-square window stretches the picture.
+// The perspective follows the viewport at each frame (usrScene).
 void usrreshape(int w, int h) {
   glViewport(0, 0, w, h);
   glMatrixMode(GL_PROJECTION);

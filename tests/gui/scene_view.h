@@ -92,8 +92,9 @@ bool Extent(const Picture& pic, int x0, int y0, int x1, int y1, Pred pred, int& 
   return hi >= 0;
 }
 
-// ---- the camera: perspective 30 deg, eye at distance 14 (azimuth 0.2 rad, height 8)
-// looking at the origin with z up, then the user's view rotations and translation.
+// ---- the camera: perspective 30 deg across the shorter side of the window, square
+// pixels, eye at distance 14 (azimuth 0.2 rad, height 8) looking at the origin with
+// z up, then the user's view rotations and translation.
 struct View {
   double p = 4.0, q = -18.0, r = 5.0;  // degrees
   double tX = 0.0, tY = 0.0, tZ = -0.5;
@@ -125,10 +126,12 @@ inline M4 Rot(int axis, double deg) {
   return R;
 }
 
-inline M4 SceneMatrix(const View& v) {
-  const double fovy = 30.0, zn = 1.0, zf = 100.0, f = 1.0 / std::tan(fovy * M_PI / 360.0);
+inline M4 SceneMatrix(const View& v, double aspect = 1.0) {
+  const double zn = 1.0, zf = 100.0, half = std::tan(15.0 * M_PI / 180.0);
+  // Half the shorter side spans tan(15 deg).
+  const double fy = aspect >= 1.0 ? 1.0 / half : aspect / half, fx = fy / aspect;
   M4 P;
-  P.a[0][0] = f, P.a[1][1] = f;
+  P.a[0][0] = fx, P.a[1][1] = fy;
   P.a[2][2] = (zf + zn) / (zn - zf), P.a[2][3] = 2.0 * zf * zn / (zn - zf), P.a[3][2] = -1.0;
 
   const double eye[3] = {14.0 * std::cos(0.2), 14.0 * std::sin(0.2), 8.0};
@@ -150,15 +153,30 @@ inline M4 SceneMatrix(const View& v) {
   return Mul(Mul(Mul(Mul(Mul(P, L), Rot(0, v.p)), Rot(1, v.q)), Rot(2, v.r)), T);
 }
 
-// Window position (px, y from the bottom) of a point given in mm in the base frame.
-inline void Project(const View& v, double x, double y, double z, double& wx, double& wy) {
-  const M4 M = SceneMatrix(v);
+// Where the eye stands in the base frame (mm): the camera's eye carried back
+// through the view rotations and translation.
+inline void EyeInBase(const View& v, double out[3]) {
+  const double eye[4] = {14.0 * std::cos(0.2), 14.0 * std::sin(0.2), 8.0, 1.0};
+  const M4 back = Mul(Mul(Rot(2, -v.r), Rot(1, -v.q)), Rot(0, -v.p));
+  const double t[3] = {v.tX, v.tY, v.tZ};
+  for (int i = 0; i < 3; i++) {
+    double c = 0.0;
+    for (int k = 0; k < 4; k++) c += back.a[i][k] * eye[k];
+    out[i] = 50.0 * (c - t[i]);
+  }
+}
+
+// Window position (px, y from the bottom) of a point given in mm in the base frame,
+// in a window of w x h pixels.
+inline void Project(const View& v, double x, double y, double z, double& wx, double& wy,
+                    int w = kSize, int h = kSize) {
+  const M4 M = SceneMatrix(v, static_cast<double>(w) / h);
   const double p[4] = {x / 50.0, y / 50.0, z / 50.0, 1.0};
   double c[4] = {};
   for (int i = 0; i < 4; i++)
     for (int k = 0; k < 4; k++) c[i] += M.a[i][k] * p[k];
-  wx = (c[0] / c[3] + 1.0) * kSize / 2.0;
-  wy = (c[1] / c[3] + 1.0) * kSize / 2.0;
+  wx = (c[0] / c[3] + 1.0) * w / 2.0;
+  wy = (c[1] / c[3] + 1.0) * h / 2.0;
 }
 
 }  // namespace guitest

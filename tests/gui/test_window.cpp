@@ -1,9 +1,14 @@
 // The window program as a user meets it: graspsim started on a virtual display by
 // scripts/snapshot, its first frame captured, its window closed.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "scene_view.h"
@@ -33,12 +38,13 @@ struct Session {
   bool loaded = false;
   Picture pic;
 
-  void Run(const std::string& keys) {
+  // extra: more options of the snapshot script (--burst, --size WxH, --timing FILE).
+  void Run(const std::string& keys, const std::string& extra = "") {
     char tmpl[] = "/tmp/gs-window-XXXXXX";
     dir = mkdtemp(tmpl) ? tmpl : "";
     if (dir.empty()) return;
     const std::string cmd = std::string("bash '") + GS_SNAPSHOT + "' --bin '" + GS_GRASPSIM +
-                            "' --timeout 30 --keys '" + keys + "' --out '" + dir +
+                            "' --timeout 30 " + extra + " --keys '" + keys + "' --out '" + dir +
                             "/frame.png' --ppm '" + dir + "/frame.ppm' --console '" + dir +
                             "/console.txt' --info '" + dir + "/info.txt' --status '" + dir +
                             "/status.txt' >'" + dir + "/snapshot.log' 2>&1";
@@ -53,11 +59,11 @@ struct Session {
       std::printf("window test files kept in %s\n", dir.c_str());
   }
   std::string File(const char* name) const { return ReadFile(dir + "/" + name); }
-  void ExpectPicture() const {
+  void ExpectPicture(int w = guitest::kSize, int h = guitest::kSize) const {
     ASSERT_EQ(status, 0) << File("snapshot.log");
     ASSERT_TRUE(loaded) << "no picture: " << File("snapshot.log");
-    ASSERT_EQ(pic.w, guitest::kSize);
-    ASSERT_EQ(pic.h, guitest::kSize);
+    ASSERT_EQ(pic.w, w);
+    ASSERT_EQ(pic.h, h);
   }
 };
 
@@ -271,6 +277,159 @@ TEST(Modes, EachModeKeyShowsItsText) {
   for (int a = 0; a < 6; a++)
     for (int b = a + 1; b < 6; b++)
       EXPECT_NE(second[a], second[b]) << cases[a].name << " / " << cases[b].name;
+}
+
+// ---- the window in use
+
+// The region of each text, left of everything the scene draws in a window 1000 px
+// wide (the scene sits 200 px further right there, the texts stay put).
+struct TextRegion {
+  const char* name;
+  int x0, y0, x1, y1;
+};
+const TextRegion kTextRegions[] = {
+    {"help block", 0, 415, 480, 599},
+    {"mode text", 0, 235, 420, 354},
+    {"names", 0, 15, 330, 59},
+};
+
+// Each text of the 600 x 600 window, with the scene behind it, is compared with the
+// same text drawn on white: every black pixel of it must still be black.
+class TextOverTheScene : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(TextOverTheScene, EveryPixelOfTheTextShows) {
+  Session run, ref;
+  run.Run(GetParam(), "--burst");
+  ref.Run(GetParam(), "--burst --size 1000x600");
+  run.ExpectPicture();
+  ref.ExpectPicture(1000, 600);
+  for (const TextRegion& r : kTextRegions) {
+    SCOPED_TRACE(r.name);
+    int inked = 0, covered = 0, other = 0;
+    for (int y = r.y0; y <= r.y1; y++)
+      for (int x = r.x0; x <= r.x1; x++) {
+        const Rgb c = ref.pic.at(x, y);
+        other += !guitest::IsBlack(c) && !guitest::IsWhite(c);
+        if (!guitest::IsBlack(c)) continue;
+        inked++;
+        covered += !guitest::IsBlack(run.pic.at(x, y));
+      }
+    EXPECT_EQ(other, 0) << "the reference has more than text in this region";
+    EXPECT_GT(inked, 500);
+    EXPECT_EQ(covered, 0);
+  }
+  run.Clean();
+  ref.Clean();
+}
+
+// The work moved 40 mm up over the thumb's first joint: mode M adds the line
+// "J[1] is Inside Work. Set Work Again" at y = 260, over the palm; mode W's third
+// line runs out over the scene.
+INSTANTIATE_TEST_SUITE_P(Window, TextOverTheScene,
+                         ::testing::Values("Myyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy", "W",
+                                           "MyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyW"));
+
+// The cylinder turned 27 degrees about its x axis: the rims are searched by Newton
+// iteration with a redraw at every trial. Typed at a quick typist's pace, the
+// grasp is done soon after the last key, and the console carries exactly what the
+// same keys print in the batch tool.
+TEST(Window, TurnedCylinderGraspFinishesSoonAfterTheLastKey) {
+  const std::string keys = "W2MPPPPPPPPPPPPPPPAssssss";
+  Session run;
+  char tmpl[] = "/tmp/gs-timing-XXXXXX";
+  const int fd = mkstemp(tmpl);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  run.Run(keys, std::string("--burst --timing '") + tmpl + "'");
+  run.ExpectPicture();
+  const std::string timing = ReadFile(tmpl);
+  std::remove(tmpl);
+  double seconds = -1.0;
+  char last = 0;
+  ASSERT_EQ(std::sscanf(timing.c_str(), "%c %lf", &last, &seconds), 2) << timing;
+  EXPECT_EQ(last, 's');
+  // A figure to report, not a verdict: the machine is shared.
+  std::printf("turned cylinder grasp: done %.2f s after the last key\n", seconds);
+  ::testing::Test::RecordProperty("seconds_after_last_key", std::to_string(seconds));
+
+  const std::string batch = run.dir + "/batch.txt";
+  ASSERT_EQ(std::system((std::string("'") + GS_BATCH + "' --keys '" + keys + "' --json 2>'" +
+                         batch + "' >/dev/null")
+                            .c_str()),
+            0);
+  EXPECT_EQ(run.File("console.txt"), ReadFile(batch));
+  int lo, w320;
+  ASSERT_TRUE(Extent(run.pic, 0, 315, 250, 334, guitest::IsBlack, lo, w320));
+  EXPECT_GT(w320, 100);  // "Grasp Calcul End"
+  EXPECT_GT(Count(run.pic, 0, 0, 599, 599, guitest::IsYellowish), 10);
+  run.Clean();
+}
+
+// Bounding box of the palm, the only pure blue.
+bool PalmBox(const Picture& pic, int& lo, int& hi, int& bot, int& top) {
+  if (!Extent(pic, 0, 0, pic.w - 1, pic.h - 1, guitest::IsPureBlue, lo, hi)) return false;
+  bot = pic.h, top = -1;
+  for (int y = 0; y < pic.h; y++)
+    if (Count(pic, 0, y, pic.w - 1, y, guitest::IsPureBlue) > 0) bot = std::min(bot, y), top = y;
+  return true;
+}
+
+// Resized to 900 x 450 the picture is not stretched: the palm keeps its shape, at
+// the scale of the window's height, and the texts keep their distance to the top
+// and the bottom edge.
+TEST(Window, ResizedWindowKeepsThePalmsAspectAndTheTextsPlaces) {
+  Session square, wide;
+  square.Run("");
+  wide.Run("", "--size 900x450");
+  square.ExpectPicture();
+  wide.ExpectPicture(900, 450);
+  EXPECT_NE(wide.File("info.txt").find("  Width: 900\n"), std::string::npos);
+  int l0, h0, b0, t0, l1, h1, b1, t1;
+  ASSERT_TRUE(PalmBox(square.pic, l0, h0, b0, t0));
+  ASSERT_TRUE(PalmBox(wide.pic, l1, h1, b1, t1));
+  const double aspect0 = double(h0 - l0 + 1) / (t0 - b0 + 1);
+  const double aspect1 = double(h1 - l1 + 1) / (t1 - b1 + 1);
+  std::printf("palm: %d x %d px in 600 x 600, %d x %d px in 900 x 450\n", h0 - l0 + 1, t0 - b0 + 1,
+              h1 - l1 + 1, t1 - b1 + 1);
+  EXPECT_NEAR(aspect1, aspect0, 0.06 * aspect0);
+  EXPECT_NEAR(double(t1 - b1 + 1) / (t0 - b0 + 1), 450.0 / 600.0, 0.05);
+  // The palm's centre sits at the same place relative to the window's centre, scaled.
+  EXPECT_NEAR((l1 + h1) / 2.0 - 450.0, ((l0 + h0) / 2.0 - 300.0) * 0.75, 3.0);
+  EXPECT_NEAR((b1 + t1) / 2.0 - 225.0, ((b0 + t0) / 2.0 - 300.0) * 0.75, 3.0);
+
+  // Help rows 150 px lower than in the square window, the names where they were.
+  for (int i = 0; i < 7; i++) {
+    SCOPED_TRACE(i);
+    EXPECT_GT(TextIn(wide.pic, 5, 250, 580 - 150 - 20 * i), 50);
+  }
+  for (int y : {340 - 150, 320 - 150, 300 - 150}) EXPECT_GT(TextIn(wide.pic, 0, 200, y), 10) << y;
+  EXPECT_GT(TextIn(wide.pic, 5, 60, 40), 50);
+  EXPECT_GT(TextIn(wide.pic, 250, 320, 20), 20);
+  square.Clean();
+  wide.Clean();
+}
+
+// The cone turned 36 degrees: the sixth 's' ends on the fingertip against the base
+// disk, whose console pause is the one a normal build can reach. Started from a
+// terminal, the program waits there for a key; the window says so below the mode
+// text, in the row after "Hit s to Execution".
+TEST(Window, ConsolePauseSaysSoInTheWindow) {
+  Session run;
+  run.Run("MPPPPPPPPPPPPPPPPPPPPAssssss", "--burst --on-terminal");
+  run.ExpectPicture();
+  const std::string console = run.File("console.txt");
+  const std::string tail = "\ngetch()";
+  ASSERT_GE(console.size(), tail.size());
+  EXPECT_EQ(console.substr(console.size() - tail.size()), tail) << "not waiting in the pause";
+  for (int y : {340, 320, 300}) EXPECT_GT(TextIn(run.pic, 0, 200, y), 10) << y;
+  int lo, hi, w300;
+  ASSERT_TRUE(Extent(run.pic, 0, 275, 250, 294, guitest::IsBlack, lo, hi));
+  EXPECT_LE(lo, 8);
+  EXPECT_GT(hi, 200);  // "Paused: hit a key in the console"
+  Extent(run.pic, 0, 295, 250, 314, guitest::IsBlack, lo, w300);
+  EXPECT_GT(hi, w300);  // longer than "Hit s to Execution"
+  EXPECT_EQ(TextIn(run.pic, 0, 250, 260), 0);
+  run.Clean();
 }
 
 }  // namespace

@@ -2,9 +2,10 @@
 
 #include <cstdio>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
-#include "base/hooks.h"
-#include "app/keyboard.h"
 #include "app/model_state.h"
 
 namespace gsbatch {
@@ -35,37 +36,21 @@ bool decode_Keys(const std::string& text, std::string& keys, std::string& error)
   return true;
 }
 
+bool decode_KeysFile(const std::string& text, std::string& keys, std::string& error) {
+  std::string laid;
+  for (char c : text)
+    if (c != '\n' && c != '\r') laid += c;
+  if (!decode_Keys(laid, keys, error)) {
+    error = "--keys-file" + error.substr(error.find(':'));
+    return false;
+  }
+  return true;
+}
+
 namespace {
-ReplayResult* g_run = nullptr;
-
-void on_Step(const gs::StepResult& s) {
-  StepRecord r{};
-  r.n = s.n;
-  r.m = s.m;
-  r.sgnLT = s.sgnLT;
-  r.q0 = s.q0;
-  r.qc = s.qc;
-  r.sol = s.sol;
-  r.JM = s.JM;
-  r.Efm = s.Efm;
-  r.RC = s.RC;
-  r.NF = s.NF;
-  r.NW = s.NW;
-  r.CPNTA = gs::Cont.CPNTA[s.n][s.m];
-  r.NWA = gs::Cont.NWA[s.n][s.m];
-  r.sgnCONTDraw = gs::Cont.sgnCONTDraw[s.n][s.m];
-  for (int k = 0; k < 4; k++) r.ContPair[k] = gs::Cont.ContPair[s.n][s.m][k];
-  r.CShape = gs::Cont.CShape[s.n][s.m];
-  r.start_overlap = s.start_overlap;
-  g_run->steps.push_back(r);
+json vec(const gs::Vec3& v) {
+  return json::array({v.x, v.y, v.z});
 }
-
-void on_Exit(int status) {
-  g_run->exited = true;
-  g_run->status = status;
-}
-
-json vec(const gs::Vec3& v) { return json::array({v.x, v.y, v.z}); }
 
 json mat(const gs::Mat3& A) {
   json rows = json::array();
@@ -73,7 +58,9 @@ json mat(const gs::Mat3& A) {
   return rows;
 }
 
-json chr(char c) { return c ? std::string(1, c) : std::string(); }
+json chr(char c) {
+  return c ? std::string(1, c) : std::string();
+}
 
 json table(const double (&t)[4][4]) {
   json rows = json::array();
@@ -82,21 +69,25 @@ json table(const double (&t)[4][4]) {
 }
 }  // namespace
 
-ReplayResult replay(const std::string& keys) {
+ReplayResult replay(const gs::GraspRequest& req) {
+  gs::GraspResult g;
+  gs::compute_Grasp(req, g);
   ReplayResult run;
-  g_run = &run;
-  gs::set_RedrawHook(nullptr);
-  gs::set_ExitHook(on_Exit);
-  gs::set_StepHook(on_Step);
-  gs::start_Model();
-  for (unsigned char k : keys) {
-    gs::keyboard(k, 0, 0);
-    if (run.exited) break;
-  }
-  gs::set_StepHook(nullptr);
-  gs::set_ExitHook(nullptr);
-  g_run = nullptr;
+  run.steps = std::move(g.steps);
+  run.exited = g.exited;
+  run.status = g.exit_status;
+  run.ended_by_escape = g.exited && g.exit_status == 0;
+  run.keys_done = g.keys_done;
+  run.keys_total = req.keys.size();
+  run.quality_done = g.quality_done;
+  run.quality = g.quality;
   return run;
+}
+
+ReplayResult replay(const std::string& keys) {
+  gs::GraspRequest req;
+  req.keys = keys;
+  return replay(req);
 }
 
 json state_Json(const ReplayResult& r) {
@@ -142,14 +133,15 @@ json state_Json(const ReplayResult& r) {
     st["CPNTA"] = vec(s.CPNTA);
     st["NWA"] = vec(s.NWA);
     st["sgnCONTDraw"] = chr(s.sgnCONTDraw);
-    st["ContPair"] = json::array({chr(static_cast<char>(s.ContPair[0])),
-                                  chr(static_cast<char>(s.ContPair[1])), s.ContPair[2],
-                                  s.ContPair[3]});
+    st["ContPair"] =
+        json::array({chr(static_cast<char>(s.ContPair[0])), chr(static_cast<char>(s.ContPair[1])),
+                     s.ContPair[2], s.ContPair[3]});
     st["CShape"] = chr(s.CShape);
     if (s.start_overlap) st["start_overlap"] = true;
     steps.push_back(st);
   }
   doc["steps"] = steps;
+  doc["ended_by_escape"] = r.ended_by_escape;
   return doc;
 }
 
@@ -170,16 +162,15 @@ std::string state_Text(const ReplayResult& r) {
   o << "hand " << gs::Sel.HandType << "  work " << gs::Work.work << "  mode " << gs::Mode.sgnCAL
     << "  end " << gs::Mode.sgnCALEnd << "  inter " << gs::Mode.sgnInter0 << "\n";
   o << "rwG " << v3(gs::Work.rwG) << "\n";
-  o << "step (nFIN, mFIN) = (" << gs::Mode.nFIN << ", " << gs::Mode.mFIN
-    << ")  contacts " << gs::Mode.cntCONTACT << "\n";
+  o << "step (nFIN, mFIN) = (" << gs::Mode.nFIN << ", " << gs::Mode.mFIN << ")  contacts "
+    << gs::Mode.cntCONTACT << "\n";
   for (int n = 1; n <= 3; n++) {
     o << "qqf[" << n << "] =";
     for (int m = 1; m <= gs::Hand.NJ[n]; m++) o << " " << fmt("%.6f", gs::Ang.qqf[n][m]);
     o << "\n";
   }
   for (const StepRecord& s : r.steps) {
-    o << "step [" << s.n << " " << s.m << "] " << (s.sgnLT ? s.sgnLT : '-') << "  sol "
-      << s.sol;
+    o << "step [" << s.n << " " << s.m << "] " << (s.sgnLT ? s.sgnLT : '-') << "  sol " << s.sol;
     if (s.sol != 0) {
       o << "  qc " << fmt("%.6f", s.qc) << "  CPNTA " << v3(s.CPNTA) << "  NWA " << v3(s.NWA)
         << "  draw " << s.sgnCONTDraw;
@@ -187,6 +178,8 @@ std::string state_Text(const ReplayResult& r) {
     if (s.start_overlap) o << "  start overlap";
     o << "\n";
   }
+  if (r.ended_by_escape)
+    o << "ended by ESC in view mode after key " << r.keys_done << " of " << r.keys_total << "\n";
   return o.str();
 }
 
@@ -195,10 +188,11 @@ void add_QualityJson(json& doc, const gs::GraspQuality& q) {
   o["contacts"] = q.contacts;
   o["mu"] = q.mu;
   o["cone_edges"] = q.cone_edges;
-  o["force_closure"] = q.force_closure;
+  o["force_closure"] = q.decided ? json(q.force_closure) : json(nullptr);
   o["epsilon"] = q.epsilon;
-  o["volume"] = q.volume;
+  o["volume"] = q.has_volume ? json(q.volume) : json(nullptr);
   o["reason"] = q.reason ? json(q.reason) : json(nullptr);
+  if (q.volume_reason) o["volume_reason"] = q.volume_reason;
   doc["quality"] = o;
   doc["quality_point"] = vec(q.point);
   doc["quality_length"] = q.length;
@@ -208,9 +202,12 @@ std::string quality_Text(const gs::GraspQuality& q) {
   std::ostringstream o;
   o << "quality: contacts " << q.contacts << "  mu " << fmt("%g", q.mu) << "  cone edges "
     << q.cone_edges << "\n";
-  o << "quality: force closure " << (q.force_closure ? "yes" : "no");
+  o << "quality: force closure " << (!q.decided ? "undecided" : q.force_closure ? "yes" : "no");
   if (q.reason) o << " (" << q.reason << ")";
-  o << "  epsilon " << fmt("%.6g", q.epsilon) << "  volume " << fmt("%.6g", q.volume) << "\n";
+  o << "  epsilon " << fmt("%.6g", q.epsilon);
+  if (q.has_volume) o << "  volume " << fmt("%.6g", q.volume);
+  if (q.volume_reason) o << "  volume unknown (" << q.volume_reason << ")";
+  o << "\n";
   o << "quality: point " << v3(q.point) << "  length " << fmt("%.4f", q.length) << "\n";
   return o.str();
 }

@@ -8,36 +8,36 @@
 
 #include "geom/geom.h"
 #include "quality/quality.h"
+#include "scene.h"
 
 namespace gsbatch {
 
 // One computing press of 's', as the planner reported it.
-struct StepRecord {
-  int n, m;
-  char sgnLT;
-  double q0, qc;
-  int sol;
-  gs::Vec3 JM;
-  gs::Mat3 Efm;
-  gs::Vec3 RC, NF, NW, CPNTA, NWA;
-  char sgnCONTDraw;
-  int ContPair[4];
-  char CShape;
-  bool start_overlap;  // the element lay in the work at q0
-};
+using StepRecord = gs::GraspStep;
 
 // Turns the KEYS argument into keystrokes: "\e" is ESC, "\\" a backslash.
 // Returns false with a message for a malformed sequence.
 bool decode_Keys(const std::string& text, std::string& keys, std::string& error);
+// The same for the text of a keys file, whose line breaks only lay it out: LF and CR are
+// skipped.
+bool decode_KeysFile(const std::string& text, std::string& keys, std::string& error);
 
 struct ReplayResult {
   std::vector<StepRecord> steps;
-  bool exited = false;  // the program ended itself (ESC in view mode)
-  int status = 0;
+  bool exited = false;           // the program ended itself (ESC in view mode, memory overflow)
+  int status = 0;                // its exit status
+  bool ended_by_escape = false;  // ESC in view mode ended the replay
+  size_t keys_done = 0;          // keys replayed, the ESC included
+  size_t keys_total = 0;
+  bool quality_done = false;
+  gs::GraspQuality quality;
 };
 
-// Start-up state, then every key through the keyboard handler.
+// Start-up state, every key through the keyboard handler.
 ReplayResult replay(const std::string& keys);
+// Start-up state, the scene options (as their keys), the whole grasp when asked, the keys,
+// and the quality when asked: the tool's whole run, on this thread's model.
+ReplayResult replay(const gs::GraspRequest& req);
 
 nlohmann::ordered_json state_Json(const ReplayResult& r);
 std::string state_Text(const ReplayResult& r);

@@ -1,53 +1,159 @@
 // graspsim-batch: replays keystrokes through the keyboard handler from the
 // start-up state and prints the resulting model state as text or JSON.
-#include <cmath>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 
 #include <CLI/CLI.hpp>
 
 #include "base/console.h"
+#include "base/version.h"
 #include "batch.h"
+#include "options.h"
+
+namespace {
+
+int fail(const std::string& msg, int status) {
+  std::fprintf(stderr, "graspsim-batch: %s\n", msg.c_str());
+  return status;
+}
+
+// The whole of a file, or of standard input for "-".
+bool read_All(const std::string& path, std::string& text, std::string& error) {
+  std::FILE* f = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
+  if (!f) {
+    error = "cannot open " + gs::cli::shown(path) + ": " + std::strerror(errno);
+    return false;
+  }
+  char buf[65536];
+  size_t k;
+  while ((k = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, k);
+  const bool bad = std::ferror(f);
+  const int err = errno;
+  if (f != stdin) std::fclose(f);
+  if (bad) {
+    error = "cannot read " + gs::cli::shown(path) + ": " + std::strerror(err);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  std::string keys_arg;
-  bool json_out = false, quiet = false, quality = false;
-  double mu = gs::kQualityMuDefault;
-  int cone_edges = gs::kQualityEdgesDefault;
+  std::string keys_arg, keys_file, hand_text, work_text, pose_text, init_text, mu_text, edges_text;
+  bool json_out = false, quiet = false, quality = false, grasp = false, version = false,
+       volume = false;
 
   CLI::App app{"graspsim-batch: the grasp planner without a window"};
-  app.add_option("--keys", keys_arg, "keystrokes to replay (\\e is ESC, \\\\ a backslash)");
+  CLI::Option* keys_opt =
+      app.add_option("--keys", keys_arg, "keystrokes to replay (\\e is ESC, \\\\ a backslash)")
+          ->check(gs::cli::check(
+              [](const std::string& s) -> std::string {
+                if (s.empty()) return "empty value";
+                std::string keys, err;
+                if (gsbatch::decode_Keys(s, keys, err)) return "";
+                return err.substr(err.find(": ") + 2);
+              },
+              "KEYS"));
+  app.add_option("--keys-file", keys_file,
+                 "keystrokes from a file (- for standard input), as --keys; line breaks are "
+                 "skipped")
+      ->excludes(keys_opt)
+      ->check(gs::cli::check(
+          [](const std::string& s) -> std::string { return s.empty() ? "empty value" : ""; },
+          "FILE"));
+  app.add_option("--hand", hand_text, "hand type 1..4 (the keys H and the digit)")
+      ->check(gs::cli::check(
+          [](const std::string& s) {
+            int v;
+            return gs::cli::parse_Hand(s, v);
+          },
+          "1..4"));
+  app.add_option("--work", work_text,
+                 "sphere, cylinder, cone, cuboid or 1..4, at its default pose (W and the digit)")
+      ->check(gs::cli::check(
+          [](const std::string& s) {
+            int v;
+            return gs::cli::parse_Work(s, v);
+          },
+          "NAME"));
+  app.add_option("--pose", pose_text,
+                 "the work at X,Y,Z (mm), turned by RX, RY, RZ degrees about its own x, then y, "
+                 "then z axis (as the M keys p/P, q/Q, r/R turn it)")
+      ->check(gs::cli::check(
+          [](const std::string& s) {
+            double v[6];
+            return gs::cli::parse_Pose(s, v);
+          },
+          "X,Y,Z,RX,RY,RZ"));
+  app.add_option("--init", init_text, "first-joint angles of fingers 2 and 3 (rad; the J keys)")
+      ->check(gs::cli::check(
+          [](const std::string& s) {
+            double v[2];
+            return gs::cli::parse_Init(s, v);
+          },
+          "J2,J3"));
+  app.add_flag("--grasp", grasp, "compute all six links (A and six s) before --keys");
   app.add_flag("--json", json_out, "print the final state as one JSON document");
   app.add_flag("--quiet", quiet, "discard the program's own console lines");
   CLI::Option* q_opt = app.add_flag("--quality", quality, "evaluate the grasp after the replay");
-  app.add_option("--mu", mu, "friction coefficient (default 0.5)")->needs(q_opt);
-  app.add_option("--cone-edges", cone_edges, "edges of each friction cone (default 8)")
+  app.add_option("--mu", mu_text, "friction coefficient (default 0.5)")
+      ->needs(q_opt)
+      ->check(gs::cli::check(
+          [](const std::string& s) {
+            double v;
+            return gs::cli::parse_Mu(s, v);
+          },
+          "X"));
+  app.add_option("--cone-edges", edges_text, "edges of each friction cone (default 8)")
+      ->needs(q_opt)
+      ->check(gs::cli::check(
+          [](const std::string& s) {
+            int v;
+            return gs::cli::parse_ConeEdges(s, v);
+          },
+          "K"));
+  app.add_flag("--volume", volume, "also the wrench hull's volume (builds the whole hull)")
       ->needs(q_opt);
+  app.add_flag("--version", version, "print the version and stop");
+  std::string empty;
+  if (gs::cli::empty_Equals(argc, argv, empty)) return fail(empty, 2);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    std::fprintf(stderr, "graspsim-batch: %s\n", e.what());
-    return 2;
+    return fail(e.what(), 2);
+  }
+  std::string err;
+  if (version) {
+    std::printf("graspsim-batch %s\n", gs::version_String());
+    return gs::cli::flush_Stdout(err) ? 0 : fail(err, 1);
   }
 
-  if (!(std::isfinite(mu) && mu >= 0.0 && mu <= gs::kQualityMuMax)) {
-    std::fprintf(stderr, "graspsim-batch: --mu: %g is out of range (0 to %g)\n", mu,
-                 gs::kQualityMuMax);
-    return 2;
-  }
-  if (cone_edges < gs::kQualityEdgesMin || cone_edges > gs::kQualityEdgesMax) {
-    std::fprintf(stderr, "graspsim-batch: --cone-edges: %d is out of range (%d to %d)\n",
-                 cone_edges, gs::kQualityEdgesMin, gs::kQualityEdgesMax);
-    return 2;
-  }
+  // Every value passed its check above; this only converts.
+  gs::GraspRequest req;
+  if (!hand_text.empty()) gs::cli::parse_Hand(hand_text, req.scene.hand);
+  if (!work_text.empty()) gs::cli::parse_Work(work_text, req.scene.work);
+  req.scene.pose_set = !pose_text.empty();
+  if (req.scene.pose_set) gs::cli::parse_Pose(pose_text, req.scene.pose);
+  req.scene.init_set = !init_text.empty();
+  if (req.scene.init_set) gs::cli::parse_Init(init_text, req.scene.init);
+  req.grasp = grasp;
+  req.quality.on = quality;
+  req.quality.volume = volume;
+  if (!mu_text.empty()) gs::cli::parse_Mu(mu_text, req.quality.mu);
+  if (!edges_text.empty()) gs::cli::parse_ConeEdges(edges_text, req.quality.cone_edges);
 
-  std::string keys, error;
-  if (!gsbatch::decode_Keys(keys_arg, keys, error)) {
-    std::fprintf(stderr, "graspsim-batch: %s\n", error.c_str());
-    return 2;
+  if (!keys_file.empty()) {
+    std::string text;
+    if (!read_All(keys_file, text, err)) return fail("--keys-file: " + err, 2);
+    if (!gsbatch::decode_KeysFile(text, req.keys, err)) return fail(err, 2);
+  } else if (!gsbatch::decode_Keys(keys_arg, req.keys, err)) {
+    return fail(err, 2);
   }
 
   try {
@@ -56,26 +162,23 @@ int main(int argc, char** argv) {
     else
       gs::set_ConsoleStream(json_out ? stderr : stdout);
 
-    gsbatch::ReplayResult run = gsbatch::replay(keys);
-    gs::GraspQuality q;
-    if (quality) q = gs::GraspQualityOf(mu, cone_edges);
+    gsbatch::ReplayResult run = gsbatch::replay(req);
     std::fflush(stderr);
     if (json_out) {
       nlohmann::ordered_json state = gsbatch::state_Json(run);
-      if (quality) gsbatch::add_QualityJson(state, q);
+      if (run.quality_done) gsbatch::add_QualityJson(state, run.quality);
       std::string doc = state.dump(2);
       std::fwrite(doc.data(), 1, doc.size(), stdout);
       std::fputc('\n', stdout);
     } else {
       if (!quiet) std::fputc('\n', stdout);
       std::string text = gsbatch::state_Text(run);
-      if (quality) text += gsbatch::quality_Text(q);
+      if (run.quality_done) text += gsbatch::quality_Text(run.quality);
       std::fwrite(text.data(), 1, text.size(), stdout);
     }
-    std::fflush(stdout);
+    if (!gs::cli::flush_Stdout(err)) return fail(err, 1);
     return run.exited ? run.status : 0;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "graspsim-batch: %s\n", e.what());
-    return 1;
+    return fail(e.what(), 1);
   }
 }

@@ -1,0 +1,580 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/model_state.h"
+#include "base/version.h"
+#include "fixture.h"
+#include "rows.h"
+#include "scene.h"
+#include "sweep.h"
+#include "tool_run.h"
+
+using namespace gs;
+using json = nlohmann::json;
+using gstest::RunTool;
+using gstest::ToolOutput;
+
+namespace {
+
+std::string Sweep(const std::string& args) {
+  return std::string(GS_SWEEP_BIN) + " " + args;
+}
+std::string Batch(const std::string& args) {
+  return std::string(GS_BATCH_BIN) + " " + args;
+}
+
+std::vector<std::string> SplitLines(const std::string& s) {
+  std::vector<std::string> lines;
+  std::istringstream in(s);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+// A text that reads back as the same double.
+std::string Num(double v) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.17g", v);
+  return buf;
+}
+
+// Every number of a row, step by step, as the batch tool's document has them.
+void ExpectRowEqualsBatch(const json& row, const json& doc, const std::string& name) {
+  EXPECT_EQ(doc["HandType"], std::to_string(row["hand"].get<int>())) << name;
+  EXPECT_EQ(row["allowed"].get<bool>(), doc["sgnInter0"] == "Y") << name;
+  EXPECT_EQ(row["contacts"], doc["cntCONTACT"]) << name;
+  const json& steps = doc["steps"];
+  ASSERT_EQ(row["sol"].size(), steps.size()) << name;
+  for (size_t k = 0; k < steps.size(); k++) {
+    const json& s = steps[k];
+    const std::string at = name + " step " + std::to_string(k + 1);
+    EXPECT_EQ(row["sol"][k], s["sol"]) << at;
+    const int n = s["n"], m = s["m"];
+    EXPECT_EQ(row["q"][k].get<double>(), doc["qqf"][n][m].get<double>()) << at;
+    EXPECT_EQ(row["drawn"][k].get<bool>(), s["sgnCONTDraw"] == "y") << at;
+    if (s["sol"] != 0) {
+      for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(row["point"][k][i].get<double>(), s["CPNTA"][i].get<double>()) << at;
+        EXPECT_EQ(row["normal"][k][i].get<double>(), s["NWA"][i].get<double>()) << at;
+      }
+    } else {
+      EXPECT_TRUE(row["point"][k].is_null()) << at;
+    }
+    EXPECT_EQ(row["pair"][k], s["ContPair"]) << at;
+    EXPECT_EQ(row["shape"][k], s["CShape"]) << at;
+  }
+  if (row.contains("force_closure")) {
+    const json& q = doc["quality"];
+    EXPECT_EQ(row["force_closure"], q["force_closure"]) << name;
+    EXPECT_EQ(row["epsilon"].get<double>(), q["epsilon"].get<double>()) << name;
+    EXPECT_EQ(row["reason"], q["reason"]) << name;
+  }
+}
+
+}  // namespace
+
+// ---- pose convention
+
+TEST(SweepPose, TurnsOfQuarterTurnsAreExact) {
+  // The cylinder's and the cone's default attitude is (0, 90, 90).
+  const Mat3 P = PoseAttitude(0, 90, 90), W = WorkAxisX();
+  for (int i = 0; i < 3; i++)
+    for (int j = 0; j < 3; j++) EXPECT_EQ(P(i, j), W(i, j));
+  const Mat3 I = PoseAttitude(-360, 360, 0);
+  for (int i = 0; i < 3; i++)
+    for (int j = 0; j < 3; j++) EXPECT_EQ(I(i, j), i == j ? 1.0 : 0.0);
+}
+
+// The keys turn by pi/100 with the program's ten-digit pi, so 50 presses make 90 degrees
+// only to 5e-12, and up to 180 rounded products add their own rounding.
+constexpr double kKeyTurnTol = 1e-10;
+
+TEST(SweepPose, AnglesAreTheTurnKeysAboutTheWorksOwnAxes) {
+  // Random key counts: k presses of P (or p) then of Q, then of R, from the identity.
+  const double step = 0.031415926536;  // the M keys' turn (rad)
+  std::mt19937 g(11);
+  std::uniform_int_distribution<int> count(-60, 60);
+  for (int trial = 0; trial < 50; trial++) {
+    const int k[3] = {count(g), count(g), count(g)};
+    Mat3 E = MatIdentity();
+    for (int i = 0; i < std::abs(k[0]); i++) E = MatMul(E, Rx(k[0] > 0 ? step : -step));
+    for (int i = 0; i < std::abs(k[1]); i++) E = MatMul(E, Ry(k[1] > 0 ? step : -step));
+    for (int i = 0; i < std::abs(k[2]); i++) E = MatMul(E, Rz(k[2] > 0 ? step : -step));
+    const Mat3 A = PoseAttitude(1.8 * k[0], 1.8 * k[1], 1.8 * k[2]);
+    gstest::ExpectMat(A, E, kKeyTurnTol);
+  }
+}
+
+// ---- one grasp
+
+TEST(SweepGrasp, CheckSceneNamesTheOption) {
+  struct Case {
+    const char* name;
+    void (*set)(SceneSetup&);
+    const char* message;  // "" when fine
+  } cases[] = {
+      {"nothing set", [](SceneSetup&) {}, ""},
+      {"all at their bounds",
+       [](SceneSetup& s) {
+         s.hand = 4, s.work = 1, s.pose_set = true, s.init_set = true;
+         const double p[6] = {-1000, 1000, 0, 360, -360, 0};
+         for (int k = 0; k < 6; k++) s.pose[k] = p[k];
+         s.init[0] = -kInitAngleMax, s.init[1] = kInitAngleMax;
+       },
+       ""},
+      {"hand 5", [](SceneSetup& s) { s.hand = 5; }, "--hand: 5 is out of range (1 to 4)"},
+      {"work -1", [](SceneSetup& s) { s.work = -1; }, "--work: -1 is no work"},
+      {"far away",
+       [](SceneSetup& s) {
+         s.pose_set = true;
+         s.pose[2] = 1000.5;
+       },
+       "--pose: 1000.5 is out of range (-1000 to 1000)"},
+      {"not a number",
+       [](SceneSetup& s) {
+         s.pose_set = true;
+         s.pose[4] = std::nan("");
+       },
+       "--pose: nan is out of range"},
+      {"an unset pose is not looked at", [](SceneSetup& s) { s.pose[0] = 1e300; }, ""},
+      {"init", [](SceneSetup& s) { s.init_set = true, s.init[0] = 3.5; }, "--init: 3.5 is out"},
+  };
+  for (const Case& c : cases) {
+    SceneSetup s;
+    c.set(s);
+    std::string err;
+    EXPECT_EQ(check_Scene(s, err), *c.message == 0) << c.name;
+    if (*c.message) {
+      EXPECT_NE(err.find(c.message), std::string::npos) << c.name << ": " << err;
+    }
+  }
+}
+
+TEST(SweepGrasp, ResultHoldsTheFinalModel) {
+  GraspRequest req;
+  req.scene.hand = 4;
+  req.scene.work = 2;
+  req.scene.pose_set = true;
+  const double pose[6] = {-45, 58, 3, 10, 80, 95};
+  for (int k = 0; k < 6; k++) req.scene.pose[k] = pose[k];
+  req.scene.init_set = true;
+  req.scene.init[0] = 0.04;
+  req.grasp = true;
+  req.keys = "Is";  // in view mode 's' changes nothing
+  req.quality.on = true;
+  set_ConsoleStream(nullptr);
+  GraspResult g;
+  compute_Grasp(req, g);
+  EXPECT_EQ(g.HandType, '4');
+  EXPECT_EQ(g.WORK1, '2');
+  EXPECT_EQ(g.rwG.x, -45.0);
+  gstest::ExpectMat(g.EwG, PoseAttitude(10, 80, 95), 0.0);
+  EXPECT_EQ(g.sgnCAL, 'I');
+  EXPECT_EQ(g.sgnInter0, Mode.sgnInter0);
+  EXPECT_EQ(g.cntCONTACT, Mode.cntCONTACT);
+  EXPECT_EQ(g.qq0[2][1], 0.04);
+  for (int n = 0; n < 4; n++)
+    for (int m = 0; m < 4; m++) EXPECT_EQ(g.qqf[n][m], Ang.qqf[n][m]);
+  EXPECT_EQ(g.steps.size(), g.sgnInter0 == 'Y' ? 6u : 0u);
+  EXPECT_EQ(g.keys_done, 2u);
+  EXPECT_FALSE(g.exited);
+  EXPECT_TRUE(g.quality_done);
+  EXPECT_EQ(g.quality.contacts, g.cntCONTACT);
+}
+
+// ---- scenes
+
+TEST(SweepScenes, GridOrderCountAndExactDecimals) {
+  SweepOptions o;
+  o.axis[0] = grid_Axis(0.0, 1.0, 0.1);      // 11 points
+  o.axis[5] = grid_Axis(10.0, -10.0, -5.0);  // 5 points, descending
+  o.hands = {3, 1};
+  o.works = {4};
+  std::string err;
+  ASSERT_TRUE(check_Sweep(o, err)) << err;
+  ASSERT_EQ(sweep_Total(o), 11u * 5u * 2u);
+  for (std::uint64_t j = 0; j < sweep_Total(o); j++) {
+    SweepScene s = sweep_Scene(o, j);
+    EXPECT_EQ(s.index, j);
+    EXPECT_EQ(s.hand, j % 2 == 0 ? 3 : 1);
+    EXPECT_EQ(s.work, 4);
+    const int ix = static_cast<int>(j / 10), irz = static_cast<int>(j / 2 % 5);
+    char text[16];
+    std::snprintf(text, sizeof text, "%d.%d", ix / 10, ix % 10);
+    EXPECT_EQ(s.pose[0], std::strtod(text, nullptr)) << "x point " << ix;  // 0.3, not 0.30..04
+    EXPECT_EQ(s.pose[5], 10.0 - 5.0 * irz);
+    EXPECT_EQ(s.pose[1], 47.5);  // y, z, rx, ry at the cuboid's default pose
+    EXPECT_EQ(s.pose[4], 0.0);
+  }
+  // A grid of binary numbers still reaches its end point.
+  EXPECT_EQ(axis_Points(grid_Axis(0.0, 1.0 / 3.0, 1.0 / 30.0)), 11u);
+}
+
+TEST(SweepScenes, RandomPosesStayInRangeAndRepeat) {
+  SweepOptions o;
+  o.random = true;
+  o.random_count = 500;
+  o.seed = 42;
+  o.axis[0] = random_Axis(-20, 20);
+  o.axis[3] = random_Axis(0, 90);
+  o.axis[4] = fixed_Axis(12.5);
+  o.hands = {2};
+  o.works = {1, 3};
+  std::string err;
+  ASSERT_TRUE(check_Sweep(o, err)) << err;
+  SweepOptions other = o;
+  other.seed = 43;
+  int same = 0;
+  double lo = 1e9, hi = -1e9;
+  for (std::uint64_t j = 0; j < sweep_Total(o); j++) {
+    SweepScene s = sweep_Scene(o, j), t = sweep_Scene(o, j), u = sweep_Scene(other, j);
+    EXPECT_GE(s.pose[0], -20.0);
+    EXPECT_LE(s.pose[0], 20.0);
+    EXPECT_GE(s.pose[3], 0.0);
+    EXPECT_LE(s.pose[3], 90.0);
+    EXPECT_EQ(s.pose[4], 12.5);
+    EXPECT_EQ(s.pose[1], s.work == 1 ? 50.0 : 70.0);  // the default y of sphere and cone
+    for (int k = 0; k < 6; k++) EXPECT_EQ(s.pose[k], t.pose[k]);
+    same += s.pose[0] == u.pose[0];
+    lo = std::min(lo, s.pose[0]);
+    hi = std::max(hi, s.pose[0]);
+    // Both works of one pose share its random numbers.
+    if (s.work == 3) {
+      EXPECT_EQ(s.pose[0], sweep_Scene(o, j - 1).pose[0]);
+    }
+  }
+  EXPECT_EQ(same, 0);
+  EXPECT_LT(lo, -19.0);  // 500 draws spread over the range
+  EXPECT_GT(hi, 19.0);
+}
+
+TEST(SweepScenes, ShardsPartitionTheSweep) {
+  std::mt19937 g(5);
+  for (int trial = 0; trial < 40; trial++) {
+    SweepOptions o;
+    o.random = true;
+    o.random_count = 1 + g() % 50;
+    o.hands = {1, 2, 3};
+    o.works = {2};
+    const std::uint64_t total = sweep_Total(o), n = 1 + g() % 12;
+    std::vector<int> seen(total, 0);
+    std::uint64_t counted = 0;
+    for (std::uint64_t k = 0; k < n; k++) {
+      o.shard_k = k;
+      o.shard_n = n;
+      std::uint64_t prev = 0;
+      for (std::uint64_t j = 0; j < sweep_Count(o); j++) {
+        SweepScene s = sweep_Scene(o, j);
+        ASSERT_LT(s.index, total);
+        EXPECT_EQ(s.index % n, k);
+        if (j) {
+          EXPECT_GT(s.index, prev);
+        }
+        prev = s.index;
+        seen[s.index]++;
+      }
+      counted += sweep_Count(o);
+    }
+    EXPECT_EQ(counted, total);
+    for (int c : seen) EXPECT_EQ(c, 1);
+  }
+}
+
+TEST(SweepCheck, BadOptionsAreNamed) {
+  struct Case {
+    const char* name;
+    void (*set)(SweepOptions&);
+    const char* message;
+  } cases[] = {
+      {"no hands", [](SweepOptions& o) { o.hands.clear(); }, "--hands"},
+      {"hand twice",
+       [](SweepOptions& o) {
+         o.hands = {2, 2};
+       },
+       "--hands"},
+      {"work 5", [](SweepOptions& o) { o.works = {5}; }, "--works"},
+      {"step 0", [](SweepOptions& o) { o.axis[1] = grid_Axis(0, 10, 0); }, "--y: the step"},
+      {"step of the wrong sign", [](SweepOptions& o) { o.axis[2] = grid_Axis(0, 10, -1); },
+       "--z: the step -1 leads away from 10"},
+      {"out of reach", [](SweepOptions& o) { o.axis[0] = grid_Axis(0, 2000, 100); },
+       "--x: 2000 is out of range"},
+      {"empty random range",
+       [](SweepOptions& o) {
+         o.random = true, o.random_count = 3;
+         o.axis[3] = random_Axis(5, 1);
+       },
+       "--rx: the range 5:1 is empty"},
+      {"no random poses", [](SweepOptions& o) { o.random = true, o.random_count = 0; }, "--random"},
+      {"shard K not below N", [](SweepOptions& o) { o.shard_k = 3, o.shard_n = 3; },
+       "--shard: K/N needs 0 <= K < N, not 3/3"},
+      {"shard N 0", [](SweepOptions& o) { o.shard_k = 0, o.shard_n = 0; }, "--shard"},
+      {"more scenes than a 64-bit count",
+       [](SweepOptions& o) {
+         for (int k = 0; k < 6; k++) o.axis[k] = grid_Axis(-300, 300, 1e-6);
+       },
+       "more scenes than a 64-bit count"},
+      {"init", [](SweepOptions& o) { o.init[1] = 4.0; }, "--init: 4 is out of range"},
+      {"mu", [](SweepOptions& o) { o.mu = -1; }, "--mu"},
+      {"cone edges", [](SweepOptions& o) { o.cone_edges = 2; }, "--cone-edges"},
+  };
+  for (const Case& c : cases) {
+    SweepOptions o;
+    c.set(o);
+    std::string err;
+    EXPECT_FALSE(check_Sweep(o, err)) << c.name;
+    EXPECT_NE(err.find(c.message), std::string::npos) << c.name << ": " << err;
+    EXPECT_EQ(err.find('\n'), std::string::npos) << c.name;
+  }
+  SweepOptions fine;
+  std::string err;
+  EXPECT_TRUE(check_Sweep(fine, err)) << err;
+  EXPECT_EQ(sweep_Total(fine), 16u);  // the four default poses, each work with each hand
+}
+
+// ---- rows
+
+TEST(SweepRows, SceneResultsDependOnNothingButTheScene) {
+  SweepOptions o;
+  o.random = true;
+  o.random_count = 30;
+  o.seed = 9;
+  o.axis[0] = random_Axis(-30, 30);
+  o.axis[1] = random_Axis(30, 90);
+  o.axis[3] = random_Axis(-45, 45);
+  o.axis[5] = random_Axis(-180, 180);
+  o.hands = {3};
+  o.cone_edges = 4;  // few wrenches: the quality is part of the row but quick
+  set_ConsoleStream(nullptr);
+  const std::uint64_t n = sweep_Count(o);
+  std::vector<std::string> first(n), again(n);
+  for (std::uint64_t j = 0; j < n; j++) {
+    SweepRow r;
+    compute_Row(o, sweep_Scene(o, j), r);
+    row_Jsonl(o, r, first[j]);
+  }
+  // In reverse order, on another thread: the same rows.
+  std::thread t([&] {
+    set_ConsoleStream(nullptr);
+    for (std::uint64_t j = n; j-- > 0;) {
+      SweepRow r;
+      compute_Row(o, sweep_Scene(o, j), r);
+      row_Jsonl(o, r, again[j]);
+    }
+  });
+  t.join();
+  for (std::uint64_t j = 0; j < n; j++) EXPECT_EQ(first[j], again[j]) << "scene " << j;
+}
+
+TEST(SweepRows, DefaultScenesGiveTheKnownGrasps) {
+  SweepOptions o;
+  o.hands = {3};
+  set_ConsoleStream(nullptr);
+  const double eps[5] = {0, 0.249513, 0.215721, 0.0, 0.168675};  // as the batch tool prints
+  for (std::uint64_t j = 0; j < 4; j++) {
+    SweepRow r;
+    compute_Row(o, sweep_Scene(o, j), r);
+    EXPECT_TRUE(r.allowed);
+    EXPECT_EQ(r.nsteps, 6);
+    EXPECT_EQ(r.contacts, r.scene.work == 3 ? 3 : 6) << r.scene.work;
+    EXPECT_NEAR(r.epsilon, eps[r.scene.work], 1e-6) << r.scene.work;
+    EXPECT_EQ(r.force_closure, r.scene.work == 3 ? 0 : 1);
+  }
+}
+
+TEST(SweepEngine, RowsArriveInOrderAndTheCallerKeepsItsModel) {
+  SweepOptions o;
+  o.random = true;
+  o.random_count = 300;
+  o.axis[0] = random_Axis(-40, 40);
+  o.axis[4] = random_Axis(-90, 90);
+  o.quality = false;
+  start_Model();
+  Work.rwG.x = 12.25;  // the caller's own model
+  const std::thread::id caller = std::this_thread::get_id();
+  std::uint64_t expect = 7;
+  bool formatted_elsewhere = true;
+  std::uint64_t got = run_Sweep(
+      o, 7, 500, 5,
+      [&](const SweepRow& r, const std::string& text) {
+        EXPECT_EQ(r.scene.index, expect++);
+        EXPECT_EQ(text, std::to_string(r.scene.index));
+        return true;
+      },
+      [&](const SweepRow& r, std::string& text) {
+        if (std::this_thread::get_id() == caller) formatted_elsewhere = false;
+        text = std::to_string(r.scene.index);
+      });
+  EXPECT_EQ(got, 500u);
+  EXPECT_TRUE(formatted_elsewhere);
+  EXPECT_EQ(Work.rwG.x, 12.25);
+  EXPECT_EQ(Work.WORK1, '3');
+  // A deliver that says stop ends the sweep.
+  std::uint64_t seen = 0;
+  got = run_Sweep(o, 0, sweep_Count(o), 3,
+                  [&](const SweepRow&, const std::string&) { return ++seen < 40; });
+  EXPECT_EQ(got, 40u);
+  // A range beyond the end delivers what there is.
+  EXPECT_EQ(run_Sweep(o, sweep_Count(o) - 5, 100, 2,
+                      [](const SweepRow&, const std::string&) { return true; }),
+            5u);
+}
+
+// ---- the tool
+
+TEST(SweepTool, SameBytesForAnyThreadCount) {
+  const std::string poses =
+      " --seed 3 --x -30:30 --y 30:90 --z -20:20 --rx -90:90 --ry -90:90 --rz -180:180";
+  // With the quality (of few cone edges, to keep the test short).
+  const std::string q = "--random 30 --hands 2,3 --cone-edges 4" + poses;
+  const std::string one = RunTool(Sweep(q + " --threads 1")).out;
+  EXPECT_EQ(gstest::Lines(one), 30 * 4 * 2);
+  EXPECT_EQ(RunTool(Sweep(q + " --threads 8")).out, one);
+  EXPECT_EQ(RunTool(Sweep(q + " --threads 3")).out, one);
+  // Grasps only, many more scenes than the reorder window holds.
+  const std::string g = "--random 1000 --no-quality" + poses;
+  const std::string csv = RunTool(Sweep(g + " --format csv --threads 1")).out;
+  EXPECT_EQ(gstest::Lines(csv), 1 + 1000 * 16);
+  EXPECT_EQ(RunTool(Sweep(g + " --format csv --threads 8")).out, csv);
+  EXPECT_EQ(RunTool(Sweep(g + " --threads 16")).out, RunTool(Sweep(g + " --threads 1")).out);
+}
+
+TEST(SweepTool, ShardsConcatenateToTheWhole) {
+  const std::string scenes = "--x -10:10:5 --rz 0:90:30 --hands 3,4 --no-quality";
+  const std::vector<std::string> whole = SplitLines(RunTool(Sweep(scenes)).out);
+  ASSERT_EQ(whole.size(), 5u * 4u * 2u * 4u);
+  std::vector<std::pair<long, std::string>> parts;
+  for (int k = 0; k < 3; k++) {
+    ToolOutput r = RunTool(Sweep(scenes + " --shard " + std::to_string(k) + "/3"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    long prev = -1;
+    for (const std::string& line : SplitLines(r.out)) {
+      long scene = json::parse(line)["scene"];
+      EXPECT_EQ(scene % 3, k);
+      EXPECT_GT(scene, prev);
+      prev = scene;
+      parts.emplace_back(scene, line);
+    }
+    EXPECT_EQ(RunTool(Sweep(scenes + " --count --shard " + std::to_string(k) + "/3")).out,
+              std::to_string((whole.size() - k + 2) / 3) + "\n");
+  }
+  std::sort(parts.begin(), parts.end());
+  ASSERT_EQ(parts.size(), whole.size());
+  for (size_t i = 0; i < whole.size(); i++) EXPECT_EQ(parts[i].second, whole[i]) << i;
+}
+
+TEST(SweepTool, RowsEqualTheBatchToolForTheSameScenes) {
+  ToolOutput r = RunTool(
+      Sweep("--random 6 --seed 2024 --x -25:25 --y 35:80 --z -15:15 --rx -60:60 --ry -60:60 --rz "
+            "-180:180 --hands 1,3 --init 0.03,-0.02 --mu 0.6 --cone-edges 6"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> lines = SplitLines(r.out);
+  ASSERT_EQ(lines.size(), 6u * 4u * 2u);
+  int allowed = 0;
+  for (const std::string& line : lines) {
+    json row = json::parse(line);
+    std::string pose;
+    for (const char* k : {"x", "y", "z", "rx", "ry", "rz"})
+      pose += (pose.empty() ? "" : ",") + Num(row[k].get<double>());
+    const std::string args = "--json --quiet --grasp --quality --mu 0.6 --cone-edges 6 --hand " +
+                             std::to_string(row["hand"].get<int>()) + " --work " +
+                             row["work"].get<std::string>() + " --pose " + pose + " --init " +
+                             Num(row["j2"].get<double>()) + "," + Num(row["j3"].get<double>());
+    ToolOutput b = RunTool(Batch(args));
+    ASSERT_EQ(b.status, 0) << args << ": " << b.err;
+    ExpectRowEqualsBatch(row, json::parse(b.out), "scene " + row["scene"].dump());
+    allowed += row["allowed"].get<bool>();
+  }
+  EXPECT_GT(allowed, 10);  // the sample has real grasps in it
+}
+
+TEST(SweepTool, BadInputGivesOneLineStatusTwoAndNoOutput) {
+  struct Case {
+    const char* name;
+    const char* args;
+    const char* message;
+  } cases[] = {
+      {"unknown work", "--works sphere,ball", "--works: ball is no work"},
+      {"work twice", "--works cone,3", "names 3 twice"},
+      {"empty work list", "--works ''", "--works: empty value"},
+      {"hand 5", "--hands 1,5", "--hands: 5 is out of range (1 to 4)"},
+      {"empty random range", "--random 5 --x 10:-10", "--x: the range 10:-10 is empty"},
+      {"step 0", "--y 0:10:0", "--y: the step of 0:10:0 is 0"},
+      {"step of the wrong sign", "--rz 0:90:-10", "--rz: the step of 0:90:-10 leads away from 90"},
+      {"grid without a step", "--x 0:10", "a grid takes FROM:TO:STEP"},
+      {"random with a step", "--random 3 --x 0:10:1", "without a step"},
+      {"range with junk", "--x 0:10:1x", "--x: 1x is not a decimal number"},
+      {"range out of reach", "--z 0:1001:1", "--z: 1001 is out of range"},
+      {"no random poses", "--random 0", "--random: 0 is out of range"},
+      {"random count in hex", "--random 0x10", "--random: 0x10 is not a decimal integer"},
+      {"seed without random", "--seed 4", "--seed requires --random"},
+      {"K not below N", "--shard 3/3", "--shard: 3/3: K must be below N"},
+      {"N of 0", "--shard 0/0", "--shard: 0 is out of range"},
+      {"shard without a slash", "--shard 2", "--shard: 2 is not K/N"},
+      {"more scenes than a 64-bit count",
+       "--x -1000:1000:1e-9 --y -1000:1000:1e-9 --z -1000:1000:1e-9", "64-bit count"},
+      {"threads 0", "--threads 0", "--threads: 0 is out of range"},
+      {"format", "--format xml", "--format: xml is neither jsonl nor csv"},
+      {"quality options without quality", "--no-quality --mu 0.3", "excludes"},
+      {"mu just above its range", "--mu 10.0000001", "--mu: 10.0000001 is out of range (0 to 10)"},
+      {"edges octal form", "--cone-edges 010", "--cone-edges: 010 is not a decimal integer"},
+      {"init empty after =", "--init=", "--init: empty value"},
+      {"unknown option", "--bogus", "--bogus"},
+  };
+  for (const Case& c : cases) {
+    ToolOutput r = RunTool(Sweep(c.args));
+    EXPECT_EQ(r.status, 2) << c.name;
+    EXPECT_EQ(r.out, "") << c.name;
+    EXPECT_EQ(gstest::Lines(r.err), 1) << c.name << ": " << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_EQ(r.err.rfind("graspsim-sweep: ", 0), 0u) << c.name << ": " << r.err;
+  }
+}
+
+TEST(SweepTool, CsvHasOneColumnPerHeaderField) {
+  for (const char* q : {"", " --no-quality", " --volume"}) {
+    ToolOutput r = RunTool(Sweep(std::string("--rx 0:90:45 --format csv") + q));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> lines = SplitLines(r.out);
+    ASSERT_EQ(lines.size(), 1u + 3u * 16u);
+    const long fields = std::count(lines[0].begin(), lines[0].end(), ',');
+    for (const std::string& l : lines) EXPECT_EQ(std::count(l.begin(), l.end(), ','), fields) << l;
+    EXPECT_EQ(
+        SplitLines(RunTool(Sweep(std::string("--rx 0:90:45 --format csv --no-header") + q)).out)
+            .size(),
+        3u * 16u);
+  }
+}
+
+TEST(SweepTool, FailedWriteIsAnError) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  for (const char* a : {"", "--format csv", "--version", "--count"}) {
+    ToolOutput r = RunTool(Sweep(a) + " >/dev/full");
+    EXPECT_EQ(r.status, 1) << a;
+    EXPECT_EQ(gstest::Lines(r.err), 1) << a << ": " << r.err;
+    EXPECT_NE(r.err.find("cannot write the output"), std::string::npos) << a << ": " << r.err;
+  }
+}
+
+TEST(Tools, VersionOfEveryProgram) {
+  std::vector<std::pair<std::string, std::string>> tools = {{GS_BATCH_BIN, "graspsim-batch"},
+                                                            {GS_SWEEP_BIN, "graspsim-sweep"}};
+#ifdef GS_WINDOW_BIN
+  tools.emplace_back(GS_WINDOW_BIN, "graspsim");  // answers before any window opens
+#endif
+  for (const auto& [bin, name] : tools) {
+    ToolOutput r = RunTool(bin + " --version");
+    EXPECT_EQ(r.status, 0) << name;
+    EXPECT_EQ(r.out, name + " " + version_String() + "\n");
+    EXPECT_EQ(r.err, "") << name;
+  }
+}

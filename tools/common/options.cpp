@@ -1,0 +1,291 @@
+#include "options.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "quality/quality.h"
+#include "scene.h"
+
+namespace gs::cli {
+
+std::string shown(const std::string& text) {
+  std::string s;
+  bool quote = text.empty();
+  for (unsigned char c : text) {
+    if (c <= 0x20 || c == 0x7f || c == '\'' || c == '"') quote = true;
+    if (c < 0x20 || c == 0x7f) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", c);
+      s += buf;
+    } else {
+      s += static_cast<char>(c);
+    }
+  }
+  return quote ? "'" + s + "'" : s;
+}
+
+bool empty_Equals(int argc, char** argv, std::string& err) {
+  for (int i = 1; i < argc; i++) {
+    const std::string a = argv[i];
+    if (a == "--") break;
+    if (a.size() > 3 && a.compare(0, 2, "--") == 0 && a.back() == '=' &&
+        a.find('=') == a.size() - 1) {
+      err = a.substr(0, a.size() - 1) + ": empty value";
+      return true;
+    }
+  }
+  return false;
+}
+
+namespace {
+
+bool digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// [-+]? digits, no leading zero unless the number is 0.
+bool is_Integer(const std::string& t, bool sign) {
+  size_t i = 0;
+  if (sign && i < t.size() && (t[i] == '-' || t[i] == '+')) i++;
+  if (i >= t.size()) return false;
+  if (t[i] == '0') return i + 1 == t.size();
+  for (; i < t.size(); i++)
+    if (!digit(t[i])) return false;
+  return true;
+}
+
+// [-+]? (int | int. | int.frac | .frac) ([eE][-+]?digits)?, int without leading zeros.
+bool is_Real(const std::string& t) {
+  size_t i = 0, n = t.size();
+  if (i < n && (t[i] == '-' || t[i] == '+')) i++;
+  size_t int_from = i;
+  while (i < n && digit(t[i])) i++;
+  size_t int_len = i - int_from;
+  if (int_len > 1 && t[int_from] == '0') return false;  // 010: an octal form elsewhere
+  size_t frac_len = 0;
+  if (i < n && t[i] == '.') {
+    i++;
+    size_t f = i;
+    while (i < n && digit(t[i])) i++;
+    frac_len = i - f;
+  }
+  if (int_len == 0 && frac_len == 0) return false;
+  if (i < n && (t[i] == 'e' || t[i] == 'E')) {
+    i++;
+    if (i < n && (t[i] == '-' || t[i] == '+')) i++;
+    size_t e = i;
+    while (i < n && digit(t[i])) i++;
+    if (i == e) return false;
+  }
+  return i == n;
+}
+
+std::string shortest(double v) {
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+// A real of the form is_Real accepts, as sign, significant digits and the decimal exponent
+// of the first of them: value = sign * 0.DIGITS * 10^exp. Zero has no digits.
+struct Decimal {
+  int sign = 1;
+  std::string digits;
+  long exp = 0;
+};
+
+Decimal decimal_Of(const std::string& t) {
+  Decimal d;
+  size_t i = 0;
+  if (i < t.size() && (t[i] == '-' || t[i] == '+')) d.sign = t[i++] == '-' ? -1 : 1;
+  std::string all;
+  long point = -1;
+  for (; i < t.size() && (digit(t[i]) || t[i] == '.'); i++) {
+    if (t[i] == '.')
+      point = static_cast<long>(all.size());
+    else
+      all += t[i];
+  }
+  if (point < 0) point = static_cast<long>(all.size());
+  long e = 0;
+  if (i < t.size()) e = std::strtol(t.c_str() + i + 1, nullptr, 10);
+  constexpr long kExpClamp = 1000000000L;  // far beyond any double; keeps the sum below in range
+  if (e > kExpClamp) e = kExpClamp;
+  if (e < -kExpClamp) e = -kExpClamp;
+  size_t first = all.find_first_not_of('0');
+  if (first == std::string::npos) return Decimal{};
+  size_t last = all.find_last_not_of('0');
+  d.digits = all.substr(first, last - first + 1);
+  d.exp = point - static_cast<long>(first) + e;
+  return d;
+}
+
+// <0, 0, >0 as the decimal a is below, equal to or above b.
+int decimal_Compare(const std::string& a, const std::string& b) {
+  Decimal x = decimal_Of(a), y = decimal_Of(b);
+  int sx = x.digits.empty() ? 0 : x.sign, sy = y.digits.empty() ? 0 : y.sign;
+  if (sx != sy) return sx < sy ? -1 : 1;
+  if (sx == 0) return 0;
+  int mag = 0;
+  if (x.exp != y.exp)
+    mag = x.exp < y.exp ? -1 : 1;
+  else
+    mag = x.digits.compare(y.digits) < 0 ? -1 : (x.digits == y.digits ? 0 : 1);
+  return sx * mag;
+}
+
+std::string out_Of_Range(const std::string& text, const std::string& lo, const std::string& hi) {
+  return shown(text) + " is out of range (" + lo + " to " + hi + ")";
+}
+
+std::vector<std::string> split(const std::string& text, char sep) {
+  std::vector<std::string> parts;
+  size_t from = 0;
+  for (;;) {
+    size_t at = text.find(sep, from);
+    parts.push_back(text.substr(from, at == std::string::npos ? std::string::npos : at - from));
+    if (at == std::string::npos) break;
+    from = at + 1;
+  }
+  return parts;
+}
+
+}  // namespace
+
+std::string parse_Int(const std::string& text, long long lo, long long hi, long long& out) {
+  if (text.empty()) return "empty value";
+  if (!is_Integer(text, true)) return shown(text) + " is not a decimal integer";
+  errno = 0;
+  long long v = std::strtoll(text.c_str(), nullptr, 10);
+  if (errno == ERANGE || v < lo || v > hi)
+    return out_Of_Range(text, std::to_string(lo), std::to_string(hi));
+  out = v;
+  return "";
+}
+
+std::string parse_UInt64(const std::string& text, std::uint64_t lo, std::uint64_t hi,
+                         std::uint64_t& out) {
+  if (text.empty()) return "empty value";
+  if (!is_Integer(text, false)) return shown(text) + " is not a decimal integer";
+  errno = 0;
+  unsigned long long v = std::strtoull(text.c_str(), nullptr, 10);
+  if (errno == ERANGE || v < lo || v > hi)
+    return out_Of_Range(text, std::to_string(lo), std::to_string(hi));
+  out = v;
+  return "";
+}
+
+std::string parse_Real(const std::string& text, double lo, double hi, double& out) {
+  if (text.empty()) return "empty value";
+  if (!is_Real(text)) return shown(text) + " is not a decimal number";
+  double v = std::strtod(text.c_str(), nullptr);
+  // Compared as decimals: a text just beyond a bound may round onto it as a double.
+  if (!std::isfinite(v) || decimal_Compare(text, shortest(lo)) < 0 ||
+      decimal_Compare(text, shortest(hi)) > 0)
+    return out_Of_Range(text, shortest(lo), shortest(hi));
+  out = v == 0.0 ? 0.0 : v;  // -0 is 0
+  return "";
+}
+
+std::string parse_Reals(const std::string& text, int count, const double* lo, const double* hi,
+                        double* out) {
+  if (text.empty()) return "empty value";
+  std::vector<std::string> parts = split(text, ',');
+  if (static_cast<int>(parts.size()) != count)
+    return shown(text) + " has " + std::to_string(parts.size()) + " number" +
+           (parts.size() == 1 ? "" : "s") + ", " + std::to_string(count) + " expected";
+  for (int i = 0; i < count; i++) {
+    std::string e = parse_Real(parts[i], lo[i], hi[i], out[i]);
+    if (!e.empty()) return e == "empty value" ? shown(text) + " has an empty number" : e;
+  }
+  return "";
+}
+
+namespace {
+const char* const kWorkNames[] = {"sphere", "cylinder", "cone", "cuboid"};
+}  // namespace
+
+std::string parse_Work(const std::string& text, int& out) {
+  if (text.empty()) return "empty value";
+  for (int w = 1; w <= 4; w++)
+    if (text == kWorkNames[w - 1] || text == std::to_string(w)) {
+      out = w;
+      return "";
+    }
+  return shown(text) + " is no work (sphere, cylinder, cone, cuboid or 1..4)";
+}
+
+std::string parse_Hand(const std::string& text, int& out) {
+  long long v = 0;
+  std::string e = parse_Int(text, 1, 4, v);
+  if (e.empty()) out = static_cast<int>(v);
+  return e;
+}
+
+namespace {
+template <typename Parse>
+std::string parse_List(const std::string& text, std::vector<int>& out, Parse parse) {
+  if (text.empty()) return "empty value";
+  out.clear();
+  for (const std::string& part : split(text, ',')) {
+    if (part.empty()) return shown(text) + " has an empty item";
+    int v = 0;
+    std::string e = parse(part, v);
+    if (!e.empty()) return e;
+    for (int seen : out)
+      if (seen == v) return shown(text) + " names " + shown(part) + " twice";
+    out.push_back(v);
+  }
+  return "";
+}
+}  // namespace
+
+std::string parse_HandList(const std::string& text, std::vector<int>& out) {
+  return parse_List(text, out, parse_Hand);
+}
+
+std::string parse_WorkList(const std::string& text, std::vector<int>& out) {
+  return parse_List(text, out, parse_Work);
+}
+
+std::string parse_Pose(const std::string& text, double out[6]) {
+  const double L = gs::kPoseLengthMax, A = gs::kPoseAngleMax;
+  const double lo[6] = {-L, -L, -L, -A, -A, -A}, hi[6] = {L, L, L, A, A, A};
+  return parse_Reals(text, 6, lo, hi, out);
+}
+
+std::string parse_Init(const std::string& text, double out[2]) {
+  const double lo[2] = {-gs::kInitAngleMax, -gs::kInitAngleMax};
+  const double hi[2] = {gs::kInitAngleMax, gs::kInitAngleMax};
+  return parse_Reals(text, 2, lo, hi, out);
+}
+
+std::string parse_Mu(const std::string& text, double& out) {
+  return parse_Real(text, 0.0, gs::kQualityMuMax, out);
+}
+
+std::string parse_ConeEdges(const std::string& text, int& out) {
+  long long v = 0;
+  std::string e = parse_Int(text, gs::kQualityEdgesMin, gs::kQualityEdgesMax, v);
+  if (e.empty()) out = static_cast<int>(v);
+  return e;
+}
+
+CLI::Validator check(std::string (*fn)(const std::string&), const std::string& what) {
+  return CLI::Validator([fn](std::string& s) { return fn(s); }, what);
+}
+
+bool flush_Stdout(std::string& err) {
+  errno = 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    err = std::string("cannot write the output: ") + (errno ? std::strerror(errno) : "write error");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace gs::cli

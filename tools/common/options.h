@@ -1,0 +1,50 @@
+// Strict option values for the command-line tools: decimal numbers only (no empty value,
+// no trailing junk, no octal, hex, inf or nan forms), ranges checked against the value as
+// the user wrote it, and messages of one line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+namespace gs::cli {
+
+// The value as given, fit for a one-line message: control bytes become \xNN, and a value
+// with blanks, quotes or control bytes (or none at all) is put in single quotes.
+std::string shown(const std::string& text);
+
+// An argument "--name=" with nothing after the sign, which CLI11 would report as a missing
+// value: true with "--name: empty value" in err.
+bool empty_Equals(int argc, char** argv, std::string& err);
+
+// Each returns an empty string on success, else the message without the option's name.
+std::string parse_Int(const std::string& text, long long lo, long long hi, long long& out);
+std::string parse_UInt64(const std::string& text, std::uint64_t lo, std::uint64_t hi,
+                         std::uint64_t& out);
+std::string parse_Real(const std::string& text, double lo, double hi, double& out);
+// count numbers separated by commas, number i within lo[i]..hi[i].
+std::string parse_Reals(const std::string& text, int count, const double* lo, const double* hi,
+                        double* out);
+// A work by name (sphere, cylinder, cone, cuboid) or digit 1..4; out is 1..4.
+std::string parse_Work(const std::string& text, int& out);
+// Comma lists of hands (1..4) or works, no repeats, in the order given.
+std::string parse_HandList(const std::string& text, std::vector<int>& out);
+std::string parse_WorkList(const std::string& text, std::vector<int>& out);
+
+// A CLI11 check that runs one of the parsers above and discards the value; CLI11 puts the
+// option's name in front of the message.
+CLI::Validator check(std::string (*fn)(const std::string&), const std::string& what);
+
+// The scene's values, within the ranges of scene.h.
+std::string parse_Hand(const std::string& text, int& out);
+std::string parse_Pose(const std::string& text, double out[6]);
+std::string parse_Init(const std::string& text, double out[2]);
+std::string parse_Mu(const std::string& text, double& out);
+std::string parse_ConeEdges(const std::string& text, int& out);
+
+// Flushes standard output; false (with the reason in err) when anything written to it failed.
+bool flush_Stdout(std::string& err);
+
+}  // namespace gs::cli

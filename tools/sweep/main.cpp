@@ -1,0 +1,334 @@
+// graspsim-sweep: many scenes (poses x works x hands) through the grasp planner and the
+// grasp quality on every core, streamed one scene a line in scene order.
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+
+#include "base/version.h"
+#include "options.h"
+#include "rows.h"
+#include "sweep.h"
+
+namespace {
+
+using gs::cli::shown;
+
+constexpr int kThreadsMax = 1024;
+constexpr double kProgressPeriod = 0.25;  // seconds between progress line updates
+
+// --x and the others: "A" one value, "A:B" a random range, "A:B:STEP" a grid. With
+// syntax_only the numbers are checked but not their fit to grid or random poses.
+std::string parse_Axis(const std::string& text, int k, bool random, gs::SweepAxis& a,
+                       bool syntax_only = false) {
+  const double limit = k < 3 ? gs::kPoseLengthMax : gs::kPoseAngleMax;
+  if (text.empty()) return "empty value";
+  std::vector<std::string> parts;
+  size_t from = 0;
+  for (;;) {
+    size_t at = text.find(':', from);
+    parts.push_back(text.substr(from, at == std::string::npos ? std::string::npos : at - from));
+    if (at == std::string::npos) break;
+    from = at + 1;
+  }
+  if (parts.size() > 3) return shown(text) + " is not A, A:B or A:B:STEP";
+  double v[3] = {0, 0, 0};
+  for (size_t i = 0; i < parts.size(); i++) {
+    const double lo = i == 2 ? -2 * limit : -limit, hi = i == 2 ? 2 * limit : limit;
+    std::string e = gs::cli::parse_Real(parts[i], lo, hi, v[i]);
+    if (!e.empty()) return e == "empty value" ? shown(text) + " has an empty number" : e;
+  }
+  if (syntax_only) return "";
+  if (parts.size() == 1) {
+    a = gs::fixed_Axis(v[0]);
+  } else if (random) {
+    if (parts.size() == 3) return shown(text) + ": random poses take FROM:TO, without a step";
+    if (v[0] > v[1]) return "the range " + shown(text) + " is empty";
+    a = gs::random_Axis(v[0], v[1]);
+  } else {
+    if (parts.size() == 2) return shown(text) + ": a grid takes FROM:TO:STEP (or --random N)";
+    if (v[0] != v[1]) {
+      if (v[2] == 0.0) return "the step of " + shown(text) + " is 0";
+      if ((v[1] - v[0] < 0) != (v[2] < 0))
+        return "the step of " + shown(text) + " leads away from " + shown(parts[1]);
+    }
+    a = gs::grid_Axis(v[0], v[1], v[2]);
+    if (v[0] != v[1] && gs::axis_Points(a) == 0)
+      return shown(text) + " has more points than a 64-bit count";
+  }
+  return "";
+}
+
+std::string parse_Shard(const std::string& text, std::uint64_t& k, std::uint64_t& n) {
+  if (text.empty()) return "empty value";
+  size_t at = text.find('/');
+  if (at == std::string::npos) return shown(text) + " is not K/N";
+  const std::uint64_t big = ~std::uint64_t{0};
+  std::string e = gs::cli::parse_UInt64(text.substr(0, at), 0, big, k);
+  if (e.empty()) e = gs::cli::parse_UInt64(text.substr(at + 1), 1, big, n);
+  if (!e.empty()) return e == "empty value" ? shown(text) + " is not K/N" : e;
+  if (k >= n) return shown(text) + ": K must be below N";
+  return "";
+}
+
+std::string fmt_Time(double s) {
+  char buf[32];
+  long t = static_cast<long>(s + 0.5);
+  if (t >= 3600)
+    std::snprintf(buf, sizeof buf, "%ld:%02ld:%02ld", t / 3600, t / 60 % 60, t % 60);
+  else
+    std::snprintf(buf, sizeof buf, "%ld:%02ld", t / 60, t % 60);
+  return buf;
+}
+
+int fail(const std::string& msg, int status) {
+  std::fprintf(stderr, "graspsim-sweep: %s\n", msg.c_str());
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string axis_text[6], random_text, seed_text, hands_text, works_text, init_text;
+  std::string mu_text, edges_text, threads_text, format_text = "jsonl", shard_text;
+  bool no_quality = false, volume = false, no_header = false, count_only = false;
+  bool summary = false, version = false;
+
+  CLI::App app{"graspsim-sweep: grasps of many scenes on every core, one scene a line"};
+  const char* axis_name[6] = {"--x", "--y", "--z", "--rx", "--ry", "--rz"};
+  const char* axis_help[6] = {
+      "work position x (mm): A, A:B:STEP (grid) or A:B (with --random); default: each "
+      "work's default pose",
+      "work position y (mm), as --x",
+      "work position z (mm), as --x",
+      "first turn, about the work's x axis (degrees), as --x",
+      "second turn, about its y axis (degrees), as --x",
+      "third turn, about its z axis (degrees), as --x"};
+  for (int k = 0; k < 6; k++)
+    app.add_option(axis_name[k], axis_text[k], axis_help[k])
+        ->check(CLI::Validator(
+            [k](std::string& s) {
+              gs::SweepAxis a;
+              return parse_Axis(s, k, false, a, true);
+            },
+            "RANGE"));
+  CLI::Option* random_opt =
+      app.add_option("--random", random_text, "N random poses instead of a grid")
+          ->check(gs::cli::check(
+              [](const std::string& s) {
+                std::uint64_t v;
+                return gs::cli::parse_UInt64(s, 1, ~std::uint64_t{0}, v);
+              },
+              "N"));
+  app.add_option("--seed", seed_text, "seed of the random poses (default 1)")
+      ->needs(random_opt)
+      ->check(gs::cli::check(
+          [](const std::string& s) {
+            std::uint64_t v;
+            return gs::cli::parse_UInt64(s, 0, ~std::uint64_t{0}, v);
+          },
+          "S"));
+  app.add_option("--hands", hands_text, "hands, e.g. 1,3 (default 1,2,3,4)")
+      ->check(gs::cli::check(
+          [](const std::string& s) {
+            std::vector<int> v;
+            return gs::cli::parse_HandList(s, v);
+          },
+          "LIST"));
+  app.add_option("--works", works_text,
+                 "works by name or number, e.g. sphere,cuboid (default all four)")
+      ->check(gs::cli::check(
+          [](const std::string& s) {
+            std::vector<int> v;
+            return gs::cli::parse_WorkList(s, v);
+          },
+          "LIST"));
+  app.add_option("--init", init_text, "first-joint angles of fingers 2 and 3 (rad), every scene")
+      ->check(gs::cli::check(
+          [](const std::string& s) {
+            double v[2];
+            return gs::cli::parse_Init(s, v);
+          },
+          "J2,J3"));
+  CLI::Option* noq_opt = app.add_flag("--no-quality", no_quality, "grasps only, no quality");
+  app.add_option("--mu", mu_text, "friction coefficient (default 0.5)")
+      ->excludes(noq_opt)
+      ->check(gs::cli::check(
+          [](const std::string& s) {
+            double v;
+            return gs::cli::parse_Mu(s, v);
+          },
+          "X"));
+  app.add_option("--cone-edges", edges_text, "edges of each friction cone (default 8)")
+      ->excludes(noq_opt)
+      ->check(gs::cli::check(
+          [](const std::string& s) {
+            int v;
+            return gs::cli::parse_ConeEdges(s, v);
+          },
+          "K"));
+  app.add_flag("--volume", volume, "also the wrench hull volume")->excludes(noq_opt);
+  app.add_option("--threads", threads_text, "worker threads (default: one per core)")
+      ->check(gs::cli::check(
+          [](const std::string& s) {
+            long long v;
+            return gs::cli::parse_Int(s, 1, kThreadsMax, v);
+          },
+          "T"));
+  app.add_option("--format", format_text, "jsonl (default) or csv")
+      ->check(gs::cli::check(
+          [](const std::string& s) -> std::string {
+            if (s == "jsonl" || s == "csv") return "";
+            return s.empty() ? "empty value" : shown(s) + " is neither jsonl nor csv";
+          },
+          "FORMAT"));
+  app.add_flag("--no-header", no_header, "CSV without its header line");
+  app.add_option("--shard", shard_text, "keep every N-th scene from the K-th (0 <= K < N)")
+      ->check(gs::cli::check(
+          [](const std::string& s) {
+            std::uint64_t k, n;
+            return parse_Shard(s, k, n);
+          },
+          "K/N"));
+  app.add_flag("--count", count_only, "print the number of scenes (of this shard) and stop");
+  app.add_flag("--summary", summary, "a closing line on standard error: scenes, time, rate");
+  app.add_flag("--version", version, "print the version and stop");
+  std::string empty;
+  if (gs::cli::empty_Equals(argc, argv, empty)) return fail(empty, 2);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    return fail(e.what(), 2);
+  }
+  if (version) {
+    std::printf("graspsim-sweep %s\n", gs::version_String());
+    std::string err;
+    return gs::cli::flush_Stdout(err) ? 0 : fail(err, 1);
+  }
+
+  // Every value passed its check above; this only converts.
+  gs::SweepOptions o;
+  o.random = !random_text.empty();
+  if (o.random) gs::cli::parse_UInt64(random_text, 1, ~std::uint64_t{0}, o.random_count);
+  if (!seed_text.empty()) gs::cli::parse_UInt64(seed_text, 0, ~std::uint64_t{0}, o.seed);
+  for (int k = 0; k < 6; k++) {
+    if (axis_text[k].empty()) continue;
+    std::string e = parse_Axis(axis_text[k], k, o.random, o.axis[k]);
+    if (!e.empty()) return fail(std::string(axis_name[k]) + ": " + e, 2);
+  }
+  if (!hands_text.empty()) gs::cli::parse_HandList(hands_text, o.hands);
+  if (!works_text.empty()) gs::cli::parse_WorkList(works_text, o.works);
+  if (!init_text.empty()) gs::cli::parse_Init(init_text, o.init);
+  o.quality = !no_quality;
+  o.volume = volume;
+  if (!mu_text.empty()) gs::cli::parse_Mu(mu_text, o.mu);
+  if (!edges_text.empty()) gs::cli::parse_ConeEdges(edges_text, o.cone_edges);
+  if (!shard_text.empty()) parse_Shard(shard_text, o.shard_k, o.shard_n);
+  int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  if (!threads_text.empty()) {
+    long long t = 0;
+    gs::cli::parse_Int(threads_text, 1, kThreadsMax, t);
+    threads = static_cast<int>(t);
+  }
+  const bool csv = format_text == "csv";
+
+  std::string err;
+  if (!gs::check_Sweep(o, err)) return fail(err, 2);
+  const std::uint64_t count = gs::sweep_Count(o);
+  if (count_only) {
+    std::printf("%llu\n", static_cast<unsigned long long>(count));
+    return gs::cli::flush_Stdout(err) ? 0 : fail(err, 1);
+  }
+
+  static char outbuf[1 << 20];
+  std::setvbuf(stdout, outbuf, _IOFBF, sizeof outbuf);
+  if (csv && !no_header) {
+    std::string h = gs::csv_Header(o);
+    std::fwrite(h.data(), 1, h.size(), stdout);
+  }
+
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  Clock::time_point last = start;
+  const bool progress = isatty(STDERR_FILENO);
+  std::uint64_t done = 0;
+  int write_errno = -1;  // set when a write failed
+  int model_exit = 0;
+  std::uint64_t model_exit_scene = 0;
+
+  auto show = [&](bool final) {
+    const double t = std::chrono::duration<double>(Clock::now() - start).count();
+    const double rate = t > 0 ? done / t : 0.0;
+    std::string left = rate > 0 ? fmt_Time((count - done) / rate) : "?";
+    if (final) {
+      std::fprintf(stderr, "\r\x1b[K");
+      return;
+    }
+    std::fprintf(stderr, "\r\x1b[Kgraspsim-sweep: %llu/%llu scenes  %.0f/s  %s left",
+                 static_cast<unsigned long long>(done), static_cast<unsigned long long>(count),
+                 rate, left.c_str());
+    std::fflush(stderr);
+  };
+
+  gs::SweepFormat format = [&o, csv](const gs::SweepRow& r, std::string& text) {
+    if (csv)
+      gs::row_Csv(o, r, text);
+    else
+      gs::row_Jsonl(o, r, text);
+  };
+  gs::SweepDeliver deliver = [&](const gs::SweepRow& r, const std::string& text) {
+    if (r.exit_status != 0) {
+      model_exit = r.exit_status;
+      model_exit_scene = r.scene.index;
+      return false;
+    }
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (std::ferror(stdout)) {
+      write_errno = errno;
+      return false;
+    }
+    done++;
+    if (progress && (done & 255) == 0) {
+      const Clock::time_point now = Clock::now();
+      if (std::chrono::duration<double>(now - last).count() >= kProgressPeriod) {
+        last = now;
+        show(false);
+      }
+    }
+    return true;
+  };
+
+  try {
+    gs::run_Sweep(o, 0, count, threads, deliver, format);
+  } catch (const std::exception& e) {
+    return fail(e.what(), 1);
+  }
+  if (progress) show(true);
+  const bool flushed = gs::cli::flush_Stdout(err);
+  if (write_errno >= 0)
+    return fail(std::string("cannot write the output: ") +
+                    (write_errno ? std::strerror(write_errno) : "write error"),
+                1);
+  if (!flushed) return fail(err, 1);
+  if (model_exit != 0)
+    return fail(
+        "scene " + std::to_string(model_exit_scene) + ": the model ended itself (memory overflow)",
+        model_exit);
+  if (summary) {
+    const double t = std::chrono::duration<double>(Clock::now() - start).count();
+    std::fprintf(stderr, "graspsim-sweep: %llu scenes in %.3f s, %.0f scenes/s, %d threads\n",
+                 static_cast<unsigned long long>(done), t, t > 0 ? done / t : 0.0, threads);
+  }
+  return 0;
+}

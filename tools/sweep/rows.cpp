@@ -1,0 +1,232 @@
+#include "rows.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace gs {
+
+const char* work_Name(int work) {
+  static const char* const names[] = {"sphere", "cylinder", "cone", "cuboid"};
+  return work >= 1 && work <= 4 ? names[work - 1] : "";
+}
+
+namespace {
+
+void put(std::string& t, const char* s) {
+  t += s;
+}
+
+void put(std::string& t, double v) {
+  if (!std::isfinite(v)) {
+    t += "null";
+    return;
+  }
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  t.append(buf, r.ptr);
+}
+
+void put_Int(std::string& t, long long v) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  t.append(buf, r.ptr);
+}
+
+void put_Vec(std::string& t, const Vec3& v) {
+  t += '[';
+  put(t, v.x);
+  t += ',';
+  put(t, v.y);
+  t += ',';
+  put(t, v.z);
+  t += ']';
+}
+
+// A one-character code as a JSON string; the codes are printable letters.
+void put_Char(std::string& t, char c) {
+  t += '"';
+  if (c) t += c;
+  t += '"';
+}
+
+void put_String(std::string& t, const char* s) {
+  t += '"';
+  for (const char* p = s; *p; p++) {
+    if (*p == '"' || *p == '\\') t += '\\';
+    t += *p;
+  }
+  t += '"';
+}
+
+// Quoted when it holds a comma, a quote or a line break.
+void put_CsvText(std::string& t, const char* s) {
+  bool quote = false;
+  for (const char* p = s; *p; p++)
+    if (*p == ',' || *p == '"' || *p == '\n' || *p == '\r') quote = true;
+  if (!quote) {
+    t += s;
+    return;
+  }
+  t += '"';
+  for (const char* p = s; *p; p++) {
+    if (*p == '"') t += '"';
+    t += *p;
+  }
+  t += '"';
+}
+
+const char* const kAxis[6] = {"x", "y", "z", "rx", "ry", "rz"};
+
+}  // namespace
+
+void row_Jsonl(const SweepOptions& o, const SweepRow& r, std::string& t) {
+  const SweepScene& s = r.scene;
+  put(t, "{\"scene\":");
+  put_Int(t, static_cast<long long>(s.index));
+  put(t, ",\"hand\":");
+  put_Int(t, s.hand);
+  put(t, ",\"work\":\"");
+  put(t, work_Name(s.work));
+  put(t, "\"");
+  for (int k = 0; k < 6; k++) {
+    put(t, ",\"");
+    put(t, kAxis[k]);
+    put(t, "\":");
+    put(t, s.pose[k]);
+  }
+  put(t, ",\"j2\":");
+  put(t, s.init[0]);
+  put(t, ",\"j3\":");
+  put(t, s.init[1]);
+  put(t, r.allowed ? ",\"allowed\":true" : ",\"allowed\":false");
+  put(t, ",\"contacts\":");
+  put_Int(t, r.contacts);
+  if (r.has_quality) {
+    put(t, ",\"force_closure\":");
+    put(t, r.force_closure > 0 ? "true" : (r.force_closure == 0 ? "false" : "null"));
+    put(t, ",\"epsilon\":");
+    put(t, r.epsilon);
+    if (o.volume) {
+      put(t, ",\"volume\":");
+      put(t, r.volume);
+    }
+    put(t, ",\"reason\":");
+    if (r.reason)
+      put_String(t, r.reason);
+    else
+      put(t, "null");
+  }
+  auto list = [&](const char* name, auto item) {
+    put(t, ",\"");
+    put(t, name);
+    put(t, "\":[");
+    for (int k = 0; k < r.nsteps; k++) {
+      if (k) t += ',';
+      item(r.step[k]);
+    }
+    t += ']';
+  };
+  list("sol", [&](const SweepStep& p) { put_Int(t, p.sol); });
+  list("q", [&](const SweepStep& p) { put(t, p.q); });
+  list("drawn", [&](const SweepStep& p) { put(t, p.drawn ? "true" : "false"); });
+  list("point", [&](const SweepStep& p) {
+    if (p.sol == 0)
+      put(t, "null");
+    else
+      put_Vec(t, p.point);
+  });
+  list("normal", [&](const SweepStep& p) {
+    if (p.sol == 0)
+      put(t, "null");
+    else
+      put_Vec(t, p.normal);
+  });
+  list("pair", [&](const SweepStep& p) {
+    t += '[';
+    put_Char(t, p.pair_finger);
+    t += ',';
+    put_Char(t, p.pair_work);
+    t += ',';
+    put_Int(t, p.pair_index);
+    t += ',';
+    put_Int(t, p.pair_code);
+    t += ']';
+  });
+  list("shape", [&](const SweepStep& p) { put_Char(t, p.shape); });
+  put(t, "}\n");
+}
+
+std::string csv_Header(const SweepOptions& o) {
+  std::string h = "scene,hand,work,x,y,z,rx,ry,rz,j2,j3,allowed,contacts";
+  if (o.quality)
+    h += o.volume ? ",force_closure,epsilon,volume,reason" : ",force_closure,epsilon,reason";
+  for (int k = 1; k <= 6; k++) {
+    const std::string i = std::to_string(k);
+    h += ",sol" + i + ",q" + i + ",drawn" + i;
+    for (const char* c : {"x", "y", "z"}) h += std::string(",point") + i + "_" + c;
+    for (const char* c : {"x", "y", "z"}) h += std::string(",normal") + i + "_" + c;
+    h += ",pair" + i + "_finger,pair" + i + "_work,pair" + i + "_index,pair" + i + "_code";
+    h += ",shape" + i;
+  }
+  h += '\n';
+  return h;
+}
+
+void row_Csv(const SweepOptions& o, const SweepRow& r, std::string& t) {
+  const SweepScene& s = r.scene;
+  put_Int(t, static_cast<long long>(s.index));
+  t += ',';
+  put_Int(t, s.hand);
+  t += ',';
+  put(t, work_Name(s.work));
+  for (int k = 0; k < 6; k++) {
+    t += ',';
+    put(t, s.pose[k]);
+  }
+  for (double j : s.init) {
+    t += ',';
+    put(t, j);
+  }
+  put(t, r.allowed ? ",true," : ",false,");
+  put_Int(t, r.contacts);
+  if (o.quality) {
+    put(t, r.force_closure > 0 ? ",true," : (r.force_closure == 0 ? ",false," : ",,"));
+    put(t, r.epsilon);
+    if (o.volume) {
+      t += ',';
+      put(t, r.volume);
+    }
+    t += ',';
+    if (r.reason) put_CsvText(t, r.reason);
+  }
+  for (int k = 0; k < 6; k++) {
+    if (k >= r.nsteps) {
+      t += ",,,,,,,,,,,,,,";  // fourteen empty fields: the step did not run
+      continue;
+    }
+    const SweepStep& p = r.step[k];
+    t += ',';
+    put_Int(t, p.sol);
+    t += ',';
+    put(t, p.q);
+    put(t, p.drawn ? ",true" : ",false");
+    for (const Vec3* v : {&p.point, &p.normal})
+      for (int i = 0; i < 3; i++) {
+        t += ',';
+        if (p.sol != 0) put(t, (*v)[i]);
+      }
+    t += ',';
+    if (p.pair_finger) t += p.pair_finger;
+    t += ',';
+    if (p.pair_work) t += p.pair_work;
+    t += ',';
+    put_Int(t, p.pair_index);
+    t += ',';
+    put_Int(t, p.pair_code);
+    t += ',';
+    if (p.shape) t += p.shape;
+  }
+  t += '\n';
+}
+
+}  // namespace gs

@@ -1,0 +1,250 @@
+#include "scene.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "app/keyboard.h"
+#include "app/model_state.h"
+#include "base/console.h"
+#include "base/hooks.h"
+
+namespace gs {
+
+namespace {
+
+// sin and cos of an angle in degrees; exact at multiples of 90 degrees, so that the axis
+// attitudes come out as exact permutation matrices.
+void SinCosDeg(double deg, double& s, double& c) {
+  double r = std::fmod(deg, 360.0);  // exact
+  if (r < 0) r += 360.0;
+  if (r == 0.0) {
+    s = 0.0, c = 1.0;
+  } else if (r == 90.0) {
+    s = 1.0, c = 0.0;
+  } else if (r == 180.0) {
+    s = 0.0, c = -1.0;
+  } else if (r == 270.0) {
+    s = -1.0, c = 0.0;
+  } else {
+    s = std::sin(deg * DEG);
+    c = std::cos(deg * DEG);
+  }
+}
+
+Mat3 RotX(double deg) {
+  double s, c;
+  SinCosDeg(deg, s, c);
+  return MatRows({1, 0, 0}, {0, c, -s}, {0, s, c});
+}
+Mat3 RotY(double deg) {
+  double s, c;
+  SinCosDeg(deg, s, c);
+  return MatRows({c, 0, s}, {0, 1, 0}, {-s, 0, c});
+}
+Mat3 RotZ(double deg) {
+  double s, c;
+  SinCosDeg(deg, s, c);
+  return MatRows({c, -s, 0}, {s, c, 0}, {0, 0, 1});
+}
+
+}  // namespace
+
+Mat3 PoseAttitude(double rx, double ry, double rz) {
+  return MatMul(MatMul(RotX(rx), RotY(ry)), RotZ(rz));
+}
+
+namespace {
+struct PoseTable {
+  double pose[5][6];
+};
+
+// The 'W' key poses, taken once from the work model with its fixed dimensions; the calling
+// thread's records are left as they were.
+PoseTable make_PoseTable() {
+  PoseTable t{};
+  const WorkState saved = Work;
+  init_WorkDims();
+  for (int w = 1; w <= 4; w++) {
+    Vec3 r;
+    Mat3 E;
+    DefaultWorkPose(static_cast<char>('0' + w), r, E);
+    const bool axisX = w == 2 || w == 3;  // cylinder and cone lie along +X
+    const double p[6] = {r.x, r.y, r.z, 0.0, axisX ? 90.0 : 0.0, axisX ? 90.0 : 0.0};
+    for (int k = 0; k < 6; k++) t.pose[w][k] = p[k];
+  }
+  Work = saved;
+  return t;
+}
+}  // namespace
+
+void DefaultPose(int work, double pose[6]) {
+  static const PoseTable table = make_PoseTable();
+  for (int k = 0; k < 6; k++) pose[k] = work >= 1 && work <= 4 ? table.pose[work][k] : 0.0;
+}
+
+bool scene_Given(const SceneSetup& s) {
+  return s.hand != 0 || s.work != 0 || s.pose_set || s.init_set;
+}
+
+namespace {
+std::string num(double v) {
+  char buf[40];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+bool within(const char* option, double v, double limit, std::string& error) {
+  if (std::fabs(v) <= limit) return true;
+  error = std::string(option) + ": " + num(v) + " is out of range (" + num(-limit) + " to " +
+          num(limit) + ")";
+  return false;
+}
+}  // namespace
+
+bool check_Scene(const SceneSetup& s, std::string& error) {
+  if (s.hand < 0 || s.hand > 4) {
+    error = "--hand: " + std::to_string(s.hand) + " is out of range (1 to 4)";
+    return false;
+  }
+  if (s.work < 0 || s.work > 4) {
+    error = "--work: " + std::to_string(s.work) +
+            " is no work (sphere, cylinder, cone, cuboid or 1..4)";
+    return false;
+  }
+  if (s.pose_set)
+    for (int k = 0; k < 6; k++)
+      if (!within("--pose", s.pose[k], k < 3 ? kPoseLengthMax : kPoseAngleMax, error)) return false;
+  if (s.init_set)
+    for (double j : s.init)
+      if (!within("--init", j, kInitAngleMax, error)) return false;
+  return true;
+}
+
+namespace {
+// A key that each mode handles without an effect of its own.
+constexpr unsigned char kNoEffectKey = '0';
+
+void key(unsigned char k) {
+  keyboard(k, 0, 0);
+}
+}  // namespace
+
+void apply_Scene(const SceneSetup& s) {
+  if (!scene_Given(s)) return;
+  if (s.hand != 0) {
+    key('H');
+    key(static_cast<unsigned char>('0' + s.hand));
+  }
+  if (s.work != 0) {
+    key('W');
+    key(static_cast<unsigned char>('0' + s.work));
+  }
+  if (s.pose_set) {
+    key('M');
+    Work.rwG = {s.pose[0], s.pose[1], s.pose[2]};
+    Work.EwG = PoseAttitude(s.pose[3], s.pose[4], s.pose[5]);
+    key(kNoEffectKey);  // set_Work, set_CuboidA, reset_Grasp as after any pose key
+  }
+  if (s.init_set) {
+    key('J');
+    for (int k = 0; k < 2; k++) {
+      Ang.qq0[2 + k][1] = s.init[k];
+      Ang.qqf[2 + k][1] = s.init[k];
+    }
+    key(kNoEffectKey);  // reset_Grasp as after any other key of the mode
+  }
+  key('A');
+}
+
+namespace {
+
+struct Run {
+  GraspResult* out = nullptr;
+};
+thread_local Run t_run;
+
+void on_Step(const StepResult& s) {
+  GraspStep r{};
+  r.n = s.n;
+  r.m = s.m;
+  r.sgnLT = s.sgnLT;
+  r.q0 = s.q0;
+  r.qc = s.qc;
+  r.sol = s.sol;
+  r.JM = s.JM;
+  r.Efm = s.Efm;
+  r.RC = s.RC;
+  r.NF = s.NF;
+  r.NW = s.NW;
+  r.CPNTA = Cont.CPNTA[s.n][s.m];
+  r.NWA = Cont.NWA[s.n][s.m];
+  r.sgnCONTDraw = Cont.sgnCONTDraw[s.n][s.m];
+  for (int k = 0; k < 4; k++) r.ContPair[k] = Cont.ContPair[s.n][s.m][k];
+  r.CShape = Cont.CShape[s.n][s.m];
+  r.start_overlap = s.start_overlap;
+  t_run.out->steps.push_back(r);
+}
+
+void on_Exit(int status) {
+  if (t_run.out->exited) return;  // the first reason stands
+  t_run.out->exited = true;
+  t_run.out->exit_status = status;
+}
+
+void clear_Traces() {
+  trcKey = trcWork = trcSphere = trcCylinder = trcCone = trcCuboid = 0;
+  sgnTrace = 0;
+}
+
+}  // namespace
+
+void compute_Grasp(const GraspRequest& req, GraspResult& out) {
+  out.steps.clear();
+  out.exited = false;
+  out.exit_status = 0;
+  out.keys_done = 0;
+  out.quality_done = false;
+  out.quality = GraspQuality{};
+  t_run.out = &out;
+  set_ExitHook(on_Exit);
+  set_StepHook(on_Step);
+
+  start_Model();
+  if (!req.pauses) clear_Traces();
+  apply_Scene(req.scene);
+  if (req.grasp && !out.exited)
+    for (int k = 0; k < 6 && !out.exited; k++) key('s');
+  for (unsigned char k : req.keys) {
+    if (out.exited) break;
+    key(k);
+    out.keys_done++;
+  }
+  if (req.quality.on) {
+    QualityOptions o;
+    o.mu = req.quality.mu;
+    o.cone_edges = req.quality.cone_edges;
+    o.volume = req.quality.volume;
+    out.quality = GraspQualityOf(o);
+    out.quality_done = true;
+  }
+  out.HandType = Sel.HandType;
+  out.WORK1 = Work.WORK1;
+  out.rwG = Work.rwG;
+  out.EwG = Work.EwG;
+  out.sgnCAL = Mode.sgnCAL;
+  out.sgnCALEnd = Mode.sgnCALEnd;
+  out.sgnInter0 = Mode.sgnInter0;
+  out.cntCONTACT = Mode.cntCONTACT;
+  for (int n = 0; n < 4; n++)
+    for (int m = 0; m < 4; m++) {
+      out.qq0[n][m] = Ang.qq0[n][m];
+      out.qqf[n][m] = Ang.qqf[n][m];
+    }
+
+  set_StepHook(nullptr);
+  set_ExitHook(nullptr);
+  t_run.out = nullptr;
+}
+
+}  // namespace gs

@@ -1,0 +1,113 @@
+// One grasp from a scene description: the shorthands of the tools for the keys that choose
+// the hand, the work, its pose and the initial angles, then the six steps and the quality.
+// Everything here runs on the calling thread's model (the records are thread_local): a
+// thread that computes a grasp here loses whatever its model held before.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "geom/geom.h"
+#include "quality/quality.h"
+
+namespace gs {
+
+// ---- pose convention
+// A work's attitude from three turns about its own axes, in degrees: first rx about its x
+// axis, then ry about its y axis as turned, then rz about its z axis as turned:
+//   EwG = Rx(rx) * Ry(ry) * Rz(rz),
+// which is what the 'M' keys give from the identity attitude when P/p are pressed first,
+// then Q/q, then R/r (each key turns by 1.8 degrees about the work's own axis). Multiples
+// of 90 degrees give exact matrices. The cylinder's and the cone's default attitude
+// (axis along +X) is (0, 90, 90).
+Mat3 PoseAttitude(double rx, double ry, double rz);
+// The position and angles of the pose that the 'W' key gives work 1..4.
+void DefaultPose(int work, double pose[6]);
+
+// Accepted ranges of the scene's numbers: far beyond the hand's reach (about 150 mm) and a
+// full turn; a first-joint angle beyond half a turn wraps.
+constexpr double kPoseLengthMax = 1000.0;       // |x|, |y|, |z| (mm)
+constexpr double kPoseAngleMax = 360.0;         // |rx|, |ry|, |rz| (degrees)
+constexpr double kInitAngleMax = 3.1415926536;  // |J2|, |J3| (rad)
+
+// ---- scene
+// The options of the tools that set the scene. Unset parts keep the start-up state.
+struct SceneSetup {
+  int hand = 0;           // 1..4; 0: the start-up hand (3)
+  int work = 0;           // 1..4 at its default pose; 0: the start-up cone at its start-up pose
+  bool pose_set = false;  // pose replaces the work's position and attitude
+  double pose[6] = {};    // x, y, z (mm, base frame), rx, ry, rz (degrees, see PoseAttitude)
+  bool init_set = false;  // init replaces the first-joint angles of fingers 2 and 3
+  double init[2] = {};    // qq0[2][1], qq0[3][1] (rad)
+};
+bool scene_Given(const SceneSetup& s);  // any part set
+// true when every set part is within its range, else false with a one-line message naming
+// the tools' option ("--pose: 1200 is out of range (-1000 to 1000)").
+bool check_Scene(const SceneSetup& s, std::string& error);
+
+// Applies the setup to the current model as its keys would, through the keyboard handler:
+// 'H' and the hand digit, 'W' and the work digit, the pose and then 'M' with a key of no
+// effect of its own (so the work set-up and the reset run as after a turn key), the initial
+// angles and then 'J' with such a key, and last 'A'. Parts not set are skipped; with nothing
+// set it does nothing at all.
+void apply_Scene(const SceneSetup& s);
+
+// ---- one grasp
+// One computing press of 's': what the driver reported and the contact record after it.
+struct GraspStep {
+  int n, m;       // finger, link
+  char sgnLT;     // 'L' link body, 'T' fingertip
+  double q0, qc;  // link angle before the step, solver's angle (meaningful when sol != 0)
+  int sol;        // 0 no angle, 1 contact, 2.. an angle whose touching point is beyond the link
+  Vec3 JM;        // link frame: origin (mm) and attitude in the base frame
+  Mat3 Efm;
+  Vec3 RC, NF, NW;   // contact point (mm), finger and work normals, link frame
+  Vec3 CPNTA, NWA;   // contact point (mm) and work normal in the base frame, as stored
+  char sgnCONTDraw;  // 'y' drawn and counted, 'n' not
+  int ContPair[4];   // finger element, work element (characters), element index, code
+  char CShape;       // cylinder and cone: shape reached ('N', 'F', 'C', 'D', 'L')
+  bool start_overlap;  // the link's element already lay in the work at q0
+};
+
+struct QualityRequest {
+  bool on = false;  // evaluate the grasp after the keys
+  double mu = kQualityMuDefault;
+  int cone_edges = kQualityEdgesDefault;
+  bool volume = false;  // also the whole hull's volume (costly)
+};
+
+struct GraspRequest {
+  SceneSetup scene;
+  bool grasp = false;  // six 's' after the scene (the whole grasp)
+  std::string keys;    // then these keystrokes; ESC in view mode ends them
+  QualityRequest quality;
+  // false: after start-up every trace switch and sgnTrace are cleared, so that no console
+  // pause can wait for a key (for worker threads); the console lines they gate are lost.
+  bool pauses = true;
+};
+
+struct GraspResult {
+  // The model at the end, for callers that do not read the records themselves.
+  char HandType, WORK1;  // '1'..'4'
+  Vec3 rwG;              // work position (mm) and attitude, base frame
+  Mat3 EwG;
+  char sgnCAL, sgnCALEnd;        // mode, 'Y' when all six links are computed
+  char sgnInter0;                // 'N': a first joint lies inside the work, no step computes
+  int cntCONTACT;                // steps with result 1
+  double qq0[4][4], qqf[4][4];   // initial and final joint angles [finger][joint] (rad)
+  std::vector<GraspStep> steps;  // every computing 's', in order
+  bool exited = false;           // the program ended itself: ESC in view mode, or memory overflow
+  int exit_status = 0;           // 0 for ESC
+  size_t keys_done = 0;          // keys of the request that ran (all of them unless it exited)
+  bool quality_done = false;
+  GraspQuality quality;
+};
+
+// Start-up state, the scene, the grasp, the keys, the quality: the whole batch run. The
+// request is taken as it is (check_Scene first, and quality values in their ranges). Uses the
+// thread's console as it is set (start-up prints the banner and the help text to it) and
+// leaves the model in its final state for the caller to read. Sets the exit and step hooks
+// of the thread for the call and clears them after; the redraw hook is left as it is.
+void compute_Grasp(const GraspRequest& req, GraspResult& out);
+
+}  // namespace gs

@@ -1,0 +1,457 @@
+#include "sweep.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "app/model_state.h"
+#include "base/console.h"
+#include "base/hooks.h"
+
+namespace gs {
+
+namespace {
+
+const char* const kAxisOption[6] = {"--x", "--y", "--z", "--rx", "--ry", "--rz"};
+
+// Rounding room when counting the points of a binary grid: from + i*step may land a hair
+// beyond `to` for the last point that was meant.
+constexpr double kGridCountSlack = 1e-9;
+// 2^64 as a double: a binary grid with this many steps no longer has a 64-bit count.
+constexpr double kTwo64 = 18446744073709551616.0;
+
+// Largest integer that doubles hold exactly; decimal grids stay within it.
+constexpr long long kExactInteger = 9007199254740992LL;  // 2^53
+constexpr int kMaxScale = 15;
+const long long kPow10[kMaxScale + 1] = {1LL,
+                                         10LL,
+                                         100LL,
+                                         1000LL,
+                                         10000LL,
+                                         100000LL,
+                                         1000000LL,
+                                         10000000LL,
+                                         100000000LL,
+                                         1000000000LL,
+                                         10000000000LL,
+                                         100000000000LL,
+                                         1000000000000LL,
+                                         10000000000000LL,
+                                         100000000000000LL,
+                                         1000000000000000LL};
+
+// The shortest decimal form of v as an integer and a count of decimals: 0.25 is 25 and 2.
+// false when that form has an exponent or more than 15 digits.
+bool short_Decimal(double v, long long& value, int& scale) {
+  char buf[40];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  if (r.ec != std::errc()) return false;
+  long long x = 0;
+  int digits = 0, decimals = 0;
+  bool point = false, neg = false;
+  for (const char* p = buf; p < r.ptr; p++) {
+    if (*p == '-') {
+      neg = true;
+    } else if (*p == '.') {
+      point = true;
+    } else {
+      if (x != 0 || *p != '0') digits++;
+      if (digits > kMaxScale) return false;
+      x = x * 10 + (*p - '0');
+      if (point) decimals++;
+    }
+  }
+  if (decimals > kMaxScale) return false;
+  value = neg ? -x : x;
+  scale = decimals;
+  return true;
+}
+
+// The pose's random number for one axis, uniform in [0, 1): counter based (SplitMix64 of
+// seed, pose and axis), so that any pose can be computed alone, on any thread.
+double uniform(std::uint64_t seed, std::uint64_t pose, int axis) {
+  auto mix = [](std::uint64_t z) {
+    z += 0x9E3779B97F4A7C15ULL;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+  };
+  std::uint64_t z = mix(mix(mix(seed) ^ pose) ^ static_cast<std::uint64_t>(axis));
+  return static_cast<double>(z >> 11) * 0x1.0p-53;
+}
+
+double grid_Value(const SweepAxis& a, std::uint64_t i) {
+  if (a.decimal) {
+    long long v = a.dec_from + static_cast<long long>(i) * a.dec_step;
+    return static_cast<double>(v) / static_cast<double>(kPow10[a.dec_scale]);
+  }
+  return a.from + static_cast<double>(i) * a.step;
+}
+
+bool mul(std::uint64_t a, std::uint64_t b, std::uint64_t& out) {
+  return !__builtin_mul_overflow(a, b, &out);
+}
+
+// Poses of the sweep; 0 when malformed or too many.
+std::uint64_t pose_Count(const SweepOptions& o) {
+  if (o.random) return o.random_count;
+  std::uint64_t n = 1;
+  for (const SweepAxis& a : o.axis) {
+    std::uint64_t k = axis_Points(a);
+    if (k == 0 || !mul(n, k, n)) return 0;
+  }
+  return n;
+}
+
+std::string num(double v) {
+  char buf[40];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+bool valid_Item(const std::vector<int>& list) {
+  if (list.empty()) return false;
+  for (size_t i = 0; i < list.size(); i++) {
+    if (list[i] < 1 || list[i] > 4) return false;
+    for (size_t j = 0; j < i; j++)
+      if (list[j] == list[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+SweepAxis grid_Axis(double from, double to, double step) {
+  SweepAxis a;
+  a.set = true;
+  a.from = from;
+  a.to = to;
+  a.step = step;
+  long long f, t, s;
+  int sf, st, ss;
+  if (short_Decimal(from, f, sf) && short_Decimal(to, t, st) && short_Decimal(step, s, ss)) {
+    const int scale = std::max(sf, std::max(st, ss));
+    auto up = [&](long long& v, int own) {
+      long long k = kPow10[scale - own];
+      if (__builtin_mul_overflow(v, k, &v)) return false;
+      return v > -kExactInteger && v < kExactInteger;
+    };
+    if (up(f, sf) && up(t, st) && up(s, ss)) {
+      a.decimal = true;
+      a.dec_from = f, a.dec_to = t, a.dec_step = s, a.dec_scale = scale;
+    }
+  }
+  return a;
+}
+
+SweepAxis random_Axis(double from, double to) {
+  SweepAxis a;
+  a.set = true;
+  a.from = from;
+  a.to = to;
+  return a;
+}
+
+SweepAxis fixed_Axis(double value) {
+  return random_Axis(value, value);
+}
+
+std::uint64_t axis_Points(const SweepAxis& a) {
+  if (!a.set || a.from == a.to) return 1;
+  if (!std::isfinite(a.from) || !std::isfinite(a.to) || !std::isfinite(a.step) || a.step == 0.0)
+    return 0;
+  if (a.decimal) {
+    const long long span = a.dec_to - a.dec_from;  // both below 2^53: no overflow
+    if ((span < 0) != (a.dec_step < 0)) return 0;
+    return static_cast<std::uint64_t>(span / a.dec_step) + 1;
+  }
+  const double ratio = (a.to - a.from) / a.step;
+  if (!(ratio >= 0.0)) return 0;
+  const double steps = std::floor(ratio + kGridCountSlack);
+  if (!(steps < kTwo64 - 1.0)) return 0;
+  return static_cast<std::uint64_t>(steps) + 1;
+}
+
+bool check_Sweep(const SweepOptions& o, std::string& error) {
+  const double limit[6] = {kPoseLengthMax, kPoseLengthMax, kPoseLengthMax,
+                           kPoseAngleMax,  kPoseAngleMax,  kPoseAngleMax};
+  for (int k = 0; k < 6; k++) {
+    const SweepAxis& a = o.axis[k];
+    if (!a.set) continue;
+    const std::string name = kAxisOption[k];
+    for (double v : {a.from, a.to})
+      if (!(std::fabs(v) <= limit[k])) {
+        error = name + ": " + num(v) + " is out of range (" + num(-limit[k]) + " to " +
+                num(limit[k]) + ")";
+        return false;
+      }
+    if (o.random) {
+      if (a.step != 0.0) {
+        error = name + ": random poses take a range FROM:TO without a step";
+        return false;
+      }
+      if (a.from > a.to) {
+        error = name + ": the range " + num(a.from) + ":" + num(a.to) + " is empty";
+        return false;
+      }
+      continue;
+    }
+    if (a.from == a.to) continue;
+    if (a.step == 0.0 || !std::isfinite(a.step)) {
+      error = name + ": the step of " + num(a.from) + ":" + num(a.to) + " must not be 0";
+      return false;
+    }
+    if ((a.to - a.from < 0) != (a.step < 0)) {
+      error = name + ": the step " + num(a.step) + " leads away from " + num(a.to);
+      return false;
+    }
+    if (axis_Points(a) == 0) {
+      error = name + ": the grid has more points than a 64-bit count";
+      return false;
+    }
+  }
+  if (o.random && o.random_count == 0) {
+    error = "--random: the number of poses must be at least 1";
+    return false;
+  }
+  if (!valid_Item(o.hands)) {
+    error = "--hands: hands 1..4, each at most once";
+    return false;
+  }
+  if (!valid_Item(o.works)) {
+    error = "--works: works 1..4, each at most once";
+    return false;
+  }
+  for (double j : o.init)
+    if (!(std::fabs(j) <= kInitAngleMax)) {
+      error = "--init: " + num(j) + " is out of range (" + num(-kInitAngleMax) + " to " +
+              num(kInitAngleMax) + ")";
+      return false;
+    }
+  if (!(o.mu >= 0.0 && o.mu <= kQualityMuMax)) {
+    error = "--mu: " + num(o.mu) + " is out of range (0 to " + num(kQualityMuMax) + ")";
+    return false;
+  }
+  if (o.cone_edges < kQualityEdgesMin || o.cone_edges > kQualityEdgesMax) {
+    error = "--cone-edges: " + std::to_string(o.cone_edges) + " is out of range (" +
+            std::to_string(kQualityEdgesMin) + " to " + std::to_string(kQualityEdgesMax) + ")";
+    return false;
+  }
+  if (o.shard_n == 0 || o.shard_k >= o.shard_n) {
+    error = "--shard: K/N needs 0 <= K < N, not " + std::to_string(o.shard_k) + "/" +
+            std::to_string(o.shard_n);
+    return false;
+  }
+  std::uint64_t n = pose_Count(o), total = 0;
+  if (n == 0 || !mul(n, o.hands.size(), total) || !mul(total, o.works.size(), total)) {
+    error = "the sweep has more scenes than a 64-bit count";
+    return false;
+  }
+  return true;
+}
+
+std::uint64_t sweep_Total(const SweepOptions& o) {
+  return pose_Count(o) * o.hands.size() * o.works.size();
+}
+
+std::uint64_t sweep_Count(const SweepOptions& o) {
+  const std::uint64_t total = sweep_Total(o);
+  if (total <= o.shard_k) return 0;
+  return (total - o.shard_k - 1) / o.shard_n + 1;
+}
+
+SweepScene sweep_Scene(const SweepOptions& o, std::uint64_t j) {
+  SweepScene s{};
+  s.index = o.shard_k + j * o.shard_n;
+  const std::uint64_t nh = o.hands.size(), nw = o.works.size();
+  s.hand = o.hands[s.index % nh];
+  s.work = o.works[(s.index / nh) % nw];
+  std::uint64_t pose = s.index / nh / nw;
+
+  double dflt[6];
+  DefaultPose(s.work, dflt);
+  if (o.random) {
+    for (int k = 0; k < 6; k++) {
+      const SweepAxis& a = o.axis[k];
+      if (!a.set)
+        s.pose[k] = dflt[k];
+      else if (a.from == a.to)
+        s.pose[k] = a.from;
+      else
+        s.pose[k] = a.from + (a.to - a.from) * uniform(o.seed, pose, k);
+    }
+  } else {
+    for (int k = 5; k >= 0; k--) {  // rz runs fastest
+      const SweepAxis& a = o.axis[k];
+      const std::uint64_t n = axis_Points(a);
+      const std::uint64_t i = pose % n;
+      pose /= n;
+      if (!a.set)
+        s.pose[k] = dflt[k];
+      else if (n == 1)
+        s.pose[k] = a.from;
+      else
+        s.pose[k] = grid_Value(a, i);
+    }
+  }
+  for (double& v : s.pose)
+    if (v == 0.0) v = 0.0;  // no -0 in the rows
+  s.init[0] = o.init[0];
+  s.init[1] = o.init[1];
+  return s;
+}
+
+void compute_Row(const SweepOptions& o, const SweepScene& s, SweepRow& row) {
+  static thread_local GraspResult result;
+  GraspRequest req;
+  req.scene.hand = s.hand;
+  req.scene.work = s.work;
+  req.scene.pose_set = true;
+  for (int k = 0; k < 6; k++) req.scene.pose[k] = s.pose[k];
+  req.scene.init_set = true;
+  req.scene.init[0] = s.init[0];
+  req.scene.init[1] = s.init[1];
+  req.grasp = true;
+  req.quality.on = o.quality;
+  req.quality.mu = o.mu;
+  req.quality.cone_edges = o.cone_edges;
+  req.pauses = false;
+  compute_Grasp(req, result);
+
+  row = SweepRow{};
+  row.scene = s;
+  row.allowed = Mode.sgnInter0 == 'Y';
+  row.nsteps = static_cast<int>(std::min<size_t>(result.steps.size(), 6));
+  row.contacts = Mode.cntCONTACT;
+  for (int k = 0; k < row.nsteps; k++) {
+    const GraspStep& g = result.steps[k];
+    SweepStep& t = row.step[k];
+    t.sol = g.sol;
+    t.q = Ang.qqf[g.n][g.m];
+    t.drawn = g.sgnCONTDraw == 'y';
+    t.point = g.CPNTA;
+    t.normal = g.NWA;
+    t.pair_finger = static_cast<char>(g.ContPair[0]);
+    t.pair_work = static_cast<char>(g.ContPair[1]);
+    t.pair_index = g.ContPair[2];
+    t.pair_code = g.ContPair[3];
+    t.shape = g.CShape;
+  }
+  row.has_quality = result.quality_done;
+  if (result.quality_done) {
+    const GraspQuality& q = result.quality;
+    row.force_closure = !q.decided ? -1 : (q.force_closure ? 1 : 0);
+    row.epsilon = q.epsilon;
+    row.volume = o.volume ? q.volume : 0.0;
+    row.reason = q.reason;
+  }
+  row.exit_status = result.exited ? result.exit_status : 0;
+}
+
+namespace {
+
+// Scenes a worker takes at a time; the reorder window holds a few chunks per thread.
+constexpr std::uint64_t kChunk = 16;
+constexpr std::uint64_t kChunksPerThread = 4;
+
+struct Chunk {
+  std::vector<SweepRow> rows;
+  std::vector<std::string> texts;
+  bool ready = false;
+};
+
+struct Shared {
+  const SweepOptions* o;
+  const SweepFormat* format;
+  std::uint64_t first, count, nchunks, window;
+  std::vector<Chunk> slots;
+  std::mutex mu;
+  std::condition_variable space, ready;
+  std::uint64_t next = 0;       // next chunk to hand out
+  std::uint64_t delivered = 0;  // chunks delivered
+  bool stop = false;
+};
+
+void worker(Shared& sh) {
+  set_ConsoleStream(nullptr);
+  set_RedrawHook(nullptr);
+  for (;;) {
+    std::uint64_t c;
+    {
+      std::unique_lock<std::mutex> lock(sh.mu);
+      sh.space.wait(lock, [&] {
+        return sh.stop || sh.next >= sh.nchunks || sh.next < sh.delivered + sh.window;
+      });
+      if (sh.stop || sh.next >= sh.nchunks) return;
+      c = sh.next++;
+    }
+    Chunk& slot = sh.slots[c % sh.window];
+    const std::uint64_t from = sh.first + c * kChunk;
+    const std::uint64_t n = std::min(kChunk, sh.first + sh.count - from);
+    slot.rows.resize(n);
+    slot.texts.resize(n);
+    for (std::uint64_t i = 0; i < n; i++) {
+      compute_Row(*sh.o, sweep_Scene(*sh.o, from + i), slot.rows[i]);
+      slot.texts[i].clear();
+      if (*sh.format) (*sh.format)(slot.rows[i], slot.texts[i]);
+    }
+    {
+      std::lock_guard<std::mutex> lock(sh.mu);
+      slot.ready = true;
+    }
+    sh.ready.notify_all();
+  }
+}
+
+}  // namespace
+
+std::uint64_t run_Sweep(const SweepOptions& o, std::uint64_t first, std::uint64_t count,
+                        int threads, const SweepDeliver& deliver, const SweepFormat& format) {
+  const std::uint64_t total = sweep_Count(o);
+  if (first >= total || count == 0) return 0;
+  count = std::min(count, total - first);
+  if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+
+  Shared sh;
+  sh.o = &o;
+  sh.format = &format;
+  sh.first = first;
+  sh.count = count;
+  sh.nchunks = (count + kChunk - 1) / kChunk;
+  threads = static_cast<int>(std::min<std::uint64_t>(threads, sh.nchunks));
+  sh.window = std::min<std::uint64_t>(sh.nchunks, kChunksPerThread * threads);
+  sh.slots.resize(sh.window);
+
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; t++) pool.emplace_back(worker, std::ref(sh));
+
+  std::uint64_t rows = 0;
+  for (std::uint64_t c = 0; c < sh.nchunks; c++) {
+    Chunk& slot = sh.slots[c % sh.window];
+    {
+      std::unique_lock<std::mutex> lock(sh.mu);
+      sh.ready.wait(lock, [&] { return slot.ready; });
+    }
+    bool go = true;
+    for (size_t i = 0; i < slot.rows.size() && go; i++) {
+      go = deliver(slot.rows[i], slot.texts[i]);
+      rows++;
+    }
+    {
+      std::lock_guard<std::mutex> lock(sh.mu);
+      slot.ready = false;
+      sh.delivered++;
+      if (!go) sh.stop = true;
+    }
+    sh.space.notify_all();
+    if (!go) break;
+  }
+  for (std::thread& t : pool) t.join();
+  return rows;
+}
+
+}  // namespace gs
