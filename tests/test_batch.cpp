@@ -277,6 +277,41 @@ TEST(BatchQuality, SixtyFourEdgesAnswerInsteadOfFailing) {
   EXPECT_TRUE(doc["quality"]["reason"].is_null());
 }
 
+TEST(BatchStartOverlap, FlaggedInJsonAndTextAndNotScored) {
+  // The straight index and middle fingers start in the turned cuboid.
+  const std::string keys = "H1W4MPPPPPAssssss";
+  const json doc = json::parse(RunBatch("--json --quality --keys " + keys).out);
+  const bool expected[6] = {false, false, true, false, true, false};
+  ASSERT_EQ(doc["steps"].size(), 6u);
+  for (int i = 0; i < 6; i++) {
+    const json& st = doc["steps"][i];
+    EXPECT_EQ(st.contains("start_overlap"), expected[i]) << i;
+    if (expected[i]) {
+      EXPECT_EQ(st["start_overlap"], true) << i;
+    }
+  }
+  EXPECT_TRUE(doc["quality"]["force_closure"].is_null());  // not scored
+  EXPECT_EQ(doc["quality"]["reason"], "a finger element lay in the work at its start angle");
+  EXPECT_EQ(doc["quality"]["epsilon"].get<double>(), 0.0);
+
+  const std::string text = RunBatch("--quiet --quality --keys " + keys).out;
+  size_t flagged = 0;
+  for (size_t at = text.find("  start overlap\n"); at != std::string::npos;
+       at = text.find("  start overlap\n", at + 1))
+    flagged++;
+  EXPECT_EQ(flagged, 2u) << text;
+  EXPECT_NE(text.find("step [2 2] L  sol 1"), std::string::npos) << text;
+  EXPECT_NE(text.find("quality: force closure undecided (a finger element lay in the work at its "
+                      "start angle)"),
+            std::string::npos)
+      << text;
+
+  // A grasp that starts clear carries no such member or words.
+  const json clear = json::parse(RunBatch("--json --keys W4Assssss").out);
+  for (const json& st : clear["steps"]) EXPECT_FALSE(st.contains("start_overlap"));
+  EXPECT_EQ(RunBatch("--quiet --keys W4Assssss").out.find("start overlap"), std::string::npos);
+}
+
 TEST(BatchQuality, OutOfRangeOptionsGiveOneLineAndStatusTwo) {
   for (const char* a :
        {"--quality --mu -0.1", "--quality --mu abc", "--quality --mu nan", "--quality --mu inf",

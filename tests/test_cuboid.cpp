@@ -14,7 +14,10 @@
 #include "app/model_state.h"
 #include "contact/tip_edge_face.h"
 #include "cuboid/cuboid.h"
+#include "app/keyboard.h"
 #include "fixture.h"
+#include "reference/reference.h"
+#include "work/overlap.h"
 
 using namespace gs;
 using gstest::CountRedraw;
@@ -222,6 +225,28 @@ TEST(TipFaceCont, TiltedFaceContactLiesOnFaceAndTip) {
   EXPECT_NEAR(VecDot(VecSub(RC, c), N), 0.0, kOnSurfaceTol);
 }
 
+TEST(TipFaceCont, NearlyFlatSideLeavesTheTipOnTheFace) {
+  // The plane x = 45 facing the joint, turned about x so that one side of the face is nearly
+  // parallel to the plane of motion: the general formula divides by that side's slope.
+  struct Case {
+    const char* name;
+    double slope;  // rad
+  } cases[] = {{"flat", 0.0}, {"1.5e-5", 1.5e-5}, {"3e-5", 3e-5}, {"1e-4", 1e-4}};
+  for (const Case& c : cases) {
+    const Mat3 R = Rx(c.slope);
+    auto at = [&](double y, double z) { return VecAdd({45, 0, 0}, MatVec(R, {0, y, z})); };
+    const Vec3 N = MatVec(R, {-1, 0, 0});
+    double qc;
+    Vec3 RC, NF, NW;
+    ASSERT_EQ(TipFaceCont(at(-40, -20), at(-40, 20), at(40, 20), at(40, -20), N, qc, RC, NF, NW), 1)
+        << c.name;
+    const Vec3 T = VecScale(lFin, LinkDir(qc));
+    // Before, the tip centre was off its place by up to 4e-6 mm here.
+    EXPECT_NEAR(gstest::dist(VecAdd(RC, VecScale(aFin, N)), T), 0.0, kRounding) << c.name;
+    EXPECT_NEAR(qc, -0.6435011088, 1e-9) << c.name;
+  }
+}
+
 // ---- link body and fingertip against a vertex or an edge
 
 TEST(FinLinkPntContact, WorkedVertexAndCodes) {
@@ -322,6 +347,7 @@ TEST(FinLinkEdgeContact, CodesByContactPosition) {
 // ---- interference
 
 TEST_F(CuboidTest, InterferenceCases) {
+  Mode.sgnLT = 'T';  // the link with its fingertip, as on a finger's last link
   place_Cuboid({0, 0, 0}, MatIdentity());
   const double hx = Work.aCub / 2.0 - eps1e3, hy = Work.bCub / 2.0 - eps1e3;
   const Mat3 I = MatIdentity();
@@ -334,16 +360,24 @@ TEST_F(CuboidTest, InterferenceCases) {
     char expect;
   } cases[] = {
       {"joint inside", {0, 0, 0}, I, 0.0, 1000, 'I'},
-      {"joint on the shrunk boundary", {0, -hy, 0}, I, 0.0, 1000, 'O'},
+      // The link itself lies in the cuboid, whatever its axis does.
+      {"joint on the shrunk boundary, link along the face inside", {0, -hy, 0}, I, 0.0, 1000, 'I'},
       {"joint just inside the shrunk boundary", {0, -hy + 0.0005, 0}, I, 0.0, 1000, 'I'},
-      {"along the face within 1e-4", {-20, -37.502, 0}, I, 5e-5, 1000, 'O'},
+      {"axis along the face within 1e-4, body in it", {-20, -37.502, 0}, I, 5e-5, 1000, 'I'},
+      {"axis along the face within 1e-4, clear of it", {-20, -42.6, 0}, I, 5e-5, 1000, 'O'},
       {"along the face beyond 1e-4", {-20, -37.502, 0}, I, 2e-4, 1000, 'I'},
       {"crossing at s = 0", {0, -37.5, 0}, ToY, 0.0, 1000, 'I'},
       {"crossing at s = lFin + aFin", {0, -92.5, 0}, ToY, 0.0, 1000, 'I'},
       {"crossing beyond lFin + aFin", {0, -92.51, 0}, ToY, 0.0, 1000, 'O'},
-      {"crossing on the shrunk border", {hx, -89.5, 0}, ToY, 0.0, 1000, 'O'},
+      {"crossing on the shrunk border, fingertip in the cuboid",
+       {hx, -89.5, 0},
+       ToY,
+       0.0,
+       1000,
+       'I'},
+      {"crossing on the shrunk border, clear", {hx, -92.5, 0}, ToY, 0.0, 1000, 'O'},
       {"crossing inside the border", {hx - 0.001, -89.5, 0}, ToY, 0.0, 1000, 'I'},
-      {"crossing at the contact", {0, -60, 0}, ToY, 0.0, 22.5, 'O'},
+      {"crossing at the contact, link in the cuboid", {0, -60, 0}, ToY, 0.0, 22.5, 'I'},
       {"crossing 0.1 from the contact", {0, -60, 0}, ToY, 0.0, 22.6, 'I'},
       {"contact on one face, crossing of a later one",
        {40, -45, 0},
@@ -351,13 +385,21 @@ TEST_F(CuboidTest, InterferenceCases) {
        PIQ,
        7.5 / std::sin(PIQ),
        'I'},
-      {"edge touched at the contact", {-70, -42.4995, 0}, I, 0.0, 20.0005, 'O'},
-      {"edge 0.01 from the contact", {-70, -42.4995, 0}, I, 0.0, 20.01, 'I'},
-      {"edge closest at the joint", {-50, -40.5, 0}, I, 0.0, 1000, 'O'},
+      {"edge touched at the contact", {-70, -42.499995, 0}, I, 0.0, 20.0005, 'O'},
+      {"edge 0.01 from the contact", {-70, -42.499995, 0}, I, 0.0, 20.01, 'I'},
+      {"edge closest at the joint, body along the face 2 mm in",
+       {-50, -40.5, 0},
+       I,
+       0.0,
+       1000,
+       'I'},
+      {"edge closest at the joint, body clear", {-50, -42.5, 0}, I, 0.0, 1000, 'O'},
       {"edge closest just past the joint", {-50.01, -40.5, 0}, I, 0.0, 1000, 'I'},
-      {"edge closest at lFin", {-100, -40.5, 0}, I, 0.0, 1000, 'O'},
+      {"edge closest at lFin, fingertip in the cuboid", {-100, -40.5, 0}, I, 0.0, 1000, 'I'},
+      {"edge closest at lFin, fingertip clear", {-100, -42.5, 0}, I, 0.0, 1000, 'O'},
       {"edge closest just inside lFin", {-99.99, -40.5, 0}, I, 0.0, 1000, 'I'},
-      {"edge parallel to the axis", {-60, -40.5, -40}, I, 0.0, 1000, 'O'},
+      {"edge parallel to the axis within the link", {-60, -40.5, -40}, I, 0.0, 1000, 'I'},
+      {"edge parallel to the axis, clear", {-60, -40.5, -46}, I, 0.0, 1000, 'O'},
   };
   for (const Case& c : cases) {
     Link.JM = c.JM;
@@ -414,43 +456,47 @@ TEST_F(CuboidTest, Gates) {
 }
 
 TEST(CuboidReplaces, RuleTable) {
+  // One rule for every case: the finger's first touch. Steps start at 0 unless said.
+  const CuboidStep L{false, 0.0, false}, T{true, 0.0, false}, Lin{false, 0.0, true},
+      L3{false, 0.3, false};
   struct Case {
     const char* name;
-    CuboidCase c;
+    CuboidStep st;
     int sol;
     double qc1;
     char inter;
     int bestSol;
     double bestQc;
-    int slot1;
     bool replaces;
   } cases[] = {
-      {"L-E 1 smaller", caseLE, 1, 0.2, 'O', 1, 0.3, 'E', true},
-      {"L-E 1 larger", caseLE, 1, 0.4, 'O', 2, 0.3, 'E', false},
-      {"L-E 1 negative, smaller", caseLE, 1, -0.2, 'O', 0, 1000, 'N', true},
-      {"L-E 3 smaller, no face before", caseLE, 3, 0.2, 'O', 1, 0.3, 'E', true},
-      {"L-E 3 smaller, face before", caseLE, 3, 0.2, 'O', 0, 1000, 'F', false},
-      {"L-E 1 smaller, face before", caseLE, 1, 0.2, 'O', 0, 1000, 'F', true},
-      {"L-E interfering", caseLE, 1, 0.2, 'I', 0, 1000, 'N', false},
-      {"T-E 1 over code 2, larger", caseTE, 1, 0.5, 'O', 2, 0.3, 'E', true},
-      {"T-E 1 over code 1, larger", caseTE, 1, 0.5, 'O', 1, 0.3, 'E', false},
-      {"T-E 1 over code 1, smaller", caseTE, 1, 0.2, 'O', 1, 0.3, 'E', true},
-      {"T-F 1 over code 2, larger", caseTF, 1, 0.5, 'O', 2, 0.3, 'E', true},
-      {"T-F interfering", caseTF, 1, 0.2, 'I', 0, 1000, 'N', false},
-      {"L-P 1 negative", caseLP, 1, -0.01, 'O', 0, 1000, 'N', false},
-      {"L-P 1 over code 3, larger", caseLP, 1, 0.5, 'O', 3, 0.3, 'E', true},
-      {"L-P 1 over code 1, larger", caseLP, 1, 0.5, 'O', 1, 0.3, 'E', false},
-      {"L-P 1 at zero over code 1", caseLP, 1, 0.0, 'O', 1, 0.3, 'E', true},
-      {"L-P 2 smaller over code 3", caseLP, 2, 0.2, 'O', 3, 0.3, 'E', true},
-      {"L-P 2 smaller over code 1", caseLP, 2, 0.2, 'O', 1, 0.3, 'E', false},
-      {"L-P 2 larger over code 3", caseLP, 2, 0.4, 'O', 3, 0.3, 'E', false},
-      {"T-P 1 negative", caseTP, 1, -0.01, 'O', 0, 1000, 'N', false},
-      {"T-P 1 over code 2, larger", caseTP, 1, 0.5, 'O', 2, 0.3, 'E', true},
-      {"T-P 1 over code 1, smaller", caseTP, 1, 0.2, 'O', 1, 0.3, 'E', true},
-      {"no solution", caseTP, 0, 0.2, 'O', 0, 1000, 'N', false},
+      {"first candidate", L, 1, 0.3, 'O', 0, 1000, true},
+      {"first candidate, beyond the finger", L, 5, 0.3, 'O', 0, 1000, true},
+      {"contact, smaller", L, 1, 0.2, 'O', 1, 0.3, true},
+      {"contact, larger", L, 1, 0.4, 'O', 1, 0.3, false},
+      {"contact after a position on the next link", L, 1, 0.4, 'O', 3, 0.3, false},
+      {"position on the next link before a contact", L, 2, 0.2, 'O', 1, 0.3, true},
+      {"contact before a position on the next link", L, 1, 0.2, 'O', 3, 0.3, true},
+      {"equal angles: the contact wins", L, 1, 0.3, 'O', 2, 0.3, true},
+      {"equal angles: the first contact stays", L, 1, 0.3, 'O', 1, 0.3, false},
+      {"equal angles: a position stays behind the contact", L, 2, 0.3, 'O', 1, 0.3, false},
+      {"contact after a position beyond the next link", L, 1, 0.5, 'O', 4, 0.3, true},
+      {"position beyond the next link before a contact", L, 5, 0.2, 'O', 1, 0.3, false},
+      {"last link: contact after a position beyond it", T, 1, 0.5, 'O', 2, 0.3, true},
+      {"last link: position beyond it before a contact", T, 2, 0.1, 'O', 1, 0.3, false},
+      {"last link: of two positions beyond it the smaller", T, 3, 0.2, 'O', 2, 0.3, true},
+      {"below the start of a link clear of the cuboid", L, 1, -0.2, 'O', 0, 1000, false},
+      {"below the start of a link in the cuboid", Lin, 1, -0.2, 'O', 0, 1000, true},
+      {"closing before opening", Lin, 1, 0.9, 'O', 1, -0.2, true},
+      {"opening: the nearer to the start", Lin, 1, -0.1, 'O', 1, -0.2, true},
+      {"opening after closing", Lin, 1, -0.01, 'O', 1, 0.9, false},
+      {"from a start at 0.3", L3, 1, 0.25, 'O', 0, 1000, false},
+      {"at -pi/2", Lin, 1, -PIH, 'O', 0, 1000, false},
+      {"past pi", L, 1, PI + 0.01, 'O', 0, 1000, false},
+      {"interfering", L, 1, 0.2, 'I', 0, 1000, false},
+      {"no solution", T, 0, 0.2, 'O', 0, 1000, false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(CuboidReplaces(c.c, c.sol, c.qc1, c.inter, c.bestSol, c.bestQc, c.slot1), c.replaces)
+    EXPECT_EQ(CuboidReplaces(c.st, c.sol, c.qc1, c.inter, c.bestSol, c.bestQc), c.replaces)
         << c.name;
 }
 
@@ -476,55 +522,61 @@ TEST_F(CuboidTest, LinkStepTriesNoFaceAndTipFaceOutranksCodeFour) {
   EXPECT_EQ(pair_Text(1, 1), "l E 9 4");
   EXPECT_EQ(std::string(CubFlags.sgnFACEC, 6), "??????");
 
-  // The fingertip reaches the south face at a larger angle and still wins; the face loop
-  // stops at that first admissible face.
+  // The fingertip reaches the south face at a larger angle and still wins: beyond the last
+  // link nothing of the finger is there. Every face is tried.
   s = run_Search(1, 2);
   EXPECT_EQ(Mode.sgnLT, 'T');
   ASSERT_EQ(s.sol, 1);
   EXPECT_NEAR(s.qc, std::asin(0.1), 1e-9);
   EXPECT_EQ(pair_Text(1, 2), "T F 2 1");
   EXPECT_NEAR(gstest::dist(s.RC, {50 * std::cos(s.qc), 10, 0}), 0, kOnSurfaceTol);
-  EXPECT_EQ(std::string(CubFlags.sgnFACEC, 6), "zzy???");
+  EXPECT_EQ(std::string(CubFlags.sgnFACEC, 6), "zzynny");
 }
 
-TEST_F(CuboidTest, FirstAdmissibleFaceEndsTheLoopEvenWhenNotBetter) {
+TEST_F(CuboidTest, LinkInTheCuboidAtEveryAngleHasNoContact) {
+  // The joint lies 0.4 mm from the cuboid: the body near it lies in the cuboid at every angle.
+  // The axis test alone let an edge contact at 0.029 through; the face loop used to end at
+  // the first admissible face.
   place_Cuboid({-32, 22, 34}, MatMul(Rz(-1.2), MatMul(Rx(0.6), Rz(1.8))));
+  Mode.sgnLT = 'T';
+  for (double q = -1.5; q < PI; q += 0.25) EXPECT_TRUE(LinkInCuboid(q)) << q;
+  double qc, L1, L2;
+  Vec3 RC, NF, NW;
+  ASSERT_EQ(FinLinkEdgeContact(WLink.WEDGEG[0][0], WLink.WEDGEG[0][1], qc, L1, L2, RC, NF, NW), 1);
+  EXPECT_EQ(FinCubInterfer(qc, L1), 'I');
   std::memset(CubFlags.sgnFACEC, '?', 6);
   const Search s = run_Search(1, 2);
-  ASSERT_EQ(s.sol, 1);
-  EXPECT_EQ(pair_Text(1, 2), "L E 0 1");
-  // Face 0 was a non-interfering fingertip contact, only later than the edge.
-  const Vec3* F = WLink.WFACEG[0];
-  double q;
-  Vec3 RC, NF, NW;
-  ASSERT_EQ(TipFaceCont(F[0], F[1], F[2], F[3], WLink.WNORMG[0], q, RC, NF, NW), 1);
-  EXPECT_EQ(FinCubInterfer(q, lFin), 'O');
-  EXPECT_GT(q, s.qc);
-  EXPECT_EQ(std::string(CubFlags.sgnFACEC, 6), "y?????");
-}
-
-TEST_F(CuboidTest, EarlierFaceContactOfTheLinkBlocksEdgesBeyondTheLink) {
-  // x in [50, 150]: the only admissible candidate is the pillar at (50, 37.5), code 3.
-  place_Cuboid({100, 0, 0}, MatIdentity());
-  set_Pair(1, 1, 'N', 'N', 0, 0);
-  Search s = run_Search(1, 1);
-  ASSERT_EQ(s.sol, 3);
-  EXPECT_EQ(pair_Text(1, 1), "l E 11 3");
-
-  set_Pair(1, 1, 'T', 'F', 0, 1);
-  s = run_Search(1, 1);
   EXPECT_EQ(s.sol, 0);
-  EXPECT_EQ(s.qc, 1000.0);
-  EXPECT_EQ(pair_Text(1, 1), "T F 0 1");
+  EXPECT_EQ(std::string(CubFlags.sgnFACEC, 6).find('?'), std::string::npos);
 }
 
-TEST_F(CuboidTest, EdgeAcceptedThisCallLiftsTheFaceBlock) {
-  // Edge 2 is taken first with code 1; edge 11, code 3 at a smaller angle, then replaces it.
+TEST_F(CuboidTest, PositionOnTheNextLinkBeforeAContactWins) {
+  // Edge 2 is a contact of the link (code 1); edge 11 is reached earlier by the straight next
+  // link (code 3), and that is the finger's first touch. A face contact that an earlier
+  // computation of the same link left in ContPair used to block such positions; the result no
+  // longer depends on it.
   place_Cuboid({-33, 42, 38}, MatMul(Rz(-0.3), MatMul(Rx(-0.6), Rz(-1.5))));
-  set_Pair(1, 1, 'T', 'F', 0, 1);
+  double qEdge2, L1, L2;
+  Vec3 RC, NF, NW;
+  ASSERT_EQ(FinLinkEdgeContact(WLink.WEDGEG[2][0], WLink.WEDGEG[2][1], qEdge2, L1, L2, RC, NF, NW),
+            1);
+  for (char before : {'N', 'F'}) {
+    set_Pair(1, 1, 'T', before, 0, 1);
+    const Search s = run_Search(1, 1);
+    EXPECT_EQ(s.sol, 3) << before;
+    EXPECT_EQ(pair_Text(1, 1), "l E 11 3") << before;
+    EXPECT_GT(qEdge2, s.qc) << before;
+  }
+}
+
+TEST_F(CuboidTest, NextLinkInTheCuboidAtTheStartTakesNoPositionThroughIt) {
+  // x in [50, 150]: the straight next link starts inside; the pillar at (50, 37.5) it would
+  // touch from within (code 3) is no touch of the finger.
+  place_Cuboid({100, 0, 0}, MatIdentity());
+  Mode.sgnLT = 'L';
+  EXPECT_TRUE(LinkInCuboid(0.0));
   const Search s = run_Search(1, 1);
-  EXPECT_EQ(s.sol, 3);
-  EXPECT_EQ(pair_Text(1, 1), "l E 11 3");
+  EXPECT_EQ(s.sol, 0);
 }
 
 TEST_F(CuboidTest, LinkBodyEdgeWithoutSolutionKeepsTheVerdict) {
@@ -765,4 +817,153 @@ TEST_F(CuboidTest, ContactIsStoredAtTheLinkAskedForNotTheCurrentStep) {
   gstest::ExpectVec(Cont.NWA[1][1], NW, gstest::kExact, "work normal at (1, 1)");
   gstest::ExpectVec(Cont.CPNTA[3][3], marker, 0.0, "(3, 3) untouched");
   gstest::ExpectVec(Cont.NWA[3][3], marker, 0.0, "(3, 3) untouched");
+}
+
+// ---- scenes where the rules as first written went wrong, against the independent reference
+
+namespace {
+
+struct Scene {
+  const char* name;
+  const char* keys;  // hand, work and pose by keys; or, when null, the fields below
+  char hand;         // with move, turn, j2: the scene set as the property test sets it
+  Vec3 move;         // added to the cuboid's default position (mm)
+  Mat3 turn;         // the cuboid turned about its own centre
+  double j2, j3;     // first-joint angles of fingers 2 and 3 (rad)
+  int n, m;          // the step looked at
+  int sol;           // what it gives now
+  const char* pair;
+};
+
+StepLog g_scene[6];
+int g_nscene = 0;
+void log_Scene(const StepResult& r) {
+  if (g_nscene < 6) {
+    g_scene[g_nscene].r = r;
+    std::memcpy(g_scene[g_nscene].pair, Cont.ContPair[r.n][r.m], sizeof g_scene[0].pair);
+  }
+  g_nscene++;
+}
+
+void type(const std::string& keys) {
+  for (char k : keys) keyboard(static_cast<unsigned char>(k), 0, 0);
+}
+
+}  // namespace
+
+TEST_F(CuboidTest, MendedScenesGiveTheFirstTouch) {
+  const Mat3 I = MatIdentity();
+  const Scene scenes[] = {
+      // A vertex contact (L P 4 1) was taken at 2.216 through the cuboid's face lying in the
+      // plane of motion; the link's own first touch is at 2.143, where the straight next link
+      // already lies in the cuboid: the link stops before that, where nothing is in the way.
+      {"vertex contact through a face",
+       nullptr,
+       '4',
+       {28.302876177250226, 34.254693350481759, -35.805060515776141},
+       Rx(8 * PI / 100),
+       0.0,
+       0.0,
+       3,
+       2,
+       5,
+       "l E 7 5"},
+      // A link-edge position beyond the last link (l E, code 2) displaced the fingertip's edge
+      // contact; a tip-vertex contact through the cuboid (T P 7 1) then won.
+      {"fingertip edge contact kept",
+       nullptr,
+       '3',
+       {26.04379328659428, 18.646014065679985, -24.793293579238874},
+       Rx(2 * PI / 100),
+       -0.52276758121558142,
+       0.0,
+       3,
+       3,
+       1,
+       "T E 7 1"},
+      // A link-edge contact (L E 5 1) through the cuboid: the straight next link touches a
+      // vertex first.
+      {"link edge contact through the cuboid",
+       nullptr,
+       '4',
+       {-32.419861779723171, 36.666237333687803, 18.859789024810524},
+       MatRows({-0.40564328092071555, 0.4890663474283275, 0.77218368051713693},
+               {-0.58098188387551464, 0.51423202104967081, -0.63089260507286715},
+               {-0.70562991663643015, -0.70454207563514992, 0.075543923695947868}),
+       -0.34666721267922679,
+       0.0,
+       1,
+       1,
+       2,
+       "l P 6 2"},
+      // The face the fingertip meets first reaches the slab but not the plane of motion, and
+      // was never tried; the tip went on into an edge (T E 3 1 inside).
+      {"face beside the plane of motion",
+       nullptr,
+       '1',
+       {49.320117175535358, -1.9516092012234836, -34.108223780596589},
+       MatRows({0.1335892654626627, 0.05622054613012184, 0.9894408311495827},
+               {-0.92087761667010604, -0.36192442658216417, 0.1448969446163611},
+               {0.36624899080971052, -0.9305105908242004, 0.0034230242280917089}),
+       0.0,
+       0.55003494338401759,
+       1,
+       2,
+       1,
+       "T F 0 1"},
+      // A face whose side is nearly flat: the tip was left 1e-5 mm in the face.
+      {"nearly flat side of a face", "H1W4MZRqrzZyYxpYPyA", 0, {}, I, 0.0, 0.0, 2, 3, 1, "T F 1 1"},
+  };
+  set_StepHook(log_Scene);
+  for (const Scene& sc : scenes) {
+    SCOPED_TRACE(sc.name);
+    start_Model();
+    trcCuboid = 0;
+    sgnTrace = 0;
+    if (sc.keys) {
+      type(sc.keys);
+    } else {
+      type(std::string("H") + sc.hand + "W4");
+      Work.rwG = VecAdd(Work.rwG, sc.move);
+      Work.EwG = MatMul(Work.EwG, sc.turn);
+      set_Work('4', Work.rwG, Work.EwG);
+      set_CuboidA(Work.rwG, Work.EwG);
+      Ang.qq0[2][1] = sc.j2;
+      Ang.qq0[3][1] = sc.j3;
+      reset_Grasp();
+      type("A");
+    }
+    ASSERT_EQ(Mode.sgnInter0, 'Y');
+    g_nscene = 0;
+    double q[4] = {};
+    type("ssssss");
+    ASSERT_EQ(g_nscene, 6);
+    const StepLog* st = nullptr;
+    for (const StepLog& l : g_scene)
+      if (l.r.n == sc.n && l.r.m == sc.m) st = &l;
+    ASSERT_NE(st, nullptr);
+    char pair[32];
+    std::snprintf(pair, sizeof pair, "%c %c %d %d", st->pair[0], st->pair[1], st->pair[2],
+                  st->pair[3]);
+    EXPECT_EQ(st->r.sol, sc.sol);
+    EXPECT_EQ(std::string(pair), sc.pair);
+    EXPECT_FALSE(st->r.start_overlap);
+
+    // The reference, in the frame of the step: the finger at its angles before the step.
+    for (int k = 0; k <= 3; k++) q[k] = Ang.qqf[sc.n][k];
+    q[sc.m] = st->r.q0;
+    Vec3 JM;
+    Mat3 Efm;
+    gsref::LinkFrameOf(sc.n, sc.m, q, JM, Efm);
+    const gsref::WorkSolid w =
+        gsref::ToFrame(gsref::WorkFromModel('4', Work.rwG, Work.EwG), JM, Efm);
+    const gsref::Element e = gsref::ElementOf(sc.n, sc.m);
+    const gsref::Touch first = gsref::FirstTouch(e, w, st->r.q0, PI);
+    ASSERT_TRUE(first.found);
+    EXPECT_FALSE(gsref::ElementInside(e, st->r.qc, w, kInWorkDepth));
+    if (sc.sol == 1)
+      EXPECT_NEAR(st->r.qc, first.q, 1e-6);
+    else
+      EXPECT_LT(st->r.qc, first.q);  // the finger stops before the link's own touch
+  }
 }

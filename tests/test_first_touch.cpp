@@ -284,11 +284,10 @@ TEST_P(FirstTouch, OverRandomScenes) {
   EXPECT_LE(t.missed, t.sol0 / 1000);
 }
 
-// TODO(first touch): the cuboid's fixes are done separately; it stays a report until then.
 INSTANTIATE_TEST_SUITE_P(
     Works, FirstTouch,
     ::testing::Values(WorkCase{"sphere", '1', 11, true}, WorkCase{"cylinder", '2', 12, true},
-                      WorkCase{"cone", '3', 13, true}, WorkCase{"cuboid", '4', 14, false}),
+                      WorkCase{"cone", '3', 13, true}, WorkCase{"cuboid", '4', 14, true}),
     [](const ::testing::TestParamInfo<WorkCase>& i) { return std::string(i.param.name); });
 
 // ---- the scenes in which the faults were found, typed as keys

@@ -143,6 +143,42 @@ TEST_F(Keys, NoSolutionLeavesTheLinkAtItsAngle) {
   EXPECT_GT(failures, 0);
 }
 
+TEST_F(Keys, LinksThatStartInTheWorkAreFlagged) {
+  // Narrow palm, cuboid turned about X by five presses: its south face tips towards the palm
+  // and the straight index and middle fingers start in it, though the first-joint check passes.
+  static bool flagged[4][4];
+  static int steps;
+  steps = 0;
+  for (auto& row : flagged)
+    for (bool& f : row) f = false;
+  set_StepHook([](const StepResult& r) {
+    flagged[r.n][r.m] = r.start_overlap;
+    steps++;
+  });
+  type("H1W4MPPPPPA");
+  ASSERT_EQ(Mode.sgnInter0, 'Y');
+  type("ssssss");
+  set_StepHook(nullptr);
+  ASSERT_EQ(steps, 6);
+  struct Case {
+    int n, m;
+    bool in;
+  } cases[] = {{1, 1, false}, {1, 2, false}, {2, 2, true},
+               {2, 3, false}, {3, 2, true},  {3, 3, false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(flagged[c.n][c.m], c.in) << c.n << c.m;
+    EXPECT_EQ(Cont.sgnInWork0[c.n][c.m], c.in ? 'y' : 'n') << c.n << c.m;
+  }
+  reset_Grasp();
+  for (int n = 0; n <= 3; n++)
+    for (int m = 0; m <= 3; m++) EXPECT_EQ(Cont.sgnInWork0[n][m], 'n');
+
+  // The default cuboid scene starts clear everywhere.
+  type("H3W4A");
+  type("ssssss");
+  for (const Case& c : cases) EXPECT_EQ(Cont.sgnInWork0[c.n][c.m], 'n') << c.n << c.m;
+}
+
 TEST_F(Keys, SteppingTraceAroundTheDriver) {
   // Beside every bending plane: each step ends without a solution, so the driver leaves
   // sgnCALEnd at 'N' and only the stepping sets it to 'Y' after the last trace.

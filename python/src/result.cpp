@@ -198,6 +198,7 @@ py::dict document(const Outcome& o) {
     st["sgnCONTDraw"] = chr_Str(s.sgnCONTDraw);
     st["ContPair"] = py::list(contact_Pair(s));
     st["CShape"] = chr_Str(s.CShape);
+    if (s.start_overlap) st["start_overlap"] = true;
     steps.append(st);
   }
   d["steps"] = steps;
@@ -363,6 +364,12 @@ void bind_Result(py::module_& m) {
       .def_property_readonly(
           "CShape", [](const O& o) { return step_Chars(o, [](const S& s) { return s.CShape; }); },
           "shape of the touched work element, each step")
+      .def_property_readonly(
+          "start_overlap",
+          [](const O& o) {
+            return step_Numbers<bool>(o, [](const S& s) { return s.start_overlap; });
+          },
+          "the step's finger element already lay in the work at its start angle, each step")
       .def_readonly("ended_by_escape", &O::ended_by_escape,
                     "ESC in view mode ended the keystrokes early")
       .def_property_readonly(

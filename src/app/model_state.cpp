@@ -99,6 +99,7 @@ void start_Model() {
   for (int n = 0; n <= 3; n++)
     for (int m = 0; m <= 3; m++) {
       Cont.sgnCONTDraw[n][m] = 'n';
+      Cont.sgnInWork0[n][m] = 'n';
       Cont.CShape[n][m] = 'N';
       // No element pair yet: printable in traces and result blocks.
       Cont.ContPair[n][m][0] = 'N';
@@ -119,6 +120,7 @@ void reset_Grasp() {
       Cont.CPNTA[n][m] = Vec3{};
       Cont.NWA[n][m] = Vec3{};
       Cont.sgnCONTDraw[n][m] = 'n';
+      Cont.sgnInWork0[n][m] = 'n';
     }
   }
 }

@@ -163,11 +163,31 @@ int TipFaceCont(const Vec3& F0, const Vec3& F1, const Vec3& F2, const Vec3& F3, 
     for (int i = 0; i < 2; i++) t[i] = -(P0.z + s[i] * u1.z) / u2.z;
   }
 
+  // The tip centres lie where the circle |X| = lFin meets the line in which the moved plane
+  // cuts z = 0. The formulas above lose digits when a side of the face is nearly flat (up to
+  // 1e-5 mm when |u.z| is near 1e-5), so each point is put back on that circle, on its side
+  // of the line's point nearest the joint. A point already on it is left as found.
+  const double rho2 = N.x * N.x + N.y * N.y, h = VecDot(N, P0);
+  const Vec3 X0{h * N.x / rho2, h * N.y / rho2, 0.0};
+  const Vec3 along = VecScale(1.0 / std::sqrt(rho2), {-N.y, N.x, 0.0});
+  const double r2 = LL - VecDot(X0, X0);
+  double side[2];
+  for (int i = 0; i < 2; i++) {
+    const Vec3 X = VecAdd(P0, VecAdd(VecScale(s[i], u1), VecScale(t[i], u2)));
+    side[i] = VecDot(VecSub(X, X0), along) >= 0.0 ? 1.0 : -1.0;
+  }
+  if (side[0] == side[1]) side[1] = -side[0];  // a root counted double: the circle's two points
   bool ok[2];
   double q[2];
   Vec3 C[2];
   for (int i = 0; i < 2; i++) {
-    const Vec3 X = VecAdd(P0, VecAdd(VecScale(s[i], u1), VecScale(t[i], u2)));
+    Vec3 X = VecAdd(P0, VecAdd(VecScale(s[i], u1), VecScale(t[i], u2)));
+    if (r2 >= 0.0 &&
+        (std::fabs(VecNorm(X) - lFin) > kTipOnCircle || std::fabs(X.z) > kTipOnCircle)) {
+      X = VecAdd(X0, VecScale(side[i] * std::sqrt(r2), along));
+      s[i] = VecDot(VecSub(X, P0), u1);
+      t[i] = VecDot(VecSub(X, P0), u2);
+    }
     q[i] = std::atan2(X.y, X.x);
     C[i] = VecSub(X, VecScale(aFin, N));
     // On the face, and on the side of the tip that leads as the angle grows. The side is told

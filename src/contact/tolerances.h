@@ -21,4 +21,8 @@ constexpr double kTipPolishDone = 1e-13;  // residual relative to the coefficien
 constexpr double kTipDoubleRoot = 1e-9;   // |slope| below: a double root, Newton would wander
 constexpr double kTipPolishCap = 0.1;     // rad: a larger step leaves the root's basin
 
+// mm: a fingertip centre found this close to its circle (|X| = lFin, z = 0) is on it; farther
+// off, the face solver puts it back. Far below the 1e-5 mm a contact point is good to.
+constexpr double kTipOnCircle = 1e-9;
+
 }  // namespace gs

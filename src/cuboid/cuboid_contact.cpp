@@ -1,9 +1,12 @@
 #include <cmath>
+#include <utility>
+#include <cstring>
 
 #include "base/console.h"
 #include "base/hooks.h"
 #include "base/state.h"
 #include "contact/tip_edge_face.h"
+#include "contact/tolerances.h"
 #include "cuboid/cuboid.h"
 #include "equations/tolerances.h"
 #include "geom/geom.h"
@@ -67,25 +70,37 @@ char FaceContability(const Vec3& F0, const Vec3& F1, const Vec3& F2, const Vec3&
 
 // ---- replacement rules
 
-bool CuboidReplaces(CuboidCase c, int sol, double qc1, char sgnInter, int ContSol2, double qc,
-                    int slot1) {
+bool CuboidReaches(int sol, bool tip) {
+  // Beyond the link the straight next link stands in for the finger, up to its own end; past
+  // that, and past a last link's end, nothing of the finger is there.
+  return sol == 1 || (!tip && sol <= kCodeNextLink);
+}
+
+namespace {
+// Where a candidate stands in the order of first touch: its class (0 first), then how far
+// the joint turns to reach it.
+struct Rank {
+  int cls;
+  double turn;
+};
+Rank RankOf(const CuboidStep& st, int sol, double q) {
+  const bool closing = q >= st.q0 - kZeroAngle;
+  const int cls = (closing ? 0 : 2) + (CuboidReaches(sol, st.tip) ? 0 : 1);
+  return {cls, closing ? q - st.q0 : st.q0 - q};
+}
+}  // namespace
+
+bool CuboidReplaces(const CuboidStep& st, int sol, double qc1, char sgnInter, int ContSol2,
+                    double qc) {
   if (sol <= 0 || sgnInter == 'I') return false;
-  switch (c) {
-    case caseLE:
-      // Beyond the link, an edge does not displace a face contact this link already had.
-      return qc1 < qc && (sol == 1 || slot1 != 'F');
-    case caseLP:
-      if (qc1 < 0.0) return false;
-      if (sol == 1) return ContSol2 != 1 || qc1 < qc;
-      return ContSol2 != 1 && qc1 < qc;
-    case caseTP:
-      if (qc1 < 0.0) return false;
-      return sol == 1 && (ContSol2 != 1 || qc1 < qc);
-    case caseTE:
-    case caseTF:
-      return sol == 1 && (ContSol2 != 1 || qc1 < qc);
-  }
-  return false;
+  if (!(qc1 > -PIH && qc1 <= PI)) return false;  // through the palm, or not an angle
+  // Reached by opening the joint: only the way in of a link that starts in the cuboid.
+  if (qc1 < st.q0 - kZeroAngle && !st.startsIn) return false;
+  if (ContSol2 == 0) return true;
+  const Rank a = RankOf(st, sol, qc1), b = RankOf(st, ContSol2, qc);
+  if (a.cls != b.cls) return a.cls < b.cls;
+  // The first touch: the shorter turn; of equal ones a contact of this link.
+  return a.turn < b.turn || (a.turn == b.turn && sol == 1 && ContSol2 != 1);
 }
 
 // ---- search
@@ -107,11 +122,27 @@ struct Candidate {
   Vec3 RC1, NF1, NW1;
 };
 
+struct CaseRow;
+
+// One solved case, kept for the choice after every case has been tried.
+struct Found {
+  const CaseRow* row;
+  int k;
+  int sol;
+  char inter;  // its interference verdict
+  Candidate c;
+};
+// 12 edges and 8 vertices with two cases each, 6 faces with one.
+constexpr int kMaxFound = 46;
+
 // What one call of the search carries from case to case.
 struct Search {
   int n, m;
+  CuboidStep step;
   Best b;
   Vec3 &RC, &NF, &NW;  // written at each replacement only
+  Found found[kMaxFound];
+  int nFound;
 };
 
 // Trace mode shows every candidate at its angle.
@@ -185,7 +216,7 @@ int solve_TF(int k, Candidate& c) {
 }
 
 struct CaseRow {
-  CuboidCase rule;  // the replacement rule of CuboidReplaces
+  CuboidCase rule;  // the case this row is
   int (*solve)(int k, Candidate& c);
   const char* tag;          // trace tag
   char fin, finBeyond;      // ContPair[0] for code 1 and for a position beyond the link
@@ -213,28 +244,35 @@ static_assert(kCases[caseLE].rule == caseLE && kCases[caseTE].rule == caseTE &&
                   kCases[caseTF].rule == caseTF,
               "kCases is indexed by CuboidCase");
 
-// Solves one case at element k: sentinel or interference verdict, trace, trial display, and
-// the replacement of the best when the rules admit it. Returns the solver's code.
-int try_Case(const CaseRow& row, int k, Candidate& c, Search& s) {
+// Solves one case at element k: sentinel or interference verdict, trace, trial display; a
+// solution is kept for the choice. Returns the solver's code.
+int solve_Case(const CaseRow& row, int k, Candidate& c, Search& s) {
   const int sol = row.solve(k, c);
   if (sol == 0) {
     c.qc1 = kNoAngle;
     if (row.noVerdict) CubFlags.sgnInter = row.noVerdict;
   } else {
-    CubFlags.sgnInter = FinCubInterfer(c.qc1, c.LL1);
+    CubFlags.sgnInter = FinCubAxisInterfer(c.qc1, c.LL1);
   }
   trace_Candidate(row.tag, k, sol, c.qc1, c.LL1, c.LL2);
   show_Candidate(s.n, s.m, c.qc1);
-  int* CP = Cont.ContPair[s.n][s.m];
-  if (!CuboidReplaces(row.rule, sol, c.qc1, CubFlags.sgnInter, s.b.ContSol2, s.b.qc, CP[1]))
-    return sol;
+  if (sol > 0 && s.nFound < kMaxFound)
+    s.found[s.nFound++] = Found{&row, k, sol, CubFlags.sgnInter, c};
+  return sol;
+}
 
+// The replacement of the best by a kept solution when the rule admits it.
+void accept_Case(const Found& f, Search& s) {
+  const CaseRow& row = *f.row;
+  const Candidate& c = f.c;
+  if (!CuboidReplaces(s.step, f.sol, c.qc1, f.inter, s.b.ContSol2, s.b.qc)) return;
+  int* CP = Cont.ContPair[s.n][s.m];
   const double qOld = s.b.qc;
-  CP[0] = (sol == 1) ? row.fin : row.finBeyond;
+  CP[0] = (f.sol == 1) ? row.fin : row.finBeyond;
   CP[1] = row.wrk;
-  CP[2] = k;
-  CP[3] = sol;
-  s.b.ContSol2 = sol;
+  CP[2] = f.k;
+  CP[3] = f.sol;
+  s.b.ContSol2 = f.sol;
   s.b.qc = c.qc1;
   s.b.L1 = c.LL1;
   s.b.L2 = c.LL2;
@@ -242,10 +280,49 @@ int try_Case(const CaseRow& row, int k, Candidate& c, Search& s) {
   s.NF = c.NF1;
   s.NW = c.NW1;
   if (trcCuboid > 0) {
-    con_printf(row.replacedFmt, k, sol, qOld, c.qc1);
+    con_printf(row.replacedFmt, f.k, f.sol, qOld, c.qc1);
     pauseUntil('p');
   }
-  return sol;
+}
+
+// The choice among the kept solutions. They are taken in the order in which the joint reaches
+// them, closing first; the solids are asked about a solution (LinkInCuboid) only when it could
+// still win. Where the link lies in the cuboid, it went through the cuboid to reach anything
+// beyond: the closing ones stop there.
+void choose_Best(Search& s) {
+  const double q0 = s.step.q0 - kZeroAngle;
+  int order[kMaxFound];
+  for (int i = 0; i < s.nFound; i++) order[i] = i;
+  auto key = [&](int i) {
+    const double q = s.found[i].c.qc1;
+    return q >= q0 ? q - q0 : PI2 + (q0 - q);  // opening ones after every closing one
+  };
+  for (int i = 1; i < s.nFound; i++)  // a few dozen at most: insertion, stable
+    for (int j = i; j > 0 && key(order[j]) < key(order[j - 1]); j--)
+      std::swap(order[j], order[j - 1]);
+
+  bool startsAsked = false;
+  double qBlock = kNoAngle;
+  for (int i = 0; i < s.nFound; i++) {
+    Found& f = s.found[order[i]];
+    const bool closing = f.c.qc1 >= q0;
+    if (closing && f.c.qc1 > qBlock) continue;
+    // A winner of the first class that the joint reaches closing is not displaced any more.
+    if (closing && s.b.ContSol2 > 0 && s.b.qc >= q0 && CuboidReaches(s.b.ContSol2, s.step.tip) &&
+        f.c.qc1 > s.b.qc)
+      break;
+    if (!closing && s.b.ContSol2 > 0 && s.b.qc >= q0) break;  // closing ones come first
+    if (!closing && !startsAsked) {
+      s.step.startsIn = LinkInCuboid(s.step.q0);
+      startsAsked = true;
+    }
+    if (f.inter != 'I' && LinkInCuboid(f.c.qc1, &f.c.NW1)) f.inter = 'I';
+    if (f.inter == 'I') {
+      if (closing && f.c.qc1 < qBlock) qBlock = f.c.qc1;
+      continue;
+    }
+    accept_Case(f, s);
+  }
 }
 
 // ---- the elements: gate, then the link case and (for the last link) the tip case
@@ -264,20 +341,22 @@ char gate_Face(int k) {
 struct ElementRow {
   const char* header;  // trace line before the element kind
   int count;
-  char (*gate)(int k);  // writes its flag; 'y' tries the element
+  char (*gate)(int k);  // writes its flag
+  const char* tries;    // the flags that try the element
   const char* gateFmt;  // trace line of the gate: k, flag
   const CaseRow* link;  // nullptr: the link body is not tried
   const CaseRow* tip;
-  bool firstEnds;  // the first admissible tip contact ends the kind
 };
 
 const ElementRow kElements[] = {
-    {"\n☆☆------------- (1) 稜との接触計算始め ----------------------☆☆", 12, gate_Edge,
-     "\n  稜k=%d sgnEDGEC=%c", &kCases[caseLE], &kCases[caseTE], false},
-    {"\n☆☆============== (3) 頂点との接触計算始め ===================☆☆", 8, gate_Vertex,
-     "\n  頂点k=%d sgnWPNTC=%c", &kCases[caseLP], &kCases[caseTP], false},
+    {"\n☆☆------------- (1) 稜との接触計算始め ----------------------☆☆", 12, gate_Edge, "y",
+     "\n  稜k=%d sgnEDGEC=%c", &kCases[caseLE], &kCases[caseTE]},
+    {"\n☆☆============== (3) 頂点との接触計算始め ===================☆☆", 8, gate_Vertex, "y",
+     "\n  頂点k=%d sgnWPNTC=%c", &kCases[caseLP], &kCases[caseTP]},
     {"\n☆☆=============== (5) 面との接触計算始め ====================☆☆", 6, gate_Face,
-     "\n  面k=%d sgnFACEC=%c", nullptr, &kCases[caseTF], true},
+     // A face that reaches the slab is tried even where its sides miss the plane of motion:
+     // the fingertip bulges out of that plane by its radius.
+     "yn", "\n  面k=%d sgnFACEC=%c", nullptr, &kCases[caseTF]},
 };
 
 }  // namespace
@@ -287,7 +366,8 @@ int FingerCuboidContact2(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW,
   const bool tip = Mode.sgnLT != 'L';
   const double qSaved = Ang.qqf[n][m];
   const char drawSaved = Cont.sgnCONTDraw[n][m];
-  Search s{n, m, Best{}, RC, NF, NW};
+  // The link starts where the step found it.
+  Search s{n, m, {tip, qSaved, false}, Best{}, RC, NF, NW, {}, 0};
 
   if (trcCuboid > 0)
     con_printf("\n☆=========直方体の接触 FingerCuboidContact2()始め [n,m]=[%d %d]========☆", n, m);
@@ -297,14 +377,13 @@ int FingerCuboidContact2(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW,
     for (int k = 0; k < e.count; k++) {
       const char gate = e.gate(k);
       if (trcCuboid > 0) con_printf(e.gateFmt, k, gate);
-      if (gate != 'y') continue;
+      if (!std::strchr(e.tries, gate)) continue;
       Candidate c;
-      if (e.link) try_Case(*e.link, k, c, s);
-      if (!tip) continue;
-      const int sol = try_Case(*e.tip, k, c, s);
-      if (e.firstEnds && sol == 1 && CubFlags.sgnInter != 'I') break;
+      if (e.link) solve_Case(*e.link, k, c, s);
+      if (tip) solve_Case(*e.tip, k, c, s);
     }
   }
+  choose_Best(s);
 
   const Best& b = s.b;
   if (b.ContSol2 > 0) store_Contact(n, m, RC, NF, NW);

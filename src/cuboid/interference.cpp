@@ -1,13 +1,23 @@
 #include <cmath>
 
+#include "base/state.h"
 #include "cuboid/cuboid.h"
+#include "geom/geom.h"
 #include "grasp/records.h"
 #include "hand/hand.h"
+#include "work/overlap.h"
 #include "work/work.h"
 
 namespace gs {
 
 char FinCubInterfer(double qc, double L1) {
+  if (FinCubAxisInterfer(qc, L1) == 'I') return 'I';
+  // The axis alone misses a body that runs along a face, in its plane or just outside it, and
+  // an edge that passes the link beside or behind the joint: ask the solids themselves.
+  return LinkInCuboid(qc) ? 'I' : 'O';
+}
+
+char FinCubAxisInterfer(double qc, double L1) {
   // The link axis in work coordinates: RF + s mf.
   const Vec3 mf = MatTVec(Work.EwG, MatVec(Link.Efm, {std::cos(qc), std::sin(qc), 0.0}));
   const Vec3 RF = MatTVec(Work.EwG, VecSub(Link.JM, Work.rwG));
@@ -36,6 +46,20 @@ char FinCubInterfer(double qc, double L1) {
     if (inside(i1, X[i1]) && inside(i2, X[i2])) return 'I';
   }
   return EdgeInterfer(RF, mf, L1);
+}
+
+bool LinkInCuboid(double qc, const Vec3* NW) {
+  // A link with a next one reaches as far as that one's fingertip while it is straight.
+  const bool last = Mode.sgnLT == 'T';
+  const FingerElement e{Link.JM,
+                        MatVec(Link.Efm, {std::cos(qc), std::sin(qc), 0.0}),
+                        last ? lFin : 2.0 * lFin,
+                        aFin,
+                        false,
+                        true};
+  if (!NW) return ElementInWork(e, Work, kInWorkDepth);
+  const Vec3 apart = MatVec(Link.Efm, *NW);
+  return ElementInWork(e, Work, kInWorkDepth, &apart);
 }
 
 char EdgeInterfer(const Vec3& RF, const Vec3& mf, double L1) {

@@ -32,7 +32,8 @@ struct WorkInLink {
 
 // Results of the stepping, indexed [n][m] like qqf: finger n = 1..3, link m = 1..NJ[n];
 // slot 0 unused. start_Model sets the draw flags and shapes to 'n' and 'N' and the element
-// pairs to 'N' 'N'; reset_Grasp clears draw flags, points and normals and keeps the rest.
+// pairs to 'N' 'N'; reset_Grasp clears draw flags, start flags, points and normals and keeps
+// the rest.
 struct ContactRecord {
   // written by FinWrkContact ('y' result 1, 'n' beyond the link, left alone without a
   // solution), and by the cylinder, cone and cuboid dispatchers while they show candidates
@@ -49,6 +50,8 @@ struct ContactRecord {
   int ContPair[4][4][4];  // finger element, work element, element index, result
   // written by the cylinder and cone dispatchers; 'N' none
   char CShape[4][4];  // cylinder and cone: shape of the work element reached
+  // written by FinWrkContact at every step; 'n' from start_Model and reset_Grasp
+  char sgnInWork0[4][4];  // 'y' the link's element lay in the work at its start angle
 };
 
 extern thread_local LinkFrame Link;

@@ -5,6 +5,7 @@
 #include "grasp/records.h"
 #include "grasp/stepping.h"
 #include "hand/hand.h"
+#include "work/overlap.h"
 #include "work/work.h"
 #include "contact/contact.h"
 #include "cuboid/cuboid.h"
@@ -56,6 +57,10 @@ int FinWrkContact(double* q, char WORK1, const Vec3& rwG, const Mat3& EwG, doubl
 
   set_LinkFrame(n, m, q);
   set_WorkG(n, m, WORK1, q, rwG, EwG, WLink.RWG, WLink.EWG);
+  // A first-joint check cannot see a link that starts in the work; its result is then no
+  // first touch, and says so.
+  const bool inWork0 = ElementInWork(LinkElement(n, m, Link.JM, Link.Efm, q0), Work, kInWorkDepth);
+  Cont.sgnInWork0[n][m] = inWork0 ? 'y' : 'n';
 
   double qc = PI2;
   int sol = 0;
@@ -63,7 +68,9 @@ int FinWrkContact(double* q, char WORK1, const Vec3& rwG, const Mat3& EwG, doubl
     if (e.WORK1 == WORK1) sol = e.solve(n, m, q0, qc, RC, NF, NW);
 
   auto report = [&]() {
-    if (g_step_hook) g_step_hook(StepResult{n, m, Mode.sgnLT, q0, qc, sol, Link.JM, Link.Efm, RC, NF, NW});
+    if (g_step_hook)
+      g_step_hook(
+          StepResult{n, m, Mode.sgnLT, q0, qc, sol, Link.JM, Link.Efm, RC, NF, NW, inWork0});
   };
   if (sol == 0) {
     // Nothing found: the link stays where it was. A search that showed its

@@ -27,6 +27,7 @@ struct StepResult {
   Vec3 JM;
   Mat3 Efm;
   Vec3 RC, NF, NW;
+  bool start_overlap;  // the element lay in the work at q0 (sgnInWork0)
 };
 using StepHook = void (*)(const StepResult& r);
 void set_StepHook(StepHook fn);

@@ -132,16 +132,30 @@ void QualityFrame(Vec3& point, double& length) {
 GraspQuality GraspQualityOf(const QualityOptions& o) {
   Vec3 P[9], N[9];
   int nc = 0;
+  bool startedInWork = false;
   for (int n = 1; n <= 3; n++)
-    for (int m = 1; m <= 3; m++)
+    for (int m = 1; m <= 3; m++) {
+      if (Cont.sgnInWork0[n][m] == 'y') startedInWork = true;
       if (Cont.sgnCONTDraw[n][m] == 'y') {
         P[nc] = Cont.CPNTA[n][m];
         N[nc] = VecNeg(Cont.NWA[n][m]);
         nc++;
       }
+    }
   Vec3 point;
   double length;
   QualityFrame(point, length);
+  if (startedInWork) {
+    // A finger that started in the work did not close on it: its contacts are no grasp.
+    GraspQuality q;
+    q.contacts = nc;
+    q.mu = o.mu;
+    q.cone_edges = o.cone_edges;
+    q.point = point;
+    q.length = length;
+    q.reason = "a finger element lay in the work at its start angle";
+    return q;
+  }
   return ContactQuality(nc, P, N, point, length, o);
 }
 

@@ -61,7 +61,8 @@ struct HullVerdict {
 
 // ---- the grasp held in the contact record
 // Every contact with draw flag 'y' gives CPNTA and the push direction -NWA; the
-// reference point and length come from the selected work.
+// reference point and length come from the selected work. A grasp in which some link
+// started in the work (sgnInWork0) is not scored: undecided, and the reason says so.
 GraspQuality GraspQualityOf(const QualityOptions& o);
 GraspQuality GraspQualityOf(double mu, int nEdge);  // the quick question with mu and nEdge
 // Reference point (centroid of the solid) and bounding radius about it, of the work.

@@ -137,6 +137,7 @@ json state_Json(const ReplayResult& r) {
         json::array({chr(static_cast<char>(s.ContPair[0])), chr(static_cast<char>(s.ContPair[1])),
                      s.ContPair[2], s.ContPair[3]});
     st["CShape"] = chr(s.CShape);
+    if (s.start_overlap) st["start_overlap"] = true;
     steps.push_back(st);
   }
   doc["steps"] = steps;
@@ -174,6 +175,7 @@ std::string state_Text(const ReplayResult& r) {
       o << "  qc " << fmt("%.6f", s.qc) << "  CPNTA " << v3(s.CPNTA) << "  NWA " << v3(s.NWA)
         << "  draw " << s.sgnCONTDraw;
     }
+    if (s.start_overlap) o << "  start overlap";
     o << "\n";
   }
   if (r.ended_by_escape)

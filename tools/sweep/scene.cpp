@@ -182,6 +182,7 @@ void on_Step(const StepResult& s) {
   r.sgnCONTDraw = Cont.sgnCONTDraw[s.n][s.m];
   for (int k = 0; k < 4; k++) r.ContPair[k] = Cont.ContPair[s.n][s.m][k];
   r.CShape = Cont.CShape[s.n][s.m];
+  r.start_overlap = s.start_overlap;
   t_run.out->steps.push_back(r);
 }
 

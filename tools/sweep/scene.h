@@ -61,11 +61,12 @@ struct GraspStep {
   int sol;        // 0 no angle, 1 contact, 2.. an angle whose touching point is beyond the link
   Vec3 JM;        // link frame: origin (mm) and attitude in the base frame
   Mat3 Efm;
-  Vec3 RC, NF, NW;   // contact point (mm), finger and work normals, link frame
-  Vec3 CPNTA, NWA;   // contact point (mm) and work normal in the base frame, as stored
-  char sgnCONTDraw;  // 'y' drawn and counted, 'n' not
-  int ContPair[4];   // finger element, work element (characters), element index, code
-  char CShape;       // cylinder and cone: shape reached ('N', 'F', 'C', 'D', 'L')
+  Vec3 RC, NF, NW;     // contact point (mm), finger and work normals, link frame
+  Vec3 CPNTA, NWA;     // contact point (mm) and work normal in the base frame, as stored
+  char sgnCONTDraw;    // 'y' drawn and counted, 'n' not
+  int ContPair[4];     // finger element, work element (characters), element index, code
+  char CShape;         // cylinder and cone: shape reached ('N', 'F', 'C', 'D', 'L')
+  bool start_overlap;  // the link's element already lay in the work at q0
 };
 
 struct QualityRequest {

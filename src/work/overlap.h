@@ -1,0 +1,45 @@
+// Work model: does a finger element lie in the work? An exact test on the solids, used for
+// the start of every step and for the cuboid's candidate contacts.
+#pragma once
+
+#include "geom/geom.h"
+#include "work/work.h"
+
+namespace gs {
+
+// mm: an element deeper in the work than this lies in it. Contact points are good to about
+// 1e-6 mm, and a link left touching by the step before (a position beyond that link) must
+// not count; any real start inside the work is far deeper.
+constexpr double kInWorkDepth = 1e-5;
+
+// A finger element in the base frame: the ball of the joint, the link body (a solid cylinder
+// with flat ends from the joint along dir) and the ball at its far end: the fingertip on a
+// finger's last link, the next joint on the others. All three have the finger radius.
+struct FingerElement {
+  Vec3 joint;     // joint centre (mm)
+  Vec3 dir;       // unit direction of the link
+  double length;  // joint to the link's far end (mm)
+  double radius;  // aFin (mm)
+  bool ball;      // the joint's ball belongs to the element
+  bool end;       // the ball at the far end belongs to the element
+};
+
+// The element that the step of link m of finger n moves, at the finger's angles q[1..NJ]
+// (q[m] the link's own): the link with the balls at both of its ends.
+// Evaluates the finger (FinPose).
+FingerElement LinkElement(int n, int m, const double* q);
+// The same from the joint frame of that link (origin JM, attitude Efm) and the link's angle.
+FingerElement LinkElement(int n, int m, const Vec3& JM, const Mat3& Efm, double q);
+
+// Signed distance of the base-frame point p from the surface of the selected work (mm),
+// negative inside.
+double WorkDistance(const WorkState& w, const Vec3& p);
+
+// True when the element, eroded by depth (mm), still meets the selected work: some point of
+// it lies deeper than depth inside the work. apart: a unit direction (base frame, out of the
+// work) along which the link body may well lie clear of it, such as the work's normal at a
+// contact; tried first, it spares the general search when it separates them.
+bool ElementInWork(const FingerElement& e, const WorkState& w, double depth,
+                   const Vec3* apart = nullptr);
+
+}  // namespace gs
