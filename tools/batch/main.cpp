@@ -94,36 +94,13 @@ int main(int argc, char** argv) {
           },
           "X,Y,Z,RX,RY,RZ"))
       ->type_name("X,Y,Z,RX,RY,RZ");
-  app.add_option("--init", init_text, "first-joint angles of fingers 2 and 3 (rad; the J keys)")
-      ->check(gs::cli::check(
-          [](const std::string& s) {
-            double v[2];
-            return gs::cli::parse_Init(s, v);
-          },
-          "J2,J3"))
-      ->type_name("J2,J3");
+  gs::cli::add_Init(app, init_text, "first-joint angles of fingers 2 and 3 (rad; the J keys)");
   app.add_flag("--grasp", grasp, "compute all six links (A and six s) before --keys");
   app.add_flag("--json", json_out, "print the final state as one JSON document");
   app.add_flag("--quiet", quiet, "discard the program's own console lines");
   CLI::Option* q_opt = app.add_flag("--quality", quality, "evaluate the grasp after the replay");
-  app.add_option("--mu", mu_text, "friction coefficient (default 0.5)")
-      ->needs(q_opt)
-      ->check(gs::cli::check(
-          [](const std::string& s) {
-            double v;
-            return gs::cli::parse_Mu(s, v);
-          },
-          "X"))
-      ->type_name("X");
-  app.add_option("--cone-edges", edges_text, "edges of each friction cone (default 8)")
-      ->needs(q_opt)
-      ->check(gs::cli::check(
-          [](const std::string& s) {
-            int v;
-            return gs::cli::parse_ConeEdges(s, v);
-          },
-          "K"))
-      ->type_name("K");
+  gs::cli::add_Mu(app, mu_text)->needs(q_opt);
+  gs::cli::add_ConeEdges(app, edges_text)->needs(q_opt);
   app.add_flag("--volume", volume, "also the wrench hull's volume (builds the whole hull)")
       ->needs(q_opt);
   app.add_flag("--version", version, "print the version and stop");

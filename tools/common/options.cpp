@@ -280,6 +280,39 @@ CLI::Validator check(std::string (*fn)(const std::string&), const std::string& w
   return CLI::Validator([fn](std::string& s) { return fn(s); }, "");
 }
 
+CLI::Option* add_Init(CLI::App& app, std::string& text, const std::string& help) {
+  return app.add_option("--init", text, help)
+      ->check(check(
+          [](const std::string& s) {
+            double v[2];
+            return parse_Init(s, v);
+          },
+          "J2,J3"))
+      ->type_name("J2,J3");
+}
+
+CLI::Option* add_Mu(CLI::App& app, std::string& text) {
+  return app.add_option("--mu", text, "friction coefficient (default 0.5)")
+      ->check(check(
+          [](const std::string& s) {
+            double v;
+            return parse_Mu(s, v);
+          },
+          "X"))
+      ->type_name("X");
+}
+
+CLI::Option* add_ConeEdges(CLI::App& app, std::string& text) {
+  return app.add_option("--cone-edges", text, "edges of each friction cone (default 8)")
+      ->check(check(
+          [](const std::string& s) {
+            int v;
+            return parse_ConeEdges(s, v);
+          },
+          "K"))
+      ->type_name("K");
+}
+
 bool flush_Stdout(std::string& err) {
   errno = 0;
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

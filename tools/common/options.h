@@ -44,6 +44,11 @@ std::string parse_Init(const std::string& text, double out[2]);
 std::string parse_Mu(const std::string& text, double& out);
 std::string parse_ConeEdges(const std::string& text, int& out);
 
+// The options both tools take, each with its strict check (the caller adds needs/excludes).
+CLI::Option* add_Init(CLI::App& app, std::string& text, const std::string& help);
+CLI::Option* add_Mu(CLI::App& app, std::string& text);
+CLI::Option* add_ConeEdges(CLI::App& app, std::string& text);
+
 // Flushes standard output; false (with the reason in err) when anything written to it failed.
 bool flush_Stdout(std::string& err);
 

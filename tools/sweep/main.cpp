@@ -163,33 +163,10 @@ int main(int argc, char** argv) {
           },
           "LIST"))
       ->type_name("LIST");
-  app.add_option("--init", init_text, "first-joint angles of fingers 2 and 3 (rad), every scene")
-      ->check(gs::cli::check(
-          [](const std::string& s) {
-            double v[2];
-            return gs::cli::parse_Init(s, v);
-          },
-          "J2,J3"))
-      ->type_name("J2,J3");
+  gs::cli::add_Init(app, init_text, "first-joint angles of fingers 2 and 3 (rad), every scene");
   CLI::Option* noq_opt = app.add_flag("--no-quality", no_quality, "grasps only, no quality");
-  app.add_option("--mu", mu_text, "friction coefficient (default 0.5)")
-      ->excludes(noq_opt)
-      ->check(gs::cli::check(
-          [](const std::string& s) {
-            double v;
-            return gs::cli::parse_Mu(s, v);
-          },
-          "X"))
-      ->type_name("X");
-  app.add_option("--cone-edges", edges_text, "edges of each friction cone (default 8)")
-      ->excludes(noq_opt)
-      ->check(gs::cli::check(
-          [](const std::string& s) {
-            int v;
-            return gs::cli::parse_ConeEdges(s, v);
-          },
-          "K"))
-      ->type_name("K");
+  gs::cli::add_Mu(app, mu_text)->excludes(noq_opt);
+  gs::cli::add_ConeEdges(app, edges_text)->excludes(noq_opt);
   app.add_flag("--volume", volume, "also the wrench hull volume")->excludes(noq_opt);
   app.add_option("--threads", threads_text, "worker threads (default: one per core)")
       ->check(gs::cli::check(
