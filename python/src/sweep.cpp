@@ -24,7 +24,7 @@ constexpr std::uint64_t kSignalPeriod = 4096;
 // One column per field of the sweep tool's rows, filled on the delivering thread.
 struct Columns {
   std::vector<std::uint64_t> scene;
-  std::vector<std::int8_t> hand, work, contacts, force_closure;
+  std::vector<std::int8_t> hand, work, contacts, overlaps, force_closure;
   std::vector<double> pose[6], init[2], epsilon, volume;
   std::vector<bool> allowed;
   std::vector<const char*> reason;
@@ -36,7 +36,7 @@ struct Columns {
   } step[6];
 
   void reserve(std::uint64_t n) {
-    scene.reserve(n), hand.reserve(n), work.reserve(n), contacts.reserve(n);
+    scene.reserve(n), hand.reserve(n), work.reserve(n), contacts.reserve(n), overlaps.reserve(n);
     for (auto& v : pose) v.reserve(n);
     for (auto& v : init) v.reserve(n);
     allowed.reserve(n), force_closure.reserve(n), epsilon.reserve(n), volume.reserve(n);
@@ -58,6 +58,7 @@ struct Columns {
     for (int k = 0; k < 2; k++) init[k].push_back(c.init[k]);
     allowed.push_back(r.allowed);
     contacts.push_back(static_cast<std::int8_t>(r.contacts));
+    overlaps.push_back(static_cast<std::int8_t>(r.overlaps));
     force_closure.push_back(static_cast<std::int8_t>(r.force_closure));
     epsilon.push_back(r.epsilon);
     volume.push_back(r.volume);
@@ -169,6 +170,7 @@ py::dict sweep_Columns(const gs::SweepOptions& o, int threads) {
   d["j3"] = own_Array(std::move(c.init[1]));
   d["allowed"] = bool_Array(c.allowed);
   d["contacts"] = own_Array(std::move(c.contacts));
+  d["overlaps"] = own_Array(std::move(c.overlaps));
   if (o.quality) {
     d["force_closure"] = own_Array(std::move(c.force_closure));
     d["epsilon"] = own_Array(std::move(c.epsilon));

@@ -101,6 +101,8 @@ void row_Jsonl(const SweepOptions& o, const SweepRow& r, std::string& t) {
   put(t, r.allowed ? ",\"allowed\":true" : ",\"allowed\":false");
   put(t, ",\"contacts\":");
   put_Int(t, r.contacts);
+  put(t, ",\"overlaps\":");
+  put_Int(t, r.overlaps);
   if (r.has_quality) {
     put(t, ",\"force_closure\":");
     put(t, r.force_closure > 0 ? "true" : (r.force_closure == 0 ? "false" : "null"));
@@ -157,7 +159,7 @@ void row_Jsonl(const SweepOptions& o, const SweepRow& r, std::string& t) {
 }
 
 std::string csv_Header(const SweepOptions& o) {
-  std::string h = "scene,hand,work,x,y,z,rx,ry,rz,j2,j3,allowed,contacts";
+  std::string h = "scene,hand,work,x,y,z,rx,ry,rz,j2,j3,allowed,contacts,overlaps";
   if (o.quality)
     h += o.volume ? ",force_closure,epsilon,volume,reason" : ",force_closure,epsilon,reason";
   for (int k = 1; k <= 6; k++) {
@@ -189,6 +191,8 @@ void row_Csv(const SweepOptions& o, const SweepRow& r, std::string& t) {
   }
   put(t, r.allowed ? ",true," : ",false,");
   put_Int(t, r.contacts);
+  t += ',';
+  put_Int(t, r.overlaps);
   if (o.quality) {
     put(t, r.force_closure > 0 ? ",true," : (r.force_closure == 0 ? ",false," : ",,"));
     put(t, r.epsilon);

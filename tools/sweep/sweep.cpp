@@ -329,6 +329,7 @@ void compute_Row(const SweepOptions& o, const SweepScene& s, SweepRow& row) {
   row.contacts = Mode.cntCONTACT;
   for (int k = 0; k < row.nsteps; k++) {
     const GraspStep& g = result.steps[k];
+    if (g.start_overlap) row.overlaps++;
     SweepStep& t = row.step[k];
     t.sol = g.sol;
     t.q = Ang.qqf[g.n][g.m];

@@ -101,6 +101,7 @@ struct SweepRow {
   bool allowed;  // no first joint inside the work: the steps ran (else nsteps is 0)
   int nsteps;    // 6 or 0
   int contacts;  // steps with result 1
+  int overlaps;  // steps whose finger element already lay in the work at its start angle
   SweepStep step[6];
   bool has_quality;    // the sweep evaluated the quality
   int force_closure;   // 1 yes, 0 no, -1 not decided
