@@ -601,3 +601,22 @@ TEST(Tools, VersionOfEveryProgram) {
     EXPECT_EQ(r.err, "") << name;
   }
 }
+
+// The narrow-palm hand against a cuboid turned 9 degrees about x: the straight fingers 2 and
+// 3 start inside the cuboid although their first joints lie outside it.
+TEST(SweepRows, StartOverlapsAreCountedAndLeaveTheQualityUndecided) {
+  SweepOptions o;
+  o.hands = {1};
+  o.works = {4};
+  o.axis[3] = grid_Axis(9.0, 9.0, 0.0);
+  set_ConsoleStream(nullptr);
+  ASSERT_EQ(sweep_Count(o), 1u);
+  SweepRow r;
+  compute_Row(o, sweep_Scene(o, 0), r);
+  EXPECT_TRUE(r.allowed);
+  EXPECT_EQ(r.overlaps, 2);
+  EXPECT_EQ(r.force_closure, -1);
+  std::string line;
+  row_Jsonl(o, r, line);
+  EXPECT_NE(line.find("\"overlaps\":2,\"force_closure\":null"), std::string::npos) << line;
+}
