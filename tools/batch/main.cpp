@@ -104,15 +104,8 @@ int main(int argc, char** argv) {
   app.add_flag("--volume", volume, "also the wrench hull's volume (builds the whole hull)")
       ->needs(q_opt);
   app.add_flag("--version", version, "print the version and stop");
-  std::string empty;
-  if (gs::cli::empty_Equals(argc, argv, empty)) return fail(empty, 2);
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::ParseError& e) {
-    return fail(e.what(), 2);
-  }
+  if (int status = gs::cli::parse_Args(app, argc, argv, "graspsim-batch"); status >= 0)
+    return status;
   std::string err;
   if (version) {
     std::printf("graspsim-batch %s\n", gs::version_String());

@@ -313,6 +313,22 @@ CLI::Option* add_ConeEdges(CLI::App& app, std::string& text) {
       ->type_name("K");
 }
 
+int parse_Args(CLI::App& app, int argc, char** argv, const char* tool) {
+  std::string msg;
+  if (!empty_Equals(argc, argv, msg)) {
+    try {
+      app.parse(argc, argv);
+      return -1;
+    } catch (const CLI::CallForHelp& e) {
+      return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+      msg = e.what();
+    }
+  }
+  std::fprintf(stderr, "%s: %s\n", tool, msg.c_str());
+  return 2;
+}
+
 bool flush_Stdout(std::string& err) {
   errno = 0;
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

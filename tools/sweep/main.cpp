@@ -196,15 +196,8 @@ int main(int argc, char** argv) {
   app.add_flag("--count", count_only, "print the number of scenes (of this shard) and stop");
   app.add_flag("--summary", summary, "a closing line on standard error: scenes, time, rate");
   app.add_flag("--version", version, "print the version and stop");
-  std::string empty;
-  if (gs::cli::empty_Equals(argc, argv, empty)) return fail(empty, 2);
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::ParseError& e) {
-    return fail(e.what(), 2);
-  }
+  if (int status = gs::cli::parse_Args(app, argc, argv, "graspsim-sweep"); status >= 0)
+    return status;
   if (version) {
     std::printf("graspsim-sweep %s\n", gs::version_String());
     std::string err;
