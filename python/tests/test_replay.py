@@ -8,6 +8,7 @@ import select
 import subprocess
 import sys
 import threading
+import time
 
 import numpy as np
 import pytest
@@ -196,7 +197,12 @@ def test_a_terminal_on_standard_input_does_not_stop_a_replay():
                 break
             out += chunk
     finally:
+        # The terminal closes before the child is reaped: give it time to exit.
+        deadline = time.monotonic() + 30
         done, status = os.waitpid(pid, os.WNOHANG)
+        while not done and time.monotonic() < deadline:
+            time.sleep(0.05)
+            done, status = os.waitpid(pid, os.WNOHANG)
         if not done:
             os.kill(pid, 9)
             os.waitpid(pid, 0)
