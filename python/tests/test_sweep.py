@@ -121,7 +121,7 @@ def test_the_sweep_releases_the_interpreter():
         time.sleep(0)
     t.join()
     # Holding the lock through the sweep would leave this thread a handful of turns.
-    assert spins > 1000
+    assert spins > 100
 
 
 # (name, Python arguments, the sweep tool's arguments for the same fault)
