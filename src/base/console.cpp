@@ -10,9 +10,9 @@
 
 namespace gs {
 
-thread_local int trcKey = GS_TRACE, trcWork = GS_TRACE, trcSphere = GS_TRACE, trcCylinder = GS_TRACE,
-    trcCone = GS_TRACE, trcCuboid = GS_TRACE;
-thread_local int sgnTrace = 1;
+thread_local GS_CONSTINIT int trcKey = GS_TRACE, trcWork = GS_TRACE, trcSphere = GS_TRACE,
+                              trcCylinder = GS_TRACE, trcCone = GS_TRACE, trcCuboid = GS_TRACE;
+thread_local GS_CONSTINIT int sgnTrace = 1;
 
 void init_TraceSwitches() {
   trcKey = trcWork = trcSphere = trcCylinder = trcCone = trcCuboid = GS_TRACE;

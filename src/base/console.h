@@ -9,8 +9,8 @@
 namespace gs {
 
 // Trace switches. Their start values are fixed at build time (GS_TRACE).
-extern thread_local int trcKey, trcWork, trcSphere, trcCylinder, trcCone, trcCuboid;
-extern thread_local int sgnTrace;
+extern thread_local GS_CONSTINIT int trcKey, trcWork, trcSphere, trcCylinder, trcCone, trcCuboid;
+extern thread_local GS_CONSTINIT int sgnTrace;
 void init_TraceSwitches();  // build-time values; sgnTrace is set by the start-up
 
 void set_ConsoleStream(std::FILE* f);  // nullptr: discard all console text

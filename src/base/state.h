@@ -5,6 +5,8 @@
 // routines that write it after that.
 #pragma once
 
+#include "geom/geom.h"
+
 namespace gs {
 
 struct ModeState {
@@ -46,9 +48,9 @@ struct JointAngles {
   double qqf[4][4];  // displayed angles; the stepping writes contact angles here (rad)
 };
 
-extern thread_local ModeState Mode;
-extern thread_local ViewState View;
-extern thread_local HandSelection Sel;
-extern thread_local JointAngles Ang;
+extern thread_local GS_CONSTINIT ModeState Mode;
+extern thread_local GS_CONSTINIT ViewState View;
+extern thread_local GS_CONSTINIT HandSelection Sel;
+extern thread_local GS_CONSTINIT JointAngles Ang;
 
 }  // namespace gs

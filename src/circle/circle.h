@@ -8,7 +8,7 @@ namespace gs {
 
 // Error evaluations of both functions below since start; tests and the benchmark
 // read it to count the work of a search.
-extern thread_local long cntCircleErr;
+extern thread_local GS_CONSTINIT long cntCircleErr;
 
 // ---- error functions (both return CErr, the sum of |PNErr|, 0 exactly at a contact)
 // pm = [q, L, phi, theta]: a point of the link surface against a point of the circle.

@@ -5,7 +5,7 @@
 
 namespace gs {
 
-thread_local long cntCircleErr = 0;
+thread_local GS_CONSTINIT long cntCircleErr = 0;
 
 namespace {
 // Point, radial and tangent unit vectors of the circle at the angle with cos c, sin s.

@@ -20,7 +20,7 @@ struct CuboidSearchFlags {
                       // not, 'z' does not reach the slab; 'y' and 'n' are tried
   char sgnInter;      // 'I' interference, 'O' none, 'N' no candidate
 };
-extern thread_local CuboidSearchFlags CubFlags;
+extern thread_local GS_CONSTINIT CuboidSearchFlags CubFlags;
 
 // ---- cuboid search (written ContPair[n][m], contact stored once at the end)
 // Returns ContSol2: 0 none (qc = 1000), 1 a contact of this link, 2+ beyond the link.

@@ -3,7 +3,7 @@
 
 namespace gs {
 
-thread_local ContactRecord Cont;
+thread_local GS_CONSTINIT ContactRecord Cont;
 
 void store_Contact(int n, int m, const Vec3& RC, const Vec3& NF, const Vec3& NW) {
   (void)NF;  // the finger normal is not kept

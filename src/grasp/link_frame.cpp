@@ -5,8 +5,8 @@
 
 namespace gs {
 
-thread_local LinkFrame Link;
-thread_local WorkInLink WLink;
+thread_local GS_CONSTINIT LinkFrame Link;
+thread_local GS_CONSTINIT WorkInLink WLink;
 
 int set_LinkFrame(int n, int m, const double* q) {
   FinPose(n, Hand.NJ[n], q);

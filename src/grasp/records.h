@@ -27,7 +27,7 @@ struct WorkInLink {
   Vec3 WFACEG[6][4];   // faces 0..5, four corners each (mm)
   Vec3 WNORMG[6];      // outward unit normals of the faces
   // written by FingerCuboidContact2
-  char sgnWPNTC[8];  // per vertex: 'y' in the slab |z| <= aFin the link sweeps, 'n' not
+  char sgnWPNTC[8]{};  // per vertex: 'y' in the slab |z| <= aFin the link sweeps, 'n' not
 };
 
 // Results of the stepping, indexed [n][m] like qqf: finger n = 1..3, link m = 1..NJ[n];
@@ -37,7 +37,7 @@ struct WorkInLink {
 struct ContactRecord {
   // written by FinWrkContact ('y' result 1, 'n' beyond the link, left alone without a
   // solution), and by the cylinder, cone and cuboid dispatchers while they show candidates
-  char sgnCONTDraw[4][4];  // 'y' drawn, 'n' not
+  char sgnCONTDraw[4][4]{};  // 'y' drawn, 'n' not
   // written by FinWrkContact for every result 1 or more, and by store_Contact, which the
   // cylinder, cone and cuboid dispatchers call to show a candidate
   Vec3 CPNTA[4][4];  // contact point, base frame (mm)
@@ -47,16 +47,16 @@ struct ContactRecord {
   // sphere, 'F' face or surface, 'E' edge, 'P' vertex or apex, 'C' rim, 'D' disk, lower
   // case beyond the link; [2] cuboid element index (edge, vertex, face), else 0 or 1;
   // [3] result code. 'N' in [0] and [1]: no element pair yet.
-  int ContPair[4][4][4];  // finger element, work element, element index, result
+  int ContPair[4][4][4]{};  // finger element, work element, element index, result
   // written by the cylinder and cone dispatchers; 'N' none
-  char CShape[4][4];  // cylinder and cone: shape of the work element reached
+  char CShape[4][4]{};  // cylinder and cone: shape of the work element reached
   // written by FinWrkContact at every step; 'n' from start_Model and reset_Grasp
-  char sgnInWork0[4][4];  // 'y' the link's element lay in the work at its start angle
+  char sgnInWork0[4][4]{};  // 'y' the link's element lay in the work at its start angle
 };
 
-extern thread_local LinkFrame Link;
-extern thread_local WorkInLink WLink;
-extern thread_local ContactRecord Cont;
+extern thread_local GS_CONSTINIT LinkFrame Link;
+extern thread_local GS_CONSTINIT WorkInLink WLink;
+extern thread_local GS_CONSTINIT ContactRecord Cont;
 
 // ---- link frame and the work in it (each returns 1)
 // Link frame of joint m of finger n at the angles q[1..NJ]: fills Link (and Pose).

@@ -6,8 +6,8 @@
 
 namespace gs {
 
-thread_local HandRecord Hand;
-thread_local FingerPose Pose;
+thread_local GS_CONSTINIT HandRecord Hand;
+thread_local GS_CONSTINIT FingerPose Pose;
 
 int set_Hand(char type) {
   Hand.NJ[1] = 2;

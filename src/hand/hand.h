@@ -13,7 +13,7 @@ constexpr double lJnt = 15.0;  // drawn joint drum length (mm)
 // Indexed by finger n = 1..3 (slot 0 unused) and point or joint k.
 // written by set_Hand (start-up and the keyboard in mode 'H'); ER and LV through set_Finger
 struct HandRecord {
-  int NJ[4];      // joints per finger: 2, 3, 3
+  int NJ[4]{};    // joints per finger: 2, 3, 3
   Vec3 JH[4][5];  // home positions in the base frame: base, joints, fingertip (mm)
   Mat3 EH[4][4];  // home orientations: base, joint frames at zero angle
   Mat3 ER[4][4];  // joint frame k relative to link frame k-1 at zero angles (k = 1..NJ)
@@ -29,8 +29,8 @@ struct FingerPose {
   Mat3 EJ[4];  // joint frame k before turning by its own angle
 };
 
-extern thread_local HandRecord Hand;
-extern thread_local FingerPose Pose;
+extern thread_local GS_CONSTINIT HandRecord Hand;
+extern thread_local GS_CONSTINIT FingerPose Pose;
 
 // ---- hand set-up and finger kinematics (each returns 1)
 // Home positions and orientations of hand type '1'..'4' (narrow or broad palm, QPP or RPP

@@ -7,7 +7,7 @@
 
 namespace gs {
 
-thread_local WorkState Work;
+thread_local GS_CONSTINIT WorkState Work;
 
 const int WEDGEV[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
                            {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};

@@ -9,24 +9,24 @@ namespace gs {
 struct WorkState {
   // written by the keyboard in mode 'W' (with the default pose) and mode 'M' (pose steps);
   // set_Work writes work
-  char WORK1;    // '1' sphere, '2' cylinder, '3' cone, '4' cuboid
-  char work[3];  // "W" + digit; the renderer chooses the solid by work[1]
-  Vec3 rwG;      // work origin in the base frame (mm)
-  Mat3 EwG;      // work attitude: columns are the work axes in the base frame
+  char WORK1{};    // '1' sphere, '2' cylinder, '3' cone, '4' cuboid
+  char work[3]{};  // "W" + digit; the renderer chooses the solid by work[1]
+  Vec3 rwG;        // work origin in the base frame (mm)
+  Mat3 EwG;        // work attitude: columns are the work axes in the base frame
 
   // written by init_WorkDims at start; alpha by set_Work
-  double aSph;              // sphere radius (mm)
-  double aCyl, hCyl;        // cylinder radius and height (mm)
-  double aCone, hCone;      // cone base radius and height (mm)
-  double alpha;             // cone half-angle at the apex (rad), set by set_Work for the cone
-  double aCub, bCub, cCub;  // cuboid edges along work x, y, z (mm)
+  double aSph{};                  // sphere radius (mm)
+  double aCyl{}, hCyl{};          // cylinder radius and height (mm)
+  double aCone{}, hCone{};        // cone base radius and height (mm)
+  double alpha{};                 // cone half-angle at the apex (rad), set by set_Work for the cone
+  double aCub{}, bCub{}, cCub{};  // cuboid edges along work x, y, z (mm)
 
   // written by set_Work for the cuboid
-  int nWPNT, nWEDGE, nWFACE;  // 8, 12, 6
-  Vec3 WPNT[8];               // cuboid vertices, work coordinates
-  Vec3 WEDGE[12][2];          // edges, two end points each
-  Vec3 WFACE[6][4];           // faces, four corners each
-  Vec3 WNORM[6];              // outward face normals
+  int nWPNT{}, nWEDGE{}, nWFACE{};  // 8, 12, 6
+  Vec3 WPNT[8];                     // cuboid vertices, work coordinates
+  Vec3 WEDGE[12][2];                // edges, two end points each
+  Vec3 WFACE[6][4];                 // faces, four corners each
+  Vec3 WNORM[6];                    // outward face normals
   // written by set_CuboidA (set_Work and every pose step of the cuboid)
   Vec3 WPNTA[8];  // the same in the base frame (set_CuboidA)
   Vec3 WEDGEA[12][2];
@@ -39,7 +39,7 @@ extern const int WEDGEV[12][2];
 // Corner vertices of the six faces, in face order.
 extern const int WFACEV[6][4];
 
-extern thread_local WorkState Work;
+extern thread_local GS_CONSTINIT WorkState Work;
 
 // ---- set-up
 void init_WorkDims();  // the fixed dimensions
