@@ -99,12 +99,13 @@ py::array bool_Array(const std::vector<bool>& v) {
   return a;
 }
 
-// One-character codes as a str array ('' where there is none).
+// One-character codes as a str array ('' where there is none), written directly: NumPy's
+// own bytes-to-str conversion decodes element by element and took longer than the sweep.
 py::array char_Array(const std::vector<char>& v) {
-  py::array bytes(py::dtype("S1"), std::vector<py::ssize_t>{static_cast<py::ssize_t>(v.size())});
-  char* p = static_cast<char*>(bytes.mutable_data());
-  for (char c : v) *p++ = c;
-  return bytes.attr("astype")("U1");
+  py::array a(py::dtype("U1"), std::vector<py::ssize_t>{static_cast<py::ssize_t>(v.size())});
+  auto* p = static_cast<Py_UCS4*>(a.mutable_data());
+  for (char c : v) *p++ = static_cast<unsigned char>(c);
+  return a;
 }
 
 py::array work_Array(const std::vector<std::int8_t>& v) {
