@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "batch.h"
 #include "geom/geom.h"
 #include "quality/quality.h"
 #include "scene.h"
@@ -20,16 +21,7 @@ namespace py = pybind11;
 
 // The model's state after one run, as the batch document carries it, copied out of the
 // thread's records so that a result outlives the next run.
-struct Outcome {
-  char HandType = 0, WORK1 = 0;
-  std::string work;
-  gs::Vec3 rwG;
-  gs::Mat3 EwG;
-  char sgnCAL = 0, sgnCALEnd = 0, sgnInter0 = 0;
-  int nFIN = 0, mFIN = 0, cntCONTACT = 0;
-  double qq0[4][4] = {}, qqf[4][4] = {};
-  int NJ[4] = {};
-  gs::Vec3 J[4][5];  // joint positions of finger n at qqf, J[n][0..NJ[n]+1]
+struct Outcome : gsbatch::ModelState {
   std::vector<gs::GraspStep> steps;
   bool ended_by_escape = false;
   bool has_quality = false;

@@ -18,27 +18,7 @@ Outcome run_Grasp(const gs::GraspRequest& req) {
   gs::compute_Grasp(req, g);
   if (g.exited && g.exit_status != 0) throw std::bad_alloc();
   Outcome o;
-  o.HandType = gs::Sel.HandType;
-  o.WORK1 = gs::Work.WORK1;
-  o.work = gs::Work.work;
-  o.rwG = gs::Work.rwG;
-  o.EwG = gs::Work.EwG;
-  o.sgnCAL = gs::Mode.sgnCAL;
-  o.sgnCALEnd = gs::Mode.sgnCALEnd;
-  o.sgnInter0 = gs::Mode.sgnInter0;
-  o.nFIN = gs::Mode.nFIN;
-  o.mFIN = gs::Mode.mFIN;
-  o.cntCONTACT = gs::Mode.cntCONTACT;
-  for (int n = 0; n < 4; n++)
-    for (int m = 0; m < 4; m++) {
-      o.qq0[n][m] = gs::Ang.qq0[n][m];
-      o.qqf[n][m] = gs::Ang.qqf[n][m];
-    }
-  for (int n = 1; n <= 3; n++) {
-    gs::FinPoseF(n);
-    o.NJ[n] = gs::Hand.NJ[n];
-    for (int k = 0; k <= o.NJ[n] + 1; k++) o.J[n][k] = gs::Pose.J[k];
-  }
+  static_cast<gsbatch::ModelState&>(o) = gsbatch::capture_Model();
   o.steps = std::move(g.steps);
   o.ended_by_escape = g.exited;
   o.has_quality = g.quality_done;
@@ -121,29 +101,6 @@ py::tuple contact_Pair(const gs::GraspStep& s) {
 
 // ---- the batch document as Python values
 
-py::list num_List(const double* v, int k) {
-  py::list l(k);
-  for (int i = 0; i < k; i++) l[i] = py::float_(v[i]);
-  return l;
-}
-
-py::list vec_List(const gs::Vec3& v) {
-  const double a[3] = {v.x, v.y, v.z};
-  return num_List(a, 3);
-}
-
-py::list mat_List(const gs::Mat3& M) {
-  py::list rows;
-  for (int i = 0; i < 3; i++) rows.append(num_List(M.m[i], 3));
-  return rows;
-}
-
-py::list table_List(const double (&t)[4][4]) {
-  py::list rows;
-  for (int n = 0; n < 4; n++) rows.append(num_List(t[n], 4));
-  return rows;
-}
-
 // True held, False not held, None not decided (a numerical failure is never a no).
 py::object verdict(const gs::GraspQuality& q) {
   return q.decided ? py::object(py::bool_(q.force_closure)) : py::object(py::none());
@@ -153,72 +110,11 @@ py::object reason(const gs::GraspQuality& q) {
   return q.reason ? py::object(py::str(q.reason)) : py::object(py::none());
 }
 
-py::dict document(const Outcome& o) {
-  py::dict d;
-  d["version"] = 1;
-  d["HandType"] = chr_Str(o.HandType);
-  d["WORK1"] = chr_Str(o.WORK1);
-  d["work"] = o.work;
-  d["rwG"] = vec_List(o.rwG);
-  d["EwG"] = mat_List(o.EwG);
-  d["sgnCAL"] = chr_Str(o.sgnCAL);
-  d["sgnCALEnd"] = chr_Str(o.sgnCALEnd);
-  d["sgnInter0"] = chr_Str(o.sgnInter0);
-  d["nFIN"] = o.nFIN;
-  d["mFIN"] = o.mFIN;
-  d["cntCONTACT"] = o.cntCONTACT;
-  d["qq0"] = table_List(o.qq0);
-  d["qqf"] = table_List(o.qqf);
-  py::list fingers;
-  for (int n = 1; n <= 3; n++) {
-    py::list J;
-    for (int k = 0; k <= o.NJ[n] + 1; k++) J.append(vec_List(o.J[n][k]));
-    py::dict f;
-    f["n"] = n;
-    f["J"] = J;
-    fingers.append(f);
-  }
-  d["fingers"] = fingers;
-  py::list steps;
-  for (const gs::GraspStep& s : o.steps) {
-    py::dict st;
-    st["n"] = s.n;
-    st["m"] = s.m;
-    st["sgnLT"] = chr_Str(s.sgnLT);
-    st["q0"] = s.q0;
-    st["sol"] = s.sol;
-    st["qc"] = s.sol == 0 ? py::object(py::none()) : py::object(py::float_(s.qc));
-    st["JM"] = vec_List(s.JM);
-    st["Efm"] = mat_List(s.Efm);
-    st["RC"] = vec_List(s.RC);
-    st["NF"] = vec_List(s.NF);
-    st["NW"] = vec_List(s.NW);
-    st["CPNTA"] = vec_List(s.CPNTA);
-    st["NWA"] = vec_List(s.NWA);
-    st["sgnCONTDraw"] = chr_Str(s.sgnCONTDraw);
-    st["ContPair"] = py::list(contact_Pair(s));
-    st["CShape"] = chr_Str(s.CShape);
-    if (s.start_overlap) st["start_overlap"] = true;
-    steps.append(st);
-  }
-  d["steps"] = steps;
-  d["ended_by_escape"] = o.ended_by_escape;
-  if (o.has_quality) {
-    const gs::GraspQuality& q = o.quality;
-    py::dict Q;
-    Q["contacts"] = q.contacts;
-    Q["mu"] = q.mu;
-    Q["cone_edges"] = q.cone_edges;
-    Q["force_closure"] = verdict(q);
-    Q["epsilon"] = q.epsilon;
-    Q["volume"] = q.has_volume ? py::object(py::float_(q.volume)) : py::object(py::none());
-    Q["reason"] = reason(q);
-    if (q.volume_reason) Q["volume_reason"] = q.volume_reason;
-    d["quality"] = Q;
-    d["quality_point"] = vec_List(q.point);
-    d["quality_length"] = q.length;
-  }
-  return d;
+// The batch tool's own document, read back as Python values (its numbers round-trip).
+py::object document(const Outcome& o) {
+  nlohmann::ordered_json doc = gsbatch::document_Json(o, o.steps, o.ended_by_escape);
+  if (o.has_quality) gsbatch::add_QualityJson(doc, o.quality);
+  return py::module_::import("json").attr("loads")(doc.dump());
 }
 
 }  // namespace

@@ -90,34 +90,60 @@ ReplayResult replay(const std::string& keys) {
   return replay(req);
 }
 
-json state_Json(const ReplayResult& r) {
+ModelState capture_Model() {
+  ModelState m;
+  m.HandType = gs::Sel.HandType;
+  m.WORK1 = gs::Work.WORK1;
+  m.work = gs::Work.work;
+  m.rwG = gs::Work.rwG;
+  m.EwG = gs::Work.EwG;
+  m.sgnCAL = gs::Mode.sgnCAL;
+  m.sgnCALEnd = gs::Mode.sgnCALEnd;
+  m.sgnInter0 = gs::Mode.sgnInter0;
+  m.nFIN = gs::Mode.nFIN;
+  m.mFIN = gs::Mode.mFIN;
+  m.cntCONTACT = gs::Mode.cntCONTACT;
+  for (int n = 0; n < 4; n++)
+    for (int k = 0; k < 4; k++) {
+      m.qq0[n][k] = gs::Ang.qq0[n][k];
+      m.qqf[n][k] = gs::Ang.qqf[n][k];
+    }
+  for (int n = 1; n <= 3; n++) {
+    gs::FinPoseF(n);
+    m.NJ[n] = gs::Hand.NJ[n];
+    for (int k = 0; k <= m.NJ[n] + 1; k++) m.J[n][k] = gs::Pose.J[k];
+  }
+  return m;
+}
+
+json document_Json(const ModelState& m, const std::vector<StepRecord>& steps_run,
+                   bool ended_by_escape) {
   json doc;
   doc["version"] = 1;
-  doc["HandType"] = chr(gs::Sel.HandType);
-  doc["WORK1"] = chr(gs::Work.WORK1);
-  doc["work"] = std::string(gs::Work.work);
-  doc["rwG"] = vec(gs::Work.rwG);
-  doc["EwG"] = mat(gs::Work.EwG);
-  doc["sgnCAL"] = chr(gs::Mode.sgnCAL);
-  doc["sgnCALEnd"] = chr(gs::Mode.sgnCALEnd);
-  doc["sgnInter0"] = chr(gs::Mode.sgnInter0);
-  doc["nFIN"] = gs::Mode.nFIN;
-  doc["mFIN"] = gs::Mode.mFIN;
-  doc["cntCONTACT"] = gs::Mode.cntCONTACT;
-  doc["qq0"] = table(gs::Ang.qq0);
-  doc["qqf"] = table(gs::Ang.qqf);
+  doc["HandType"] = chr(m.HandType);
+  doc["WORK1"] = chr(m.WORK1);
+  doc["work"] = m.work;
+  doc["rwG"] = vec(m.rwG);
+  doc["EwG"] = mat(m.EwG);
+  doc["sgnCAL"] = chr(m.sgnCAL);
+  doc["sgnCALEnd"] = chr(m.sgnCALEnd);
+  doc["sgnInter0"] = chr(m.sgnInter0);
+  doc["nFIN"] = m.nFIN;
+  doc["mFIN"] = m.mFIN;
+  doc["cntCONTACT"] = m.cntCONTACT;
+  doc["qq0"] = table(m.qq0);
+  doc["qqf"] = table(m.qqf);
 
   json fingers = json::array();
   for (int n = 1; n <= 3; n++) {
-    gs::FinPoseF(n);
     json J = json::array();
-    for (int k = 0; k <= gs::Hand.NJ[n] + 1; k++) J.push_back(vec(gs::Pose.J[k]));
+    for (int k = 0; k <= m.NJ[n] + 1; k++) J.push_back(vec(m.J[n][k]));
     fingers.push_back({{"n", n}, {"J", J}});
   }
   doc["fingers"] = fingers;
 
   json steps = json::array();
-  for (const StepRecord& s : r.steps) {
+  for (const StepRecord& s : steps_run) {
     json st;
     st["n"] = s.n;
     st["m"] = s.m;
@@ -141,8 +167,12 @@ json state_Json(const ReplayResult& r) {
     steps.push_back(st);
   }
   doc["steps"] = steps;
-  doc["ended_by_escape"] = r.ended_by_escape;
+  doc["ended_by_escape"] = ended_by_escape;
   return doc;
+}
+
+json state_Json(const ReplayResult& r) {
+  return document_Json(capture_Model(), r.steps, r.ended_by_escape);
 }
 
 namespace {

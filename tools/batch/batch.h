@@ -39,6 +39,25 @@ ReplayResult replay(const std::string& keys);
 // and the quality when asked: the tool's whole run, on this thread's model.
 ReplayResult replay(const gs::GraspRequest& req);
 
+// What the batch document shows of the model after a run.
+struct ModelState {
+  char HandType = 0, WORK1 = 0;
+  std::string work;
+  gs::Vec3 rwG;
+  gs::Mat3 EwG;
+  char sgnCAL = 0, sgnCALEnd = 0, sgnInter0 = 0;
+  int nFIN = 0, mFIN = 0, cntCONTACT = 0;
+  double qq0[4][4] = {}, qqf[4][4] = {};
+  int NJ[4] = {};
+  gs::Vec3 J[4][5];  // finger n at qqf: base, joints, fingertip (J[n][0..NJ[n]+1])
+};
+// Taken from this thread's records (it poses each finger at qqf to get J).
+ModelState capture_Model();
+
+// The batch document: the one writer of it, for the tool and the Python module.
+nlohmann::ordered_json document_Json(const ModelState& m, const std::vector<StepRecord>& steps,
+                                     bool ended_by_escape);
+// The document of this thread's model after the run r.
 nlohmann::ordered_json state_Json(const ReplayResult& r);
 std::string state_Text(const ReplayResult& r);
 
