@@ -533,60 +533,26 @@ TEST_F(Render, NamesFollowHandAndWork) {
   ExpectLineAt(pic, 40, works[3]);
 }
 
+// Each mode's lines (their texts are the core's, tested there) are drawn at their rows,
+// and the rows below them stay blank.
 TEST_F(Render, ModeTextFollowsTheMode) {
-  const char* const inside = "J[1] is Inside Work. Set Work Again";
   struct Case {
     const char* name;
     char sgnCAL, sgnCALEnd, sgnInter0;
-    std::vector<std::string> lines;
+    int lines;
   };
   const Case cases[] = {
-      {"hand",
-       'H',
-       'N',
-       'Y',
-       {"Execution Mode : H", "H:Select Hand", "Hit 1,2,3,4 : N(QPP,RPP),B(QPP,RPP)"}},
-      {"grasp", 'A', 'N', 'Y', {"Execution Mode : A", "Grasp Calcul", "Hit s to Execution"}},
-      {"grasp, first joint inside", 'A', 'N', 'N', {"Execution Mode : A", "Grasp Calcul", inside}},
-      {"grasp ended", 'A', 'Y', 'Y', {"Execution Mode : A", "Grasp Calcul End"}},
-      {"grasp ended, first joint inside",
-       'A',
-       'Y',
-       'N',
-       {"Execution Mode : A", "Grasp Calcul End"}},
-      {"view, first joint inside",
-       'I',
-       'N',
-       'N',
-       {"Execution Mode : I", "Image Move/Rotation Step-by", "Hit x,X,y,Y,z,Z;  p,P,q,Q,r,R"}},
-      {"work",
-       'W',
-       'N',
-       'Y',
-       {"Execution Mode : W", "Select Work", "Hit 1,2,3,4 : Sphere,Cylinder,Cone,Cuboid"}},
-      {"work, first joint inside",
-       'W',
-       'N',
-       'N',
-       {"Execution Mode : W", "Select Work", "Hit 1,2,3,4 : Sphere,Cylinder,Cone,Cuboid", inside}},
-      {"work pose",
-       'M',
-       'N',
-       'Y',
-       {"Execution Mode : M", "Work Pose Change Step-by", "Hit x,X,y,Y,z,Z for Linear Motion",
-        "Hit p,P,q,Q,r,R for Rotation"}},
-      {"work pose, first joint inside",
-       'M',
-       'N',
-       'N',
-       {"Execution Mode : M", "Work Pose Change Step-by", "Hit x,X,y,Y,z,Z for Linear Motion",
-        "Hit p,P,q,Q,r,R for Rotation", inside}},
-      {"initial angle, first joint inside",
-       'J',
-       'N',
-       'N',
-       {"Execution Mode : J", "n=2,3,1st Joint Initial Angle Change Step-by",
-        "Hit 2 or 3, next p or m"}},
+      {"hand", 'H', 'N', 'Y', 3},
+      {"grasp", 'A', 'N', 'Y', 3},
+      {"grasp, first joint inside", 'A', 'N', 'N', 3},
+      {"grasp ended", 'A', 'Y', 'Y', 2},
+      {"grasp ended, first joint inside", 'A', 'Y', 'N', 2},
+      {"view, first joint inside", 'I', 'N', 'N', 3},
+      {"work", 'W', 'N', 'Y', 3},
+      {"work, first joint inside", 'W', 'N', 'N', 4},
+      {"work pose", 'M', 'N', 'Y', 4},
+      {"work pose, first joint inside", 'M', 'N', 'N', 5},
+      {"initial angle, first joint inside", 'J', 'N', 'N', 3},
   };
   SceneAway();
   for (const Case& c : cases) {
@@ -597,15 +563,12 @@ TEST_F(Render, ModeTextFollowsTheMode) {
 
     const char* out[5] = {};
     const int n = gs::ModeText(gs::Mode, out);
-    ASSERT_EQ(n, static_cast<int>(c.lines.size()));
-    for (int i = 0; i < n; i++) {
-      EXPECT_EQ(std::string(out[i]), c.lines[i] + "\n");
-    }
+    ASSERT_EQ(n, c.lines);
 
     const Picture pic = Draw();
     for (int i = 0; i < 5; i++) {
       if (i < n)
-        ExpectLineAt(pic, 340 - 20 * i, c.lines[i]);
+        ExpectLineAt(pic, 340 - 20 * i, Line(out[i]));
       else
         ExpectBlankAt(pic, 340 - 20 * i);
     }
