@@ -14,6 +14,17 @@ bool Finite(const Vec3& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
+// What was asked: the contacts, the friction model and the torque frame; no verdict yet.
+GraspQuality Asked(int nc, const Vec3& point, double length, const QualityOptions& o) {
+  GraspQuality q;
+  q.contacts = nc;
+  q.mu = o.mu;
+  q.cone_edges = o.cone_edges;
+  q.point = point;
+  q.length = length;
+  return q;
+}
+
 // A question that cannot be put: no verdict.
 GraspQuality Unasked(GraspQuality q, const char* reason) {
   q.reason = reason;
@@ -49,12 +60,7 @@ void ContactWrenches(const Vec3& P, const Vec3& N, const Vec3& point, double len
 
 GraspQuality ContactQuality(int nc, const Vec3* P, const Vec3* N, const Vec3& point, double length,
                             const QualityOptions& o) {
-  GraspQuality q;
-  q.contacts = nc;
-  q.mu = o.mu;
-  q.cone_edges = o.cone_edges;
-  q.point = point;
-  q.length = length;
+  GraspQuality q = Asked(nc, point, length, o);
   if (!(o.mu >= 0.0 && o.mu <= kQualityMuMax))
     return Unasked(q, "friction coefficient out of range");
   if (o.cone_edges < kQualityEdgesMin || o.cone_edges > kQualityEdgesMax)
@@ -145,17 +151,10 @@ GraspQuality GraspQualityOf(const QualityOptions& o) {
   Vec3 point;
   double length;
   QualityFrame(point, length);
-  if (startedInWork) {
-    // A finger that started in the work did not close on it: its contacts are no grasp.
-    GraspQuality q;
-    q.contacts = nc;
-    q.mu = o.mu;
-    q.cone_edges = o.cone_edges;
-    q.point = point;
-    q.length = length;
-    q.reason = "a finger element lay in the work at its start angle";
-    return q;
-  }
+  // A finger that started in the work did not close on it: its contacts are no grasp.
+  if (startedInWork)
+    return Unasked(Asked(nc, point, length, o),
+                   "a finger element lay in the work at its start angle");
   return ContactQuality(nc, P, N, point, length, o);
 }
 
