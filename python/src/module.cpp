@@ -128,8 +128,15 @@ std::string key_Bytes(const py::handle& keys) {
   return out;
 }
 
-// No console pause may wait for a key here: Python's console is not the model's.
-Outcome released_Grasp(gs::GraspRequest& req) {
+// The quality arguments checked into the request, then the run with the lock released. No
+// console pause may wait for a key here: Python's console is not the model's.
+Outcome released_Grasp(gs::GraspRequest& req, bool quality, double mu, const py::handle& cone_edges,
+                       bool volume) {
+  req.quality.on = quality;
+  req.quality.mu = mu;
+  req.quality.cone_edges = edges_Of(cone_edges);
+  req.quality.volume = volume;
+  quality_Check(mu, req.quality.cone_edges);
   req.pauses = false;
   py::gil_scoped_release free;
   return run_Grasp(req);
@@ -151,24 +158,14 @@ Outcome grasp(const py::handle& hand, const py::handle& work, const py::handle& 
   }
   check(req.scene);
   req.grasp = true;
-  req.quality.on = quality;
-  req.quality.mu = mu;
-  req.quality.cone_edges = edges_Of(cone_edges);
-  req.quality.volume = volume;
-  quality_Check(mu, req.quality.cone_edges);
-  return released_Grasp(req);
+  return released_Grasp(req, quality, mu, cone_edges, volume);
 }
 
 Outcome replay(const py::handle& keys, bool quality, double mu, const py::handle& cone_edges,
                bool volume) {
   gs::GraspRequest req;
   req.keys = key_Bytes(keys);
-  req.quality.on = quality;
-  req.quality.mu = mu;
-  req.quality.cone_edges = edges_Of(cone_edges);
-  req.quality.volume = volume;
-  quality_Check(mu, req.quality.cone_edges);
-  return released_Grasp(req);
+  return released_Grasp(req, quality, mu, cone_edges, volume);
 }
 
 // An axis of the sweep: None (each work's default), a number, (from, to) for random
