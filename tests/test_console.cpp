@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "base/console.h"
+#include "geom/print.h"
 #include "fixture.h"
 #include "geom/geom.h"
 

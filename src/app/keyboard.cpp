@@ -1,6 +1,7 @@
 #include "app/keyboard.h"
 
 #include "base/console.h"
+#include "geom/print.h"
 #include "base/hooks.h"
 #include "app/model_state.h"
 

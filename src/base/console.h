@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "geom/geom.h"
+#include "base/config.h"
 
 namespace gs {
 
@@ -16,16 +16,6 @@ void init_TraceSwitches();  // build-time values; sgnTrace is set by the start-u
 void set_ConsoleStream(std::FILE* f);  // nullptr: discard all console text
 std::FILE* console_stream();
 void con_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-
-// Vector and matrix prints; no line break at the end.
-void prtVec(int from, int to, const double* v);
-void prtVec(int from, int to, const Vec3& v);
-void prtVec(const Vec3& v);  // 0..2
-void prtVec8(int from, int to, const double* v);
-void prtVec8(const Vec3& v);
-void prtVecE(int from, int to, const double* v);
-void prtVecE(const Vec3& v);
-void prtMat(int indent, const Mat3& M);
 
 // Pauses: wait for one key on the console without echo. Without a terminal on
 // standard input they return at once (with 0).

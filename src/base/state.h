@@ -5,7 +5,7 @@
 // routines that write it after that.
 #pragma once
 
-#include "geom/geom.h"
+#include "base/config.h"
 
 namespace gs {
 

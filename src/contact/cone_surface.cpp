@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "base/console.h"
+#include "geom/print.h"
 #include "base/hooks.h"
 #include "contact/cone.h"
 #include "contact/tolerances.h"

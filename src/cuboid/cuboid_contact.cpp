@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/console.h"
+#include "geom/print.h"
 #include "base/hooks.h"
 #include "base/state.h"
 #include "contact/tip_edge_face.h"

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/console.h"
+#include "geom/print.h"
 #include "equations/equations.h"
 #include "equations/tolerances.h"
 #include "geom/geom.h"

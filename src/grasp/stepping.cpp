@@ -1,4 +1,5 @@
 #include "base/console.h"
+#include "geom/print.h"
 #include "base/hooks.h"
 #include "base/state.h"
 #include "geom/geom.h"

@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "base/console.h"
+#include "geom/print.h"
 #include "base/state.h"
 #include "hand/hand.h"
 #include "work/work.h"

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/console.h"
+#include "geom/print.h"
 #include "base/state.h"
 
 namespace gs {

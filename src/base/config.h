@@ -1,0 +1,12 @@
+// Build-wide settings that every floor may use.
+#pragma once
+
+// The model's thread-local records are built at compile time; saying so lets every file
+// reach them directly, without a call that checks for a first use on this thread.
+#if defined(__GNUC__) && !defined(__clang__)
+#define GS_CONSTINIT __constinit
+#elif defined(__clang__)
+#define GS_CONSTINIT [[clang::require_constant_initialization]]
+#else
+#define GS_CONSTINIT
+#endif
