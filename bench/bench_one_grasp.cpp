@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "base/console.h"
-#include "scene.h"
+#include "run/scene.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "base/console.h"
-#include "rows.h"
-#include "sweep.h"
+#include "run/rows.h"
+#include "run/sweep.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "base/console.h"
 #include "base/hooks.h"
 #include "grasp/records.h"
-#include "grasp/stepping.h"
+#include "plan/stepping.h"
 #include "quality/quality.h"
 #include "work/work.h"
 

@@ -14,9 +14,10 @@
 #include <unistd.h>
 
 #include "app/model_state.h"
-#include "batch.h"
+#include "keys.h"
+#include "run/document.h"
 #include "fixture.h"
-#include "sweep.h"
+#include "run/sweep.h"
 #include "tool_run.h"
 
 using namespace gs;
@@ -83,8 +84,8 @@ TEST(BatchKeys, Escapes) {
 }
 
 TEST(BatchJson, FingersMatchTheKinematicsAtQqf) {
-  gsbatch::ReplayResult run = gsbatch::replay("J2pppppAssss");
-  json doc = gsbatch::state_Json(run);
+  gs::ReplayResult run = gs::replay("J2pppppAssss");
+  json doc = gs::state_Json(run);
   ASSERT_EQ(doc["version"], 1);
   EXPECT_EQ(doc["work"], "W3");
   ASSERT_EQ(doc["fingers"].size(), 3u);
@@ -144,7 +145,7 @@ TEST(BatchRandom, LongKeySequencesKeepEveryRecordFinite) {
       if (c == 27) c = 's';  // ESC would end the replay; covered elsewhere
       keys += static_cast<char>(c);
     }
-    gsbatch::replay(keys);
+    gs::replay(keys);
     ASSERT_TRUE(AllFinite()) << "sequence " << seq;
     EXPECT_TRUE(Mode.sgnCAL == 'A' || Mode.sgnCAL == 'H' || Mode.sgnCAL == 'W' ||
                 Mode.sgnCAL == 'M' || Mode.sgnCAL == 'J' || Mode.sgnCAL == 'I');
@@ -188,7 +189,7 @@ TEST(BatchQuality, JsonMembersMatchTheModuleAfterTheSameReplay) {
     ToolRun r = RunBatch(args);
     ASSERT_EQ(r.status, 0) << args;
     json doc = json::parse(r.out);
-    gsbatch::replay(c.keys);
+    gs::replay(c.keys);
     QualityOptions o;
     o.mu = c.mu;
     o.cone_edges = c.k;
@@ -243,23 +244,23 @@ TEST(BatchQuality, AnUndecidedVerdictIsNeitherYesNorNo) {
   q.mu = 0.1;
   q.cone_edges = 64;
   q.reason = "Qhull precision error on the wrench set";
-  EXPECT_NE(gsbatch::quality_Text(q).find(
+  EXPECT_NE(gs::quality_Text(q).find(
                 "quality: force closure undecided (Qhull precision error on the wrench set)"
                 "  epsilon 0\n"),
             std::string::npos);
   json doc;
-  gsbatch::add_QualityJson(doc, q);
+  gs::add_QualityJson(doc, q);
   EXPECT_TRUE(doc["quality"]["force_closure"].is_null());
   EXPECT_EQ(doc["quality"]["reason"], "Qhull precision error on the wrench set");
   EXPECT_TRUE(doc["quality"]["volume"].is_null());
 
   q.decided = true;  // and a volume that was asked for but could not be had
   q.volume_reason = "Qhull ran out of memory";
-  EXPECT_NE(gsbatch::quality_Text(q).find("force closure no (Qhull precision error on the "
+  EXPECT_NE(gs::quality_Text(q).find("force closure no (Qhull precision error on the "
                                           "wrench set)  epsilon 0  volume unknown (Qhull ran "
                                           "out of memory)\n"),
             std::string::npos);
-  gsbatch::add_QualityJson(doc, q);
+  gs::add_QualityJson(doc, q);
   EXPECT_EQ(doc["quality"]["force_closure"], false);
   EXPECT_EQ(doc["quality"]["volume_reason"], "Qhull ran out of memory");
 }

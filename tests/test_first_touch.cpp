@@ -17,7 +17,7 @@
 #include "app/model_state.h"
 #include "base/console.h"
 #include "base/hooks.h"
-#include "grasp/stepping.h"
+#include "plan/stepping.h"
 #include "reference/reference.h"
 
 using gs::Mat3;

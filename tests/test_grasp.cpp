@@ -12,7 +12,7 @@
 #include "fixture.h"
 #include "geom/geom.h"
 #include "grasp/records.h"
-#include "grasp/stepping.h"
+#include "plan/stepping.h"
 #include "work/work.h"
 
 using namespace gs;

@@ -16,9 +16,9 @@
 #include "app/model_state.h"
 #include "base/version.h"
 #include "fixture.h"
-#include "rows.h"
-#include "scene.h"
-#include "sweep.h"
+#include "run/rows.h"
+#include "run/scene.h"
+#include "run/sweep.h"
 #include "tool_run.h"
 
 using namespace gs;

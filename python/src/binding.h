@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "batch.h"
+#include "run/document.h"
 #include "geom/geom.h"
 #include "quality/quality.h"
-#include "scene.h"
-#include "sweep.h"
+#include "run/scene.h"
+#include "run/sweep.h"
 
 namespace gspy {
 
@@ -21,7 +21,7 @@ namespace py = pybind11;
 
 // The model's state after one run, as the batch document carries it, copied out of the
 // thread's records so that a result outlives the next run.
-struct Outcome : gsbatch::ModelState {
+struct Outcome : gs::ModelState {
   std::vector<gs::GraspStep> steps;
   bool ended_by_escape = false;
   bool has_quality = false;

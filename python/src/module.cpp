@@ -13,7 +13,7 @@
 
 #include "base/console.h"
 #include "binding.h"
-#include "rows.h"
+#include "run/rows.h"
 
 namespace gspy {
 

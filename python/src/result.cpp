@@ -18,7 +18,7 @@ Outcome run_Grasp(const gs::GraspRequest& req) {
   gs::compute_Grasp(req, g);
   if (g.exited && g.exit_status != 0) throw std::bad_alloc();
   Outcome o;
-  static_cast<gsbatch::ModelState&>(o) = gsbatch::capture_Model();
+  static_cast<gs::ModelState&>(o) = gs::capture_Model();
   o.steps = std::move(g.steps);
   o.ended_by_escape = g.exited;
   o.has_quality = g.quality_done;
@@ -112,8 +112,8 @@ py::object reason(const gs::GraspQuality& q) {
 
 // The batch tool's own document, read back as Python values (its numbers round-trip).
 py::object document(const Outcome& o) {
-  nlohmann::ordered_json doc = gsbatch::document_Json(o, o.steps, o.ended_by_escape);
-  if (o.has_quality) gsbatch::add_QualityJson(doc, o.quality);
+  nlohmann::ordered_json doc = gs::document_Json(o, o.steps, o.ended_by_escape);
+  if (o.has_quality) gs::add_QualityJson(doc, o.quality);
   return py::module_::import("json").attr("loads")(doc.dump());
 }
 

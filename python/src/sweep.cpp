@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "binding.h"
-#include "rows.h"
+#include "run/rows.h"
 
 namespace gspy {
 

@@ -3,7 +3,7 @@
 
 #include "base/state.h"
 #include "grasp/records.h"
-#include "grasp/stepping.h"
+#include "plan/stepping.h"
 #include "hand/hand.h"
 #include "work/work.h"
 

@@ -10,7 +10,8 @@
 
 #include "base/console.h"
 #include "base/version.h"
-#include "batch.h"
+#include "keys.h"
+#include "run/document.h"
 #include "options.h"
 
 namespace {
@@ -143,18 +144,18 @@ int main(int argc, char** argv) {
     else
       gs::set_ConsoleStream(json_out ? stderr : stdout);
 
-    gsbatch::ReplayResult run = gsbatch::replay(req);
+    gs::ReplayResult run = gs::replay(req);
     std::fflush(stderr);
     if (json_out) {
-      nlohmann::ordered_json state = gsbatch::state_Json(run);
-      if (run.quality_done) gsbatch::add_QualityJson(state, run.quality);
+      nlohmann::ordered_json state = gs::state_Json(run);
+      if (run.quality_done) gs::add_QualityJson(state, run.quality);
       std::string doc = state.dump(2);
       std::fwrite(doc.data(), 1, doc.size(), stdout);
       std::fputc('\n', stdout);
     } else {
       if (!quiet) std::fputc('\n', stdout);
-      std::string text = gsbatch::state_Text(run);
-      if (run.quality_done) text += gsbatch::quality_Text(run.quality);
+      std::string text = gs::state_Text(run);
+      if (run.quality_done) text += gs::quality_Text(run.quality);
       std::fwrite(text.data(), 1, text.size(), stdout);
     }
     if (!gs::cli::flush_Stdout(err)) return fail(err, 1);

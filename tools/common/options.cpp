@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "quality/quality.h"
-#include "scene.h"
+#include "run/scene.h"
 
 namespace gs::cli {
 

@@ -17,8 +17,8 @@
 
 #include "base/version.h"
 #include "options.h"
-#include "rows.h"
-#include "sweep.h"
+#include "run/rows.h"
+#include "run/sweep.h"
 
 namespace {
 

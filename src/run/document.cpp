@@ -1,4 +1,4 @@
-#include "batch.h"
+#include "run/document.h"
 
 #include <cstdio>
 #include <sstream>
@@ -8,44 +8,9 @@
 
 #include "app/model_state.h"
 
-namespace gsbatch {
+namespace gs {
 
 using json = nlohmann::ordered_json;
-
-bool decode_Keys(const std::string& text, std::string& keys, std::string& error) {
-  keys.clear();
-  for (size_t i = 0; i < text.size(); i++) {
-    if (text[i] != '\\') {
-      keys += text[i];
-      continue;
-    }
-    if (i + 1 >= text.size()) {
-      error = "--keys: a lone backslash at the end (write \\\\ for a backslash)";
-      return false;
-    }
-    char c = text[++i];
-    if (c == 'e') {
-      keys += '\x1b';
-    } else if (c == '\\') {
-      keys += '\\';
-    } else {
-      error = std::string("--keys: unknown escape \\") + c + " (only \\e and \\\\)";
-      return false;
-    }
-  }
-  return true;
-}
-
-bool decode_KeysFile(const std::string& text, std::string& keys, std::string& error) {
-  std::string laid;
-  for (char c : text)
-    if (c != '\n' && c != '\r') laid += c;
-  if (!decode_Keys(laid, keys, error)) {
-    error = "--keys-file" + error.substr(error.find(':'));
-    return false;
-  }
-  return true;
-}
 
 namespace {
 json vec(const gs::Vec3& v) {
@@ -242,4 +207,4 @@ std::string quality_Text(const gs::GraspQuality& q) {
   return o.str();
 }
 
-}  // namespace gsbatch
+}  // namespace gs

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "geom/geom.h"
-#include "scene.h"
+#include "run/scene.h"
 
 namespace gs {
 

@@ -1,4 +1,4 @@
-// graspsim-batch: the model and planner without a window.
+// A whole run of the model without a window, and the batch document and text that show it.
 #pragma once
 
 #include <string>
@@ -8,19 +8,12 @@
 
 #include "geom/geom.h"
 #include "quality/quality.h"
-#include "scene.h"
+#include "run/scene.h"
 
-namespace gsbatch {
+namespace gs {
 
 // One computing press of 's', as the planner reported it.
 using StepRecord = gs::GraspStep;
-
-// Turns the KEYS argument into keystrokes: "\e" is ESC, "\\" a backslash.
-// Returns false with a message for a malformed sequence.
-bool decode_Keys(const std::string& text, std::string& keys, std::string& error);
-// The same for the text of a keys file, whose line breaks only lay it out: LF and CR are
-// skipped.
-bool decode_KeysFile(const std::string& text, std::string& keys, std::string& error);
 
 struct ReplayResult {
   std::vector<StepRecord> steps;
@@ -65,4 +58,4 @@ std::string state_Text(const ReplayResult& r);
 void add_QualityJson(nlohmann::ordered_json& doc, const gs::GraspQuality& q);
 std::string quality_Text(const gs::GraspQuality& q);
 
-}  // namespace gsbatch
+}  // namespace gs

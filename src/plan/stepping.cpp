@@ -4,7 +4,7 @@
 #include "base/state.h"
 #include "geom/geom.h"
 #include "grasp/records.h"
-#include "grasp/stepping.h"
+#include "plan/stepping.h"
 #include "hand/hand.h"
 #include "work/overlap.h"
 #include "work/work.h"

@@ -1,4 +1,4 @@
-#include "scene.h"
+#include "run/scene.h"
 
 #include <charconv>
 #include <cmath>

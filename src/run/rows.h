@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "sweep.h"
+#include "run/sweep.h"
 
 namespace gs {
 
