@@ -37,6 +37,11 @@ if(NOT out MATCHES "^work W1  hand 3  contacts 6\n")
   message(FATAL_ERROR "grasp_one 1 printed:\n${out}")
 endif()
 
+run(${WORK}/example/engine)
+if(NOT out MATCHES "^sphere: contacts 6  force closure yes  epsilon [0-9.]+\ncuboid x -10: contacts ")
+  message(FATAL_ERROR "engine printed:\n${out}")
+endif()
+
 # pkg-config, with a plain compiler line.
 set(ENV{PKG_CONFIG_PATH} ${P}/lib/pkgconfig)
 run(pkg-config --cflags --libs graspsim)
