@@ -15,12 +15,12 @@ install(TARGETS graspcore EXPORT graspsimTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
 # The headers keep their subsystem folders, so "geom/geom.h" works as in the tree.
-# The renderer and the window's display belong to the window program only.
+# The renderer and the window belong to the window program only.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/src/
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/graspsim
         FILES_MATCHING PATTERN "*.h"
         PATTERN "render" EXCLUDE
-        PATTERN "display.h" EXCLUDE)
+        PATTERN "window" EXCLUDE)
 
 install(EXPORT graspsimTargets NAMESPACE graspsim:: DESTINATION ${GS_CMAKE_DIR})
 configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/graspsimConfig.cmake.in

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/display.h"
+#include "window/display.h"
 #include "app/keyboard.h"
 #include "app/model_state.h"
 #include "app/screen_text.h"

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/display.h"
+#include "window/display.h"
 #include "app/keyboard.h"
 #include "app/model_state.h"
 #include "base/console.h"

@@ -1,5 +1,5 @@
 // Frame composition, screen text and the pacing of redraws.
-#include "app/display.h"
+#include "window/display.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "app/display.h"
+#include "window/display.h"
 #include "render/render.h"
 
 namespace gs {

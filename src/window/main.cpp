@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/display.h"
+#include "window/display.h"
 #include "app/model_state.h"
 #include "base/console.h"
 #include "base/hooks.h"
