@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "app/model_state.h"
-#include "keys.h"
+#include "batch/keys.h"
 #include "run/document.h"
 #include "fixture.h"
 #include "run/sweep.h"

@@ -1,4 +1,4 @@
-#include "keys.h"
+#include "batch/keys.h"
 
 namespace gsbatch {
 

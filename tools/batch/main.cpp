@@ -10,9 +10,9 @@
 
 #include "base/console.h"
 #include "base/version.h"
-#include "keys.h"
+#include "batch/keys.h"
 #include "run/document.h"
-#include "options.h"
+#include "common/options.h"
 
 namespace {
 

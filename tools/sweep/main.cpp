@@ -16,7 +16,7 @@
 #include <CLI/CLI.hpp>
 
 #include "base/version.h"
-#include "options.h"
+#include "common/options.h"
 #include "run/rows.h"
 #include "run/sweep.h"
 
