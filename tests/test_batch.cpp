@@ -257,8 +257,8 @@ TEST(BatchQuality, AnUndecidedVerdictIsNeitherYesNorNo) {
   q.decided = true;  // and a volume that was asked for but could not be had
   q.volume_reason = "Qhull ran out of memory";
   EXPECT_NE(gs::quality_Text(q).find("force closure no (Qhull precision error on the "
-                                          "wrench set)  epsilon 0  volume unknown (Qhull ran "
-                                          "out of memory)\n"),
+                                     "wrench set)  epsilon 0  volume unknown (Qhull ran "
+                                     "out of memory)\n"),
             std::string::npos);
   gs::add_QualityJson(doc, q);
   EXPECT_EQ(doc["quality"]["force_closure"], false);
@@ -496,7 +496,7 @@ TEST(BatchStrict, GoodValuesOnTheirBounds) {
 
 TEST(BatchTool, FailedWriteIsAnError) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-  for (const char* a : {"--json --quiet", "--quiet", "", "--version"}) {
+  for (const char* a : {"--json --quiet", "--quiet", "", "--version", "--help"}) {
     ToolOutput r = RunTool(Batch(a) + " >/dev/full");
     EXPECT_EQ(r.status, 1) << a;
     EXPECT_EQ(gstest::Lines(r.err), 1) << a << ": " << r.err;

@@ -11,6 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 #include "app/model_state.h"
@@ -439,7 +442,58 @@ TEST(SweepEngine, RowsArriveInOrderAndTheCallerKeepsItsModel) {
             5u);
 }
 
+// The sanitizers reserve address space of their own, beyond any small limit.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Address space for little more than what is mapped now: thread stacks soon find none.
+void LimitAddressSpace() {
+  long pages = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+    std::fclose(f);
+  }
+  rlimit r{};
+  getrlimit(RLIMIT_AS, &r);
+  r.rlim_cur = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (64 << 20);
+  setrlimit(RLIMIT_AS, &r);
+}
+
+TEST(SweepEngine, AWorkerThatCannotStartIsAnError) {
+  if (kSanitized) GTEST_SKIP() << "sanitized build";
+  SweepOptions o;
+  o.random = true;
+  o.random_count = 4096;
+  o.quality = false;
+  EXPECT_EXIT(
+      {
+        set_ConsoleStream(nullptr);
+        LimitAddressSpace();
+        try {
+          run_Sweep(o, 0, sweep_Count(o), 1024,
+                    [](const SweepRow&, const std::string&) { return true; });
+        } catch (const std::runtime_error& e) {
+          std::fprintf(stderr, "%s\n", e.what());
+          std::_Exit(3);
+        }
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(3), "cannot start worker thread [0-9]+ of 1024: ");
+}
+
 // ---- the tool
+
+TEST(SweepTool, AWorkerThatCannotStartEndsWithStatusOne) {
+  if (kSanitized) GTEST_SKIP() << "sanitized build";
+  ToolOutput r = RunTool("ulimit -v 1000000 && " +
+                         Sweep("--random 4096 --no-quality --threads 1024 >/dev/null"));
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(gstest::Lines(r.err), 1) << r.err;
+  EXPECT_EQ(r.err.rfind("graspsim-sweep: cannot start worker thread ", 0), 0u) << r.err;
+}
 
 TEST(SweepTool, SameBytesForAnyThreadCount) {
   const std::string poses =
@@ -539,6 +593,8 @@ TEST(SweepTool, BadInputGivesOneLineStatusTwoAndNoOutput) {
       {"edges octal form", "--cone-edges 010", "--cone-edges: 010 is not a decimal integer"},
       {"init empty after =", "--init=", "--init: empty value"},
       {"unknown option", "--bogus", "--bogus"},
+      {"a stray argument with a terminal escape", "\"$(printf 'x\\033[2Jy')\"",
+       "The following argument was not expected: 'x\\x1b[2Jy'"},
   };
   for (const Case& c : cases) {
     ToolOutput r = RunTool(Sweep(c.args));
@@ -580,7 +636,7 @@ TEST(SweepTool, ProgressOnlyOnATerminal) {
 
 TEST(SweepTool, FailedWriteIsAnError) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-  for (const char* a : {"", "--format csv", "--version", "--count"}) {
+  for (const char* a : {"", "--format csv", "--version", "--count", "--help"}) {
     ToolOutput r = RunTool(Sweep(a) + " >/dev/full");
     EXPECT_EQ(r.status, 1) << a;
     EXPECT_EQ(gstest::Lines(r.err), 1) << a << ": " << r.err;

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #include "app/model_state.h"
@@ -458,7 +460,24 @@ std::uint64_t run_Sweep(const SweepOptions& o, std::uint64_t first, std::uint64_
   sh.slots.resize(sh.window);
 
   std::vector<std::thread> pool;
-  for (int t = 0; t < threads; t++) pool.emplace_back(worker, std::ref(sh));
+  auto stop_All = [&] {
+    {
+      std::lock_guard<std::mutex> lock(sh.mu);
+      sh.stop = true;
+    }
+    sh.space.notify_all();
+    for (std::thread& t : pool) t.join();
+  };
+  for (int t = 0; t < threads; t++) {
+    try {
+      pool.emplace_back(worker, std::ref(sh));
+    } catch (const std::system_error& e) {
+      // Leaving joinable threads behind would end the process in std::terminate.
+      stop_All();
+      throw std::runtime_error("cannot start worker thread " + std::to_string(t + 1) + " of " +
+                               std::to_string(threads) + ": " + e.code().message());
+    }
+  }
 
   std::uint64_t rows = 0;
   bool go = true;
@@ -479,12 +498,7 @@ std::uint64_t run_Sweep(const SweepOptions& o, std::uint64_t first, std::uint64_
       }
     } catch (...) {
       // The caller's exception ends the sweep; the workers leave before it goes on.
-      {
-        std::lock_guard<std::mutex> lock(sh.mu);
-        sh.stop = true;
-      }
-      sh.space.notify_all();
-      for (std::thread& t : pool) t.join();
+      stop_All();
       throw;
     }
     {

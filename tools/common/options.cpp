@@ -320,7 +320,18 @@ int parse_Args(CLI::App& app, int argc, char** argv, const char* tool) {
       app.parse(argc, argv);
       return -1;
     } catch (const CLI::CallForHelp& e) {
-      return app.exit(e);
+      app.exit(e);
+      // A help text that did not arrive is a failed run, as for any other output.
+      if (flush_Stdout(msg)) return 0;
+      std::fprintf(stderr, "%s: %s\n", tool, msg.c_str());
+      return 1;
+    } catch (const CLI::ExtrasError& e) {
+      // CLI11 prints the arguments raw: newlines and terminal escapes included.
+      const std::vector<std::string> extra = app.remaining(false);
+      msg = extra.size() > 1 ? "The following arguments were not expected:"
+                             : "The following argument was not expected:";
+      for (const std::string& a : extra) msg += " " + shown(a);
+      if (extra.empty()) msg = e.what();
     } catch (const CLI::ParseError& e) {
       msg = e.what();
     }
