@@ -170,7 +170,10 @@ std::string parse_Int(const std::string& text, long long lo, long long hi, long 
 std::string parse_UInt64(const std::string& text, std::uint64_t lo, std::uint64_t hi,
                          std::uint64_t& out) {
   if (text.empty()) return "empty value";
-  if (!is_Integer(text, false)) return shown(text) + " is not a decimal integer";
+  if (!is_Integer(text, text[0] == '-')) return shown(text) + " is not a decimal integer";
+  // A negative count is a number, only out of range (strtoull would wrap it around).
+  if (text[0] == '-' && text != "-0")
+    return out_Of_Range(text, std::to_string(lo), std::to_string(hi));
   errno = 0;
   unsigned long long v = std::strtoull(text.c_str(), nullptr, 10);
   if (errno == ERANGE || v < lo || v > hi)
