@@ -336,7 +336,7 @@ gs::SweepOptions sweep_Options(const py::args& axes, const py::kwargs& kw, int& 
   } needs[] = {
       {"mu", mu && !mu.is_none()}, {"cone_edges", edges && !edges.is_none()}, {"volume", volume}};
   for (const auto& n : needs)
-    if (n.given && !quality) fail(std::string(n.name) + " excludes quality=False");
+    if (n.given && !quality) fail(std::string("quality=False excludes ") + n.name);
   nthreads = 0;
   if (threads && !threads.is_none()) {
     const long long t = whole(threads, "threads");
