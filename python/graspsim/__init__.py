@@ -11,8 +11,6 @@ graspsim.distributed.sweep(client, ...) runs a sweep on a Dask cluster.
 
 import operator
 
-import numpy as np
-
 from . import _graspsim
 from ._graspsim import Quality, Result, __version__, grasp, replay
 
@@ -49,6 +47,8 @@ def sweep(x=None, y=None, z=None, rx=None, ry=None, rz=None, *, random=None, see
               cone_edges=cone_edges, shard=shard, threads=threads)
     if chunk is None:
         return as_frame(_graspsim._sweep(**kw), frame)
+    import numpy as np
+
     if isinstance(chunk, (bool, np.bool_)):
         raise TypeError(f"chunk: {chunk!r} is not a whole number")
     size = operator.index(chunk)

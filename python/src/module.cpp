@@ -414,12 +414,14 @@ PYBIND11_MODULE(_graspsim, m) {
         "The whole six-link grasp of one scene: hand 1..4, work by name or 1..4 (None: the\n"
         "start-up cone at its start-up pose), pose (x, y, z, rx, ry, rz) in mm and degrees\n"
         "(None: the work's default pose), init (J2, J3) first-joint angles in rad. With\n"
-        "quality, the grasp quality after it (with volume, the wrench hull's volume too). The\n"
+        "quality, the grasp quality after it: mu (None: 0.5), cone_edges (None: 8), with\n"
+        "volume the wrench hull's volume too; these three only with quality. The\n"
         "same as graspsim-batch --hand --work --pose --init --grasp [--quality --volume].");
   m.def("replay", &gspy::replay, py::arg("keys"), py::arg("quality") = false,
         py::arg("mu") = py::none(), py::arg("cone_edges") = py::none(), py::arg("volume") = false,
         "Start-up state, then each character of keys through the window's keyboard handler\n"
-        "(a raw keystroke each: '\\x1b' is ESC). With quality, the grasp quality after it.");
+        "(a raw keystroke each: '\\x1b' is ESC). With quality, the grasp quality after it\n"
+        "(mu, cone_edges and volume as for grasp, only with quality).");
   m.def("_sweep", &gspy::sweep, "The sweep's rows as a dict of NumPy arrays (see graspsim.sweep)");
   m.def("_count", &gspy::count, "Scenes of the whole sweep of these arguments, checked");
   m.def("_scenes", &gspy::scenes, "Scenes of this shard of the sweep, checked");
