@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -10,7 +11,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-#include <csignal>
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/stat.h>
@@ -145,6 +145,11 @@ struct OutputFile {
     umask(mask);
     fchmod(fd, 0666 & ~mask);  // as a file the tool created itself
     f = fdopen(fd, "w");
+    if (!f) {
+      err = "--output: cannot open " + shown(temp) + ": " + std::strerror(errno);
+      close(fd);
+      std::remove(temp.c_str());
+    }
     return f != nullptr;
   }
 
@@ -410,7 +415,8 @@ int main(int argc, char** argv) {
     return fail(e.what(), 1);
   }
   if (progress) show(true);
-  if (const int sig = g_stop_signal) {
+  // A signal after the last row stops nothing: the sweep is whole.
+  if (const int sig = done < count ? g_stop_signal : 0) {
     // Whole rows so far, and how to go on from them.
     std::fflush(out);
     std::string where;
