@@ -52,7 +52,7 @@ bool read_All(const std::string& path, size_t max, std::string& text, std::strin
 // The document with its steps written one at a time: the steps' JSON tree would take
 // several times the document's own size.
 void write_Document(const gs::ReplayResult& run, std::FILE* out) {
-  const gs::ModelState m = gs::capture_Model();
+  const gs::ModelState m = gs::capture_Model(), none{};  // none: a step's document, small
   nlohmann::ordered_json state = gs::document_Json(m, {}, run.ended_by_escape);
   if (run.quality_done) gs::add_QualityJson(state, run.quality);
   const std::string doc = state.dump(2);
@@ -63,7 +63,7 @@ void write_Document(const gs::ReplayResult& run, std::FILE* out) {
     const size_t open = at + empty.size() - 1;  // the ']'
     std::fwrite(doc.data(), 1, open, out);
     for (size_t i = 0; i < run.steps.size(); i++) {
-      const std::string one = gs::document_Json(m, {run.steps[i]}, false)["steps"][0].dump(2);
+      const std::string one = gs::document_Json(none, {run.steps[i]}, false)["steps"][0].dump(2);
       std::string nested = i ? ",\n    " : "\n    ";
       for (char c : one) nested += c == '\n' ? std::string("\n    ") : std::string(1, c);
       std::fwrite(nested.data(), 1, nested.size(), out);
