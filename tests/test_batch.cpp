@@ -620,6 +620,7 @@ TEST(BatchTool, DocumentWrittenStepByStepHasTheDocumentsBytes) {
     EXPECT_EQ(r.out, doc.dump(2) + "\n") << c.name;
   }
   // The memory grows with the steps far less than the document does.
+  if (gstest::kSanitized) return;
   std::string few, many;
   for (int i = 0; i < 100; i++) few += "W1AssssssW3Assssss";
   for (int i = 0; i < 1000; i++) many += "W1AssssssW3Assssss";

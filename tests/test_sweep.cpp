@@ -445,13 +445,6 @@ TEST(SweepEngine, RowsArriveInOrderAndTheCallerKeepsItsModel) {
             5u);
 }
 
-// The sanitizers reserve address space of their own, beyond any small limit.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-
 // Address space for little more than what is mapped now: thread stacks soon find none.
 void LimitAddressSpace() {
   long pages = 0;
@@ -466,7 +459,7 @@ void LimitAddressSpace() {
 }
 
 TEST(SweepEngine, AWorkerThatCannotStartIsAnError) {
-  if (kSanitized) GTEST_SKIP() << "sanitized build";
+  if (gstest::kSanitized) GTEST_SKIP() << "sanitized build";
   SweepOptions o;
   o.random = true;
   o.random_count = 4096;
@@ -490,7 +483,7 @@ TEST(SweepEngine, AWorkerThatCannotStartIsAnError) {
 // ---- the tool
 
 TEST(SweepTool, AWorkerThatCannotStartEndsWithStatusOne) {
-  if (kSanitized) GTEST_SKIP() << "sanitized build";
+  if (gstest::kSanitized) GTEST_SKIP() << "sanitized build";
   ToolOutput r = RunTool("ulimit -v 1000000 && " +
                          Sweep("--random 4096 --no-quality --threads 1024 >/dev/null"));
   EXPECT_EQ(r.status, 1) << r.err;
