@@ -471,6 +471,8 @@ TEST(BatchStrict, BadValuesGiveOneLineStatusTwoAndNoOutput) {
       {"missing keys file", "--keys-file /nonexistent/keys", "--keys-file: cannot open"},
       {"keys file with a lone backslash", "--keys-file -", "--keys-file: a lone", "abc\\"},
       {"cone edges without quality", "--cone-edges 8", "requires --quality"},
+      {"stray arguments, one with a line break", "a \"$(printf 'b\\nc')\"",
+       "The following arguments were not expected: a 'b\\x0ac'"},
   };
   for (const Case& c : cases) {
     std::string cmd = Batch(c.args);
