@@ -387,7 +387,7 @@ TEST(SweepRows, DefaultScenesGiveTheKnownGrasps) {
     EXPECT_TRUE(r.allowed);
     EXPECT_EQ(r.nsteps, 6);
     EXPECT_EQ(r.contacts, r.scene.work == 3 ? 3 : 6) << r.scene.work;
-    EXPECT_NEAR(r.epsilon, eps[r.scene.work], 1e-6) << r.scene.work;
+    EXPECT_NEAR(r.epsilon, eps[r.scene.work], gstest::kPrintedTol) << r.scene.work;
     EXPECT_EQ(r.force_closure, r.scene.work == 3 ? 0 : 1);
   }
 }
