@@ -132,11 +132,9 @@ int work_Of(const py::handle& v, const char* name) {
        " is no work (sphere, cylinder, cone, cuboid or 1..4)");
 }
 
-void quality_Check(double mu, int cone_edges) {
-  gs::SweepOptions o;
-  o.mu = mu;
-  o.cone_edges = cone_edges;
-  check(o);
+void quality_Check(const gs::QualityOptions& o) {
+  std::string error;
+  if (!gs::check_Quality(o, error)) fail(python_Message(error));
 }
 
 int edges_Of(const py::handle& v) {
@@ -173,9 +171,9 @@ std::string key_Bytes(const py::handle& keys) {
 Outcome released_Grasp(gs::GraspRequest& req, bool quality, const py::handle& mu,
                        const py::handle& cone_edges, bool volume) {
   req.quality.on = quality;
-  if (!mu.is_none()) req.quality.mu = real(mu, "mu");
-  if (!cone_edges.is_none()) req.quality.cone_edges = edges_Of(cone_edges);
-  req.quality.volume = volume;
+  if (!mu.is_none()) req.quality.options.mu = real(mu, "mu");
+  if (!cone_edges.is_none()) req.quality.options.cone_edges = edges_Of(cone_edges);
+  req.quality.options.volume = volume;
   // As the batch tool's options: friction, edges and volume belong to the quality.
   const struct {
     const char* name;
@@ -183,7 +181,7 @@ Outcome released_Grasp(gs::GraspRequest& req, bool quality, const py::handle& mu
   } needs[] = {{"mu", !mu.is_none()}, {"cone_edges", !cone_edges.is_none()}, {"volume", volume}};
   for (const auto& n : needs)
     if (n.given && !quality) fail(std::string(n.name) + " requires quality=True");
-  quality_Check(req.quality.mu, req.quality.cone_edges);
+  quality_Check(req.quality.options);
   req.pauses = false;
   py::gil_scoped_release free;
   return run_Grasp(req);
@@ -324,10 +322,10 @@ gs::SweepOptions sweep_Options(const py::args& axes, const py::kwargs& kw, int& 
   if (works && !works.is_none())
     o.works = list_Of(works, "works", [](const py::handle& w) { return work_Of(w, "works"); });
   if (init && !init.is_none()) reals(init, 2, "init", "J2, J3", o.init);
-  o.quality = quality;
-  o.volume = quality && volume;
-  if (mu && !mu.is_none()) o.mu = real(mu, "mu");
-  if (edges && !edges.is_none()) o.cone_edges = edges_Of(edges);
+  o.quality.on = quality;
+  o.quality.options.volume = quality && volume;
+  if (mu && !mu.is_none()) o.quality.options.mu = real(mu, "mu");
+  if (edges && !edges.is_none()) o.quality.options.cone_edges = edges_Of(edges);
   if (shard && !shard.is_none()) shard_Of(shard, o.shard_k, o.shard_n);
   // As the sweep tool's options: friction, edges and volume belong to the quality.
   const struct {

@@ -36,10 +36,10 @@ def test_chunks_as_dicts_and_checked_at_once():
         graspsim.sweep(chunk=0)
 
 
-def run_python(code, **popen):
-    env = dict(os.environ, PYTHONDONTWRITEBYTECODE="1")
+def run_python(code, **env):
+    env = dict(os.environ, PYTHONDONTWRITEBYTECODE="1", **env)
     return subprocess.Popen([sys.executable, "-c", textwrap.dedent(code)], env=env,
-                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, **popen)
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
 
 
 @pytest.mark.parametrize("how", ["whole", "in chunks"])
@@ -95,7 +95,7 @@ def test_a_worker_thread_that_cannot_start_raises():
             graspsim.sweep(random=4096, quality=False, threads=1024)
         except RuntimeError as e:
             print(e)
-    """)
+    """, MALLOC_ARENA_MAX="1")  # no arena of its own for each thread: only stacks fail
     out, err = p.communicate(timeout=120)
     assert p.returncode == 0, err
     assert out.startswith("cannot start worker thread ") and out.count("\n") == 1, out

@@ -51,21 +51,24 @@ bool read_All(const std::string& path, size_t max, std::string& text, std::strin
 
 // The document with its steps written one at a time: the steps' JSON tree would take
 // several times the document's own size.
-void write_Document(const gs::ReplayResult& run, std::FILE* out) {
-  const gs::ModelState m = gs::capture_Model(), none{};  // none: a step's document, small
-  nlohmann::ordered_json state = gs::document_Json(m, {}, run.ended_by_escape);
+void write_Document(gs::GraspResult& run, std::FILE* out) {
+  const std::vector<gs::GraspStep> steps = std::move(run.steps);
+  run.steps.clear();
+  nlohmann::ordered_json state = gs::document_Json(run);
   if (run.quality_done) gs::add_QualityJson(state, run.quality);
   const std::string doc = state.dump(2);
   const std::string empty = "\n  \"steps\": []";
   const size_t at = doc.find(empty);
   size_t from = 0;
-  if (!run.steps.empty() && at != std::string::npos) {
+  if (!steps.empty() && at != std::string::npos) {
     const size_t open = at + empty.size() - 1;  // the ']'
     std::fwrite(doc.data(), 1, open, out);
-    for (size_t i = 0; i < run.steps.size(); i++) {
-      const std::string one = gs::document_Json(none, {run.steps[i]}, false)["steps"][0].dump(2);
+    gs::GraspResult one;  // a step's document, without the model around it
+    for (size_t i = 0; i < steps.size(); i++) {
+      one.steps.assign(1, steps[i]);
+      const std::string text = gs::document_Json(one)["steps"][0].dump(2);
       std::string nested = i ? ",\n    " : "\n    ";
-      for (char c : one) nested += c == '\n' ? std::string("\n    ") : std::string(1, c);
+      for (char c : text) nested += c == '\n' ? std::string("\n    ") : std::string(1, c);
       std::fwrite(nested.data(), 1, nested.size(), out);
     }
     std::fputs("\n  ", out);
@@ -160,9 +163,9 @@ int main(int argc, char** argv) {
   // prompt to answer, so none may wait.
   req.pauses = !quiet;
   req.quality.on = quality;
-  req.quality.volume = volume;
-  if (!mu_text.empty()) gs::cli::parse_Mu(mu_text, req.quality.mu);
-  if (!edges_text.empty()) gs::cli::parse_ConeEdges(edges_text, req.quality.cone_edges);
+  req.quality.options.volume = volume;
+  if (!mu_text.empty()) gs::cli::parse_Mu(mu_text, req.quality.options.mu);
+  if (!edges_text.empty()) gs::cli::parse_ConeEdges(edges_text, req.quality.options.cone_edges);
 
   if (!keys_file.empty()) {
     std::string text;
@@ -178,7 +181,7 @@ int main(int argc, char** argv) {
     else
       gs::set_ConsoleStream(json_out ? stderr : stdout);
 
-    gs::ReplayResult run = gs::replay(req);
+    gs::GraspResult run = gs::replay(req);
     std::fflush(stderr);
     if (json_out) {
       write_Document(run, stdout);
@@ -189,7 +192,7 @@ int main(int argc, char** argv) {
       std::fwrite(text.data(), 1, text.size(), stdout);
     }
     if (!gs::cli::flush_Stdout(err)) return fail(err, 1);
-    return run.exited ? run.status : 0;
+    return run.exited ? run.exit_status : 0;
   } catch (const std::exception& e) {
     return fail(e.what(), 1);
   }

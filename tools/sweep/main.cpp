@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -313,10 +314,10 @@ int main(int argc, char** argv) {
   if (!hands_text.empty()) gs::cli::parse_HandList(hands_text, o.hands);
   if (!works_text.empty()) gs::cli::parse_WorkList(works_text, o.works);
   if (!init_text.empty()) gs::cli::parse_Init(init_text, o.init);
-  o.quality = !no_quality;
-  o.volume = volume;
-  if (!mu_text.empty()) gs::cli::parse_Mu(mu_text, o.mu);
-  if (!edges_text.empty()) gs::cli::parse_ConeEdges(edges_text, o.cone_edges);
+  o.quality.on = !no_quality;
+  o.quality.options.volume = volume;
+  if (!mu_text.empty()) gs::cli::parse_Mu(mu_text, o.quality.options.mu);
+  if (!edges_text.empty()) gs::cli::parse_ConeEdges(edges_text, o.quality.options.cone_edges);
   if (!shard_text.empty()) parse_Shard(shard_text, o.shard_k, o.shard_n);
   int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   if (!threads_text.empty()) {
@@ -410,6 +411,9 @@ int main(int argc, char** argv) {
 
   try {
     if (count > 0) gs::run_Sweep(o, skip, count, threads, deliver, format);
+  } catch (const std::bad_alloc&) {
+    file.discard();
+    return fail("out of memory", 1);
   } catch (const std::exception& e) {
     file.discard();
     return fail(e.what(), 1);
