@@ -3,6 +3,7 @@
 #include <Python.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -19,8 +20,10 @@ namespace gspy {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-// Rows between two looks for Ctrl-C: short against a second, long against a lock round trip.
-constexpr std::uint64_t kSignalPeriod = 4096;
+// Ctrl-C is looked for with the interpreter lock, which another Python thread may hold for
+// its switch interval: at most every kSignalSeconds, the clock read every kClockRows rows.
+constexpr std::uint64_t kClockRows = 64;
+constexpr double kSignalSeconds = 0.1;
 
 // A column written in place into its NumPy array, made for all rows before the sweep (with
 // the interpreter lock) and filled without the lock: no second copy of the rows.
@@ -169,9 +172,13 @@ py::dict sweep_Columns(const gs::SweepOptions& o, int threads, std::uint64_t fir
   {
     py::gil_scoped_release free;
     std::uint64_t seen = 0;
+    auto last = std::chrono::steady_clock::now();
     gs::run_Sweep(o, first, n, threads, [&](const gs::SweepRow& r, const std::string&) {
       cols->add(r);
-      if (++seen % kSignalPeriod == 0) {
+      if (++seen % kClockRows != 0) return true;
+      const auto now = std::chrono::steady_clock::now();
+      if (std::chrono::duration<double>(now - last).count() >= kSignalSeconds) {
+        last = now;
         py::gil_scoped_acquire lock;
         if (PyErr_CheckSignals() != 0) {
           interrupted = true;
