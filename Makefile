@@ -41,7 +41,7 @@ bench: deps
 	@./$(BENCHDIR)/graspsim-bench
 
 # Everything goes below PREFIX: programs, core library and headers, CMake and
-# pkg-config files, the Python package in PREFIX's site folder.
+# pkg-config files, the Python package where the Python of PREFIX looks for it.
 install: build
 	@cmake --install $(BUILD) --prefix $(PREFIX)
 
