@@ -27,13 +27,14 @@ test: build
 	@cmake --build $(ASAN) -j $(JOBS)
 	@cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
 
-# The core and the tools with clang as well, warnings as errors (the window and the Python
-# module are left out: they add time and nothing clang would judge differently).
+# The core, the tools and their tests with clang as well, warnings as errors (the window and
+# the Python module are left out: they add time and nothing clang would judge differently).
 test-clang:
 	@bash scripts/install-deps clang
 	@cmake -S . -B $(CLANGDIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS=-Werror \
 	  -DGRASPSIM_GUI=OFF -DGRASPSIM_PYTHON=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(CLANGDIR) -j $(JOBS)
+	@cd $(CLANGDIR) && ctest --output-on-failure -j $(JOBS)
 
 bench: deps
 	@cmake -S . -B $(BENCHDIR) -DCMAKE_BUILD_TYPE=Release -DGRASPSIM_BENCH=ON -DGRASPSIM_GUI=OFF >/dev/null
