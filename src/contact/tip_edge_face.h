@@ -30,4 +30,12 @@ int TipEdgeCont(const Vec3& P1, const Vec3& P2, double& qc, double& L2, Vec3& RC
 // N. A face parallel to the plane of motion gives 0. Returns 1 (contact) or 0.
 int TipFaceCont(const Vec3& F0, const Vec3& F1, const Vec3& F2, const Vec3& F3, const Vec3& N,
                 double& qc, Vec3& RC, Vec3& NF, Vec3& NW);
+// Fingertip sphere against the triangle A, B, C turning about its outward normal N.
+int TipTriangleCont(const Vec3& A, const Vec3& B, const Vec3& C, const Vec3& N, double& qc,
+                    Vec3& RC, Vec3& NF, Vec3& NW);
+// Both of them: the fingertip against a plane face with corner F0, orthonormal in-plane axes
+// u1, u2 and outward normal N; onFace(s, t, face) says whether F0 + s u1 + t u2 lies on it.
+using FaceTest = bool (*)(double s, double t, const void* face);
+int TipPlaneCont(const Vec3& F0, const Vec3& u1, const Vec3& u2, const Vec3& N, FaceTest onFace,
+                 const void* face, double& qc, Vec3& RC, Vec3& NF, Vec3& NW);
 }  // namespace gs

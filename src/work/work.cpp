@@ -25,7 +25,9 @@ void init_WorkDims() {
   Work.cCub = 80.0;
 }
 
-Mat3 WorkAxisX() { return MatRows({0, 0, 1}, {1, 0, 0}, {0, 1, 0}); }
+Mat3 WorkAxisX() {
+  return MatRows({0, 0, 1}, {1, 0, 0}, {0, 1, 0});
+}
 
 void DefaultWorkPose(char WORK1, Vec3& rwG, Mat3& EwG) {
   switch (WORK1) {
@@ -128,6 +130,9 @@ void set_Work(char WORK1, const Vec3& rwG, const Mat3& EwG) {
           prtVec(Work.WPNTA[k]);
         }
       }
+      break;
+    case '5':  // the mesh's tables are its own record (set_WorkMesh)
+      Work.work[0] = 'W', Work.work[1] = '5', Work.work[2] = '\0';
       break;
   }
   Mode.sgnInter0 = Inter(WORK1, rwG, EwG);

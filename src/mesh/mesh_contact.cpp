@@ -1,0 +1,259 @@
+// First touch of a link and fingertip on the mesh work: the cuboid's face, edge and vertex
+// solvers on every triangle, edge and vertex that the finger can reach, and the cuboid's
+// replacement rule to choose among them.
+#include <algorithm>
+#include <cmath>
+
+#include "base/hooks.h"
+#include "base/state.h"
+#include "contact/tip_edge_face.h"
+#include "contact/tolerances.h"
+#include "cuboid/cuboid.h"
+#include "equations/tolerances.h"
+#include "grasp/records.h"
+#include "hand/foot.h"
+#include "hand/hand.h"
+#include "mesh/mesh.h"
+#include "work/overlap.h"
+#include "work/work.h"
+
+namespace gs {
+
+namespace {
+
+// One solved case.
+struct MeshFound {
+  CuboidCase rule;
+  int k;  // edge, vertex or triangle
+  int sol;
+  double qc1, LL1, LL2;
+  Vec3 RC1, NF1, NW1;
+};
+
+// Per-thread scratch of the search, sized to the mesh once.
+struct MeshScratch {
+  const MeshWork* of = nullptr;
+  std::vector<Vec3> VL;                         // vertices in the link frame, where stamped
+  std::vector<unsigned> vSeen, vTried, eTried;  // stamps: transformed, tried as features
+  unsigned stamp = 0;
+  std::vector<int> tris;
+  std::vector<MeshFound> found;
+};
+thread_local MeshScratch g_scr;
+
+void prepare(const MeshWork& m) {
+  MeshScratch& s = g_scr;
+  if (s.of != &m || s.VL.size() != m.V.size() || s.eTried.size() != m.E.size()) {
+    s.of = &m;
+    s.VL.assign(m.V.size(), Vec3{});
+    s.vSeen.assign(m.V.size(), 0);
+    s.vTried.assign(m.V.size(), 0);
+    s.eTried.assign(m.E.size(), 0);
+    s.stamp = 0;
+  }
+  if (++s.stamp == 0) {  // wrapped: start the stamps afresh
+    std::fill(s.vSeen.begin(), s.vSeen.end(), 0);
+    std::fill(s.vTried.begin(), s.vTried.end(), 0);
+    std::fill(s.eTried.begin(), s.eTried.end(), 0);
+    s.stamp = 1;
+  }
+  s.tris.clear();
+  s.found.clear();
+}
+
+// Triangles whose box meets the slab |z| <= aFin of the link frame and the ball of radius R
+// about the joint: nothing else can be touched.
+void cull(const MeshWork& m, double R) {
+  const Vec3 r2{WLink.EWG.m[2][0], WLink.EWG.m[2][1], WLink.EWG.m[2][2]};
+  const double z0 = WLink.RWG.z;
+  const Vec3 c0 = MatTVec(WLink.EWG, VecNeg(WLink.RWG));  // the joint in the mesh's frame
+  int stack[128];
+  int top = 0;
+  stack[top++] = 0;
+  while (top) {
+    const MeshNode& nd = m.nodes[stack[--top]];
+    const Vec3 c = VecScale(0.5, VecAdd(nd.lo, nd.hi)), h = VecScale(0.5, VecSub(nd.hi, nd.lo));
+    const double zc = z0 + VecDot(r2, c);
+    const double zh = std::fabs(r2.x) * h.x + std::fabs(r2.y) * h.y + std::fabs(r2.z) * h.z;
+    if (zc - zh > aFin || zc + zh < -aFin) continue;
+    double d2 = 0.0;
+    for (int k = 0; k < 3; k++) {
+      const double o = std::max({nd.lo[k] - c0[k], 0.0, c0[k] - nd.hi[k]});
+      d2 += o * o;
+    }
+    if (d2 > R * R) continue;
+    if (nd.count == 0) {
+      stack[top++] = nd.left;
+      stack[top++] = nd.right;
+      continue;
+    }
+    for (int i = nd.first; i < nd.first + nd.count; i++) g_scr.tris.push_back(m.order[i]);
+  }
+}
+
+const Vec3& linkVertex(const MeshWork& m, int v) {
+  MeshScratch& s = g_scr;
+  if (s.vSeen[v] != s.stamp) {
+    s.vSeen[v] = s.stamp;
+    s.VL[v] = VecAdd(WLink.RWG, MatVec(WLink.EWG, m.V[v]));
+  }
+  return s.VL[v];
+}
+
+bool inSlab(double z) {
+  return -aFin <= z && z <= aFin;
+}
+
+void keep(CuboidCase rule, int k, int sol, double qc1, double LL1, double LL2, const Vec3& RC1,
+          const Vec3& NF1, const Vec3& NW1) {
+  if (sol > 0) g_scr.found.push_back(MeshFound{rule, k, sol, qc1, LL1, LL2, RC1, NF1, NW1});
+}
+
+void tryEdge(const MeshWork& m, int e, bool tip) {
+  const Vec3 &E0 = linkVertex(m, m.E[e].v[0]), &E1 = linkVertex(m, m.E[e].v[1]);
+  if ((E0.z < -aFin && E1.z < -aFin) || (E0.z > aFin && E1.z > aFin)) return;
+  double qc1, LL1, LL2;
+  Vec3 RC1, NF1, NW1;
+  int sol = FinLinkEdgeContact(E0, E1, qc1, LL1, LL2, RC1, NF1, NW1);
+  keep(caseLE, e, sol, qc1, LL1, LL2, RC1, NF1, NW1);
+  if (!tip) return;
+  sol = TipEdgeCont(E0, E1, qc1, LL2, RC1, NF1, NW1);
+  keep(caseTE, e, sol, qc1, lFin, LL2, RC1, NF1, NW1);
+}
+
+void tryVertex(const MeshWork& m, int v, bool tip) {
+  const Vec3& P = linkVertex(m, v);
+  if (!inSlab(P.z)) return;
+  double qc1, LL1;
+  Vec3 NF1, NW1;
+  int sol = FinLinkPntContact(P, qc1, NF1, NW1, LL1);
+  keep(caseLP, v, sol, qc1, LL1, 0.0, P, NF1, NW1);
+  if (!tip) return;
+  sol = FinTipPntContact(P, qc1, NF1, NW1);
+  keep(caseTP, v, sol, qc1, lFin, 0.0, P, NF1, NW1);
+}
+
+void tryFace(const MeshWork& m, int t) {
+  const Vec3 &A = linkVertex(m, m.T[t][0]), &B = linkVertex(m, m.T[t][1]),
+             &C = linkVertex(m, m.T[t][2]);
+  if (std::max({A.z, B.z, C.z}) < -aFin || std::min({A.z, B.z, C.z}) > aFin) return;
+  double qc1;
+  Vec3 RC1, NF1, NW1;
+  const int sol = TipTriangleCont(A, B, C, MatVec(WLink.EWG, m.N[t]), qc1, RC1, NF1, NW1);
+  keep(caseTF, t, sol, qc1, lFin, 0.0, RC1, NF1, NW1);
+}
+
+// The link at angle q lies in the mesh: a last link with its fingertip, any other with the
+// straight next link and its fingertip, which it stands for until that one is computed.
+bool LinkInMesh(const MeshWork& m, bool last, double q) {
+  const FingerElement e{Link.JM,
+                        MatVec(Link.Efm, {std::cos(q), std::sin(q), 0.0}),
+                        last ? lFin : 2.0 * lFin,
+                        aFin,
+                        false,
+                        true};
+  return ElementInMesh(m, Work.rwG, Work.EwG, e, kInWorkDepth);
+}
+
+// Candidates in the order the joint reaches them, closing first; the first that the rule
+// admits and that does not pass through the mesh wins. Where the link lies in the mesh it went
+// through the mesh to reach anything beyond: the closing ones stop there.
+int choose(const MeshWork& m, CuboidStep st, int& best) {
+  std::vector<MeshFound>& f = g_scr.found;
+  const double q0 = st.q0 - kZeroAngle;
+  auto key = [&](const MeshFound& a) {
+    return a.qc1 >= q0 ? a.qc1 - q0 : PI2 + (q0 - a.qc1);  // opening ones after every closing one
+  };
+  // Same angles keep the cuboid's order of cases: edges, vertices, faces, by index.
+  auto kind = [](CuboidCase r) { return r == caseLE || r == caseTE ? 0 : r == caseTF ? 2 : 1; };
+  std::sort(f.begin(), f.end(), [&](const MeshFound& a, const MeshFound& b) {
+    const double ka = key(a), kb = key(b);
+    if (ka != kb) return ka < kb;
+    if (kind(a.rule) != kind(b.rule)) return kind(a.rule) < kind(b.rule);
+    if (a.k != b.k) return a.k < b.k;
+    return a.rule < b.rule;
+  });
+  best = -1;
+  int bestSol = 0;
+  double bestQ = kNoAngle;
+  bool startsAsked = false;
+  double qBlock = kNoAngle;
+  for (int i = 0; i < static_cast<int>(f.size()); i++) {
+    const MeshFound& c = f[i];
+    const bool closing = c.qc1 >= q0;
+    if (closing && c.qc1 > qBlock) continue;
+    if (closing && bestSol > 0 && bestQ >= q0 && CuboidReaches(bestSol, st.tip) && c.qc1 > bestQ)
+      break;
+    if (!closing && bestSol > 0 && bestQ >= q0) break;
+    if (!closing && !startsAsked) {
+      st.startsIn = LinkInMesh(m, st.tip, st.q0);
+      startsAsked = true;
+    }
+    if (LinkInMesh(m, st.tip, c.qc1)) {
+      if (closing && c.qc1 < qBlock) qBlock = c.qc1;
+      continue;
+    }
+    if (!CuboidReplaces(st, c.sol, c.qc1, 'O', bestSol, bestQ)) continue;
+    best = i;
+    bestSol = c.sol;
+    bestQ = c.qc1;
+  }
+  return bestSol;
+}
+
+}  // namespace
+
+int FingerMeshContact(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW, int& ContSol2) {
+  qc = kNoAngle;
+  ContSol2 = 0;
+  if (!WorkMesh) return 0;
+  const MeshWork& mesh = *WorkMesh;
+  if (const char lt = LinkOrTip(n, m)) Mode.sgnLT = lt;
+  const bool tip = Mode.sgnLT != 'L';
+  const CuboidStep st{tip, Ang.qqf[n][m], false};
+
+  prepare(mesh);
+  // What the finger reaches: a last link with its tip, any other with the straight next link;
+  // the contact lies aFin off the axis.
+  const double reach = tip ? std::hypot(lFin + aFin, aFin) : std::hypot(2.0 * lFin + aFin, aFin);
+  cull(mesh, reach + eps1e3);
+  MeshScratch& s = g_scr;
+  for (int t : s.tris) {
+    for (int j = 0; j < 3; j++) {
+      const int e = mesh.TE[t][j];
+      if (s.eTried[e] == s.stamp) continue;  // shared with a triangle already seen
+      s.eTried[e] = s.stamp;
+      // Between two triangles of one plane there is no crease: what touches it touches them.
+      if (mesh.featureE[e] == 'y') tryEdge(mesh, e, tip);
+    }
+    for (int j = 0; j < 3; j++) {
+      const int v = mesh.T[t][j];
+      if (s.vTried[v] == s.stamp) continue;
+      s.vTried[v] = s.stamp;
+      if (mesh.featureV[v] == 'y') tryVertex(mesh, v, tip);
+    }
+    if (tip) tryFace(mesh, t);
+  }
+
+  int best = -1;
+  ContSol2 = choose(mesh, st, best);
+  if (ContSol2 == 0) return 0;
+  const MeshFound& b = s.found[best];
+  static const char kWrk[] = {'E', 'E', 'P', 'P', 'F'};  // by CuboidCase
+  const bool body = b.rule == caseLE || b.rule == caseLP;
+  int* CP = Cont.ContPair[n][m];
+  CP[0] = body ? (b.sol == 1 ? 'L' : 'l') : 'T';
+  CP[1] = kWrk[b.rule];
+  CP[2] = b.k;
+  CP[3] = b.sol;
+  qc = b.qc1;
+  RC = b.RC1;
+  NF = b.NF1;
+  NW = b.NW1;
+  store_Contact(n, m, RC, NF, NW);
+  Cont.sgnCONTDraw[n][m] = 'y';
+  redraw();
+  return ContSol2;
+}
+
+}  // namespace gs
