@@ -27,8 +27,8 @@ int solve_Cylinder(int, int, double q0, double& qc, Vec3& RC, Vec3& NF, Vec3& NW
   return FingerCylinderContact(q0, WLink.RWG, WLink.EWG, qc, RC, NF, NW);
 }
 int solve_Cone(int, int, double q0, double& qc, Vec3& RC, Vec3& NF, Vec3& NW) {
-  return FingerConeContact(q0, WLink.RWG, Work.hCone, Work.aCone, Work.alpha, WLink.EWG, qc, RC, NF,
-                           NW);
+  return FingerConeContact(q0, WLink.RWG, Work.hCone, Work.aCone, Work.alpha, WLink.EWG, qc, RC,
+                           NF, NW);
 }
 int solve_Cuboid(int n, int m, double, double& qc, Vec3& RC, Vec3& NF, Vec3& NW) {
   int ContSol2 = 0;
@@ -44,17 +44,18 @@ struct SolverEntry {
   WorkSolver solve;
 };
 const SolverEntry kSolvers[] = {
-    {'1', solve_Sphere}, {'2', solve_Cylinder}, {'3', solve_Cone},
-    {'4', solve_Cuboid}, {'5', solve_Mesh},
+    {'1', solve_Sphere},
+    {'2', solve_Cylinder},
+    {'3', solve_Cone},
+    {'4', solve_Cuboid},
+    {'5', solve_Mesh},
 };
 }  // namespace
 
-void set_StepHook(StepHook fn) {
-  g_step_hook = fn;
-}
+void set_StepHook(StepHook fn) { g_step_hook = fn; }
 
-int FinWrkContact(double* q, char WORK1, const Vec3& rwG, const Mat3& EwG, double* qOut, Vec3& RC,
-                  Vec3& NF, Vec3& NW) {
+int FinWrkContact(double* q, char WORK1, const Vec3& rwG, const Mat3& EwG, double* qOut,
+                  Vec3& RC, Vec3& NF, Vec3& NW) {
   const int n = Mode.nFIN, m = Mode.mFIN;
   const double q0 = q[m];
   for (int k = 0; k <= 3; k++) qOut[k] = q[k];
@@ -128,19 +129,20 @@ void step_Grasp(unsigned char key) {
     Mode.sgnLT = LinkOrTip(row->nn, row->mm);
     Mode.sgnCALEnd = 'N';
     if (trcKey > 0) {
-      con_printf("\n★key():--------次の接触計算 nFIN=%d mFIN=%d sgnLT=%c------------", Mode.nFIN,
-                 Mode.mFIN, Mode.sgnLT);
+      con_printf("\n★key():--------次の接触計算 nFIN=%d mFIN=%d sgnLT=%c------------",
+                 Mode.nFIN, Mode.mFIN, Mode.sgnLT);
       for (int n = 1; n <= 3; n++) {
         con_printf("\n  qqf[%d][]=", n);
         prtVec(1, Hand.NJ[n], Ang.qqf[n]);  // the thumb has two joints
       }
     }
     Vec3 RC, NF, NW;
-    int sol = FinWrkContact(Ang.qqf[Mode.nFIN], Work.WORK1, Work.rwG, Work.EwG, Ang.qqf[Mode.nFIN],
-                            RC, NF, NW);
+    int sol = FinWrkContact(Ang.qqf[Mode.nFIN], Work.WORK1, Work.rwG, Work.EwG,
+                            Ang.qqf[Mode.nFIN], RC, NF, NW);
     if (trcKey > 0) {
-      con_printf("\n★key():接触計算後 [n,m]=[%d %d] 解sol=%d 接触点数cntCONTACT=%d sgnCALEnd=%c",
-                 Mode.nFIN, Mode.mFIN, sol, Mode.cntCONTACT, Mode.sgnCALEnd);
+      con_printf(
+          "\n★key():接触計算後 [n,m]=[%d %d] 解sol=%d 接触点数cntCONTACT=%d sgnCALEnd=%c",
+          Mode.nFIN, Mode.mFIN, sol, Mode.cntCONTACT, Mode.sgnCALEnd);
       if (Mode.sgnCALEnd == 'N')
         con_printf("\n\n★----------nFIN=%d mFIN=%d→次の指関節へ------------★", Mode.nFIN,
                    Mode.mFIN);
