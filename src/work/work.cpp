@@ -25,9 +25,7 @@ void init_WorkDims() {
   Work.cCub = 80.0;
 }
 
-Mat3 WorkAxisX() {
-  return MatRows({0, 0, 1}, {1, 0, 0}, {0, 1, 0});
-}
+Mat3 WorkAxisX() { return MatRows({0, 0, 1}, {1, 0, 0}, {0, 1, 0}); }
 
 void DefaultWorkPose(char WORK1, Vec3& rwG, Mat3& EwG) {
   switch (WORK1) {
