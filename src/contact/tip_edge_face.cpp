@@ -1,5 +1,6 @@
 #include "contact/tip_edge_face.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -111,13 +112,14 @@ int TipLineCont(const Vec3& P0, const Vec3& u, double r, double len, double qFro
 }
 
 int TipEdgeCont(const Vec3& P1, const Vec3& P2, double& qc, double& L2, Vec3& RC, Vec3& NF,
-                Vec3& NW) {
+                Vec3& NW, double qFrom) {
   qc = kNoAngle;
   const Vec3 d = VecUnit(VecSub(P2, P1));
   const double len = VecNorm(VecSub(P2, P1));
   // Polished roots: the tip must sit on the edge to well under a micrometre.
   constexpr TipLineRule kEdge = {kZeroAngle, -std::numeric_limits<double>::infinity(), true};
-  return TipLineCont(P1, d, aFin, len, EdgeStartAngle(P1, P2), kEdge, qc, L2, RC, NF, NW);
+  return TipLineCont(P1, d, aFin, len, std::max(EdgeStartAngle(P1, P2), qFrom), kEdge, qc, L2, RC,
+                     NF, NW);
 }
 
 namespace {
@@ -146,21 +148,21 @@ int TipFaceCont(const Vec3& F0, const Vec3& F1, const Vec3& F2, const Vec3& F3, 
                 double& qc, Vec3& RC, Vec3& NF, Vec3& NW) {
   (void)F2;  // the face frame is spanned at F0
   const Rect r{VecNorm(VecSub(F1, F0)), VecNorm(VecSub(F3, F0))};
-  return TipPlaneCont(F0, VecUnit(VecSub(F1, F0)), VecUnit(VecSub(F3, F0)), N, on_Rect, &r, qc, RC,
-                      NF, NW);
+  return TipPlaneCont(F0, VecUnit(VecSub(F1, F0)), VecUnit(VecSub(F3, F0)), N, on_Rect, &r,
+                      -kNoAngle, qc, RC, NF, NW);
 }
 
 int TipTriangleCont(const Vec3& A, const Vec3& B, const Vec3& C, const Vec3& N, double& qc,
-                    Vec3& RC, Vec3& NF, Vec3& NW) {
+                    Vec3& RC, Vec3& NF, Vec3& NW, double qFrom) {
   const Vec3 u1 = VecUnit(VecSub(B, A));
   const Vec3 u2 = VecUnit(VecCross(N, u1));  // towards C for a triangle turning about N
   const Vec3 AC = VecSub(C, A);
   const Tri2 f{VecNorm(VecSub(B, A)), VecDot(AC, u1), VecDot(AC, u2)};
-  return TipPlaneCont(A, u1, u2, N, on_Tri, &f, qc, RC, NF, NW);
+  return TipPlaneCont(A, u1, u2, N, on_Tri, &f, qFrom, qc, RC, NF, NW);
 }
 
 int TipPlaneCont(const Vec3& F0, const Vec3& u1, const Vec3& u2, const Vec3& N, FaceTest onFace,
-                 const void* face, double& qc, Vec3& RC, Vec3& NF, Vec3& NW) {
+                 const void* face, double qFrom, double& qc, Vec3& RC, Vec3& NF, Vec3& NW) {
   qc = PI2;
   RC = NF = NW = Vec3{};
   // The tip centre runs on the face plane moved outward by aFin: X(s, t) = P0 + s u1 + t u2.
@@ -228,7 +230,7 @@ int TipPlaneCont(const Vec3& F0, const Vec3& u1, const Vec3& u2, const Vec3& N, 
     C[i] = VecSub(X, VecScale(aFin, N));
     // On the face, and on the side of the tip that leads as the angle grows. The side is told
     // by the turn from X to C, not by comparing their angles, which jump at +-pi.
-    ok[i] = onFace(s[i], t[i], face) && X.x * C[i].y - X.y * C[i].x >= 0.0;
+    ok[i] = onFace(s[i], t[i], face) && X.x * C[i].y - X.y * C[i].x >= 0.0 && q[i] >= qFrom;
   }
   int pick;
   if (ok[0] && ok[1])

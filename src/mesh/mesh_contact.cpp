@@ -38,6 +38,7 @@ struct MeshScratch {
   unsigned stamp = 0;
   std::vector<int> tris;
   std::vector<MeshFound> found;
+  double qFrom = 0.0;  // the link's start angle, less the snap
 };
 thread_local MeshScratch g_scr;
 
@@ -104,43 +105,60 @@ bool inSlab(double z) {
   return -aFin <= z && z <= aFin;
 }
 
-void keep(CuboidCase rule, int k, int sol, double qc1, double LL1, double LL2, const Vec3& RC1,
-          const Vec3& NF1, const Vec3& NW1) {
-  if (sol > 0) g_scr.found.push_back(MeshFound{rule, k, sol, qc1, LL1, LL2, RC1, NF1, NW1});
+// A solver keeps one root of each element, the smallest from its own lower bound. Where that
+// one lies below the start angle (where the link came from, or where it would reach from behind)
+// the first root after the start is asked for too: on a fine mesh a neighbour is touched only
+// just after it, and would win wrongly.
+template <class Solve>
+void solveBoth(CuboidCase rule, int k, const Solve& solve) {
+  MeshFound f{rule, k, 0, kNoAngle, 0.0, 0.0, {}, {}, {}};
+  f.sol = solve(-kNoAngle, f);
+  if (f.sol <= 0) return;
+  g_scr.found.push_back(f);
+  if (f.qc1 >= g_scr.qFrom) return;
+  MeshFound g{rule, k, 0, kNoAngle, 0.0, 0.0, {}, {}, {}};
+  g.sol = solve(g_scr.qFrom, g);
+  if (g.sol > 0) g_scr.found.push_back(g);
 }
 
 void tryEdge(const MeshWork& m, int e, bool tip) {
   const Vec3 &E0 = linkVertex(m, m.E[e].v[0]), &E1 = linkVertex(m, m.E[e].v[1]);
   if ((E0.z < -aFin && E1.z < -aFin) || (E0.z > aFin && E1.z > aFin)) return;
-  double qc1, LL1, LL2;
-  Vec3 RC1, NF1, NW1;
-  int sol = FinLinkEdgeContact(E0, E1, qc1, LL1, LL2, RC1, NF1, NW1);
-  keep(caseLE, e, sol, qc1, LL1, LL2, RC1, NF1, NW1);
+  solveBoth(caseLE, e, [&](double qFrom, MeshFound& f) {
+    return FinLinkEdgeContact(E0, E1, f.qc1, f.LL1, f.LL2, f.RC1, f.NF1, f.NW1, qFrom);
+  });
   if (!tip) return;
-  sol = TipEdgeCont(E0, E1, qc1, LL2, RC1, NF1, NW1);
-  keep(caseTE, e, sol, qc1, lFin, LL2, RC1, NF1, NW1);
+  solveBoth(caseTE, e, [&](double qFrom, MeshFound& f) {
+    f.LL1 = lFin;
+    return TipEdgeCont(E0, E1, f.qc1, f.LL2, f.RC1, f.NF1, f.NW1, qFrom);
+  });
 }
 
 void tryVertex(const MeshWork& m, int v, bool tip) {
   const Vec3& P = linkVertex(m, v);
   if (!inSlab(P.z)) return;
-  double qc1, LL1;
-  Vec3 NF1, NW1;
-  int sol = FinLinkPntContact(P, qc1, NF1, NW1, LL1);
-  keep(caseLP, v, sol, qc1, LL1, 0.0, P, NF1, NW1);
+  // The link body meets a vertex at one angle only.
+  solveBoth(caseLP, v, [&](double, MeshFound& f) {
+    f.RC1 = P;
+    return FinLinkPntContact(P, f.qc1, f.NF1, f.NW1, f.LL1);
+  });
   if (!tip) return;
-  sol = FinTipPntContact(P, qc1, NF1, NW1);
-  keep(caseTP, v, sol, qc1, lFin, 0.0, P, NF1, NW1);
+  solveBoth(caseTP, v, [&](double qFrom, MeshFound& f) {
+    f.RC1 = P;
+    f.LL1 = lFin;
+    return FinTipPntContact(P, f.qc1, f.NF1, f.NW1, qFrom);
+  });
 }
 
 void tryFace(const MeshWork& m, int t) {
   const Vec3 &A = linkVertex(m, m.T[t][0]), &B = linkVertex(m, m.T[t][1]),
              &C = linkVertex(m, m.T[t][2]);
   if (std::max({A.z, B.z, C.z}) < -aFin || std::min({A.z, B.z, C.z}) > aFin) return;
-  double qc1;
-  Vec3 RC1, NF1, NW1;
-  const int sol = TipTriangleCont(A, B, C, MatVec(WLink.EWG, m.N[t]), qc1, RC1, NF1, NW1);
-  keep(caseTF, t, sol, qc1, lFin, 0.0, RC1, NF1, NW1);
+  const Vec3 N = MatVec(WLink.EWG, m.N[t]);
+  solveBoth(caseTF, t, [&](double qFrom, MeshFound& f) {
+    f.LL1 = lFin;
+    return TipTriangleCont(A, B, C, N, f.qc1, f.RC1, f.NF1, f.NW1, qFrom);
+  });
 }
 
 // The link at angle q lies in the mesh: a last link with its fingertip, any other with the
@@ -213,6 +231,7 @@ int FingerMeshContact(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW, in
   const CuboidStep st{tip, Ang.qqf[n][m], false};
 
   prepare(mesh);
+  g_scr.qFrom = st.q0 - kZeroAngle;
   // What the finger reaches: a last link with its tip, any other with the straight next link;
   // the contact lies aFin off the axis.
   const double reach = tip ? std::hypot(lFin + aFin, aFin) : std::hypot(2.0 * lFin + aFin, aFin);

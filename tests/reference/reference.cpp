@@ -455,6 +455,39 @@ double PointTriangleDistance(const Vec3& p, const Vec3& a, const Vec3& b, const 
                    Norm(p - NearestOnSide(p, c, a))});
 }
 
+// Distance between the segments p0-p1 and q0-q1: the nearest pair over the clamped
+// parameters, each clamped in turn.
+double SegmentSegmentDistance(const Vec3& p0, const Vec3& p1, const Vec3& q0, const Vec3& q1) {
+  const Vec3 u = p1 - p0, v = q1 - q0, w = p0 - q0;
+  const double a = Dot(u, u), b = Dot(u, v), c = Dot(v, v), d = Dot(u, w), e = Dot(v, w);
+  auto clamp01 = [](double x) { return std::min(std::max(x, 0.0), 1.0); };
+  auto at = [&](double s, double t) { return Norm((p0 + s * u) - (q0 + t * v)); };
+  const double den = a * c - b * b;
+  double best = std::min({at(0, clamp01(e / c)), at(1, clamp01((e + b) / c)),
+                          at(clamp01(-d / a), 0), at(clamp01((b - d) / a), 1)});
+  if (den > 1e-12 * a * c) {
+    const double s = (b * e - c * d) / den, t = (a * e - b * d) / den;
+    if (s > 0 && s < 1 && t > 0 && t < 1) best = std::min(best, at(s, t));
+  }
+  return best;
+}
+
+// Distance between the segment p0-p1 and the triangle abc (0 when it pierces it).
+double SegmentTriangleDistance(const Vec3& p0, const Vec3& p1, const Vec3& a, const Vec3& b,
+                               const Vec3& c) {
+  const Vec3 n = Cross(b - a, c - a);
+  const double s0 = Dot(n, p0 - a), s1 = Dot(n, p1 - a);
+  if (s0 * s1 <= 0.0 && s0 != s1) {
+    const Vec3 x = p0 + (s0 / (s0 - s1)) * (p1 - p0);
+    if (Dot(Cross(b - a, x - a), n) >= 0.0 && Dot(Cross(c - b, x - b), n) >= 0.0 &&
+        Dot(Cross(a - c, x - c), n) >= 0.0)
+      return 0.0;
+  }
+  return std::min({PointTriangleDistance(p0, a, b, c), PointTriangleDistance(p1, a, b, c),
+                   SegmentSegmentDistance(p0, p1, a, b), SegmentSegmentDistance(p0, p1, b, c),
+                   SegmentSegmentDistance(p0, p1, c, a)});
+}
+
 // Separation of the turning parts (the rod eroded by shrink and the far ball) from the
 // surface, over every triangle that a cheap bound does not rule out.
 GjkResult MeshMoving(const Element& e, double q, const MeshSolid& m, double shrink) {
@@ -480,6 +513,15 @@ GjkResult MeshMoving(const Element& e, double q, const MeshSolid& m, double shri
     GjkResult g = Gjk(rod, tri);
     const double ball =
         std::max(PointTriangleDistance(far, tri.tri[0], tri.tri[1], tri.tri[2]) - r, 0.0);
+    // The rounded link (joint ball, body and far ball) holds the turning parts: its exact
+    // distance bounds theirs from below, where the iteration's own bound is weak (a round body
+    // on a straight side converges slowly).
+    const double capsule =
+        std::max(SegmentTriangleDistance(shrink * Dir(q), (e.length - shrink) * Dir(q), tri.tri[0],
+                                         tri.tri[1], tri.tri[2]) -
+                     r,
+                 0.0);
+    g.lower = std::min(std::max(g.lower, capsule), g.upper);
     best.upper = std::min({best.upper, g.upper, ball});
     best.lower = std::min({best.lower, g.lower, ball});
   }
