@@ -28,6 +28,7 @@ struct MeshFound {
   int sol;
   double qc1, LL1, LL2;
   Vec3 RC1, NF1, NW1;
+  char in = 0;  // the link at qc1 lies in the mesh: 'y', 'n', 0 not asked yet
 };
 
 // Per-thread scratch of the search, sized to the mesh once.
@@ -37,6 +38,7 @@ struct MeshScratch {
   std::vector<unsigned> vSeen, vTried, eTried;  // stamps: transformed, tried as features
   unsigned stamp = 0;
   std::vector<int> tris;
+  std::vector<std::pair<double, int>> order;  // earliest angle, triangle
   std::vector<MeshFound> found;
   double qFrom = 0.0;  // the link's start angle, less the snap
 };
@@ -111,12 +113,12 @@ bool inSlab(double z) {
 // just after it, and would win wrongly.
 template <class Solve>
 void solveBoth(CuboidCase rule, int k, const Solve& solve) {
-  MeshFound f{rule, k, 0, kNoAngle, 0.0, 0.0, {}, {}, {}};
+  MeshFound f{rule, k, 0, kNoAngle, 0.0, 0.0, {}, {}, {}, 0};
   f.sol = solve(-kNoAngle, f);
   if (f.sol <= 0) return;
   g_scr.found.push_back(f);
   if (f.qc1 >= g_scr.qFrom) return;
-  MeshFound g{rule, k, 0, kNoAngle, 0.0, 0.0, {}, {}, {}};
+  MeshFound g{rule, k, 0, kNoAngle, 0.0, 0.0, {}, {}, {}, 0};
   g.sol = solve(g_scr.qFrom, g);
   if (g.sol > 0) g_scr.found.push_back(g);
 }
@@ -161,6 +163,46 @@ void tryFace(const MeshWork& m, int t) {
   });
 }
 
+// The features of triangle t not tried yet: its edges and vertices (each once; creases and
+// corners only, what touches a flat one touches the faces beside it), then its face.
+void tryTriangle(const MeshWork& m, int t, bool tip) {
+  MeshScratch& s = g_scr;
+  for (int j = 0; j < 3; j++) {
+    const int e = m.TE[t][j];
+    if (s.eTried[e] == s.stamp) continue;
+    s.eTried[e] = s.stamp;
+    if (m.featureE[e] == 'y') tryEdge(m, e, tip);
+  }
+  for (int j = 0; j < 3; j++) {
+    const int v = m.T[t][j];
+    if (s.vTried[v] == s.stamp) continue;
+    s.vTried[v] = s.stamp;
+    if (m.featureV[v] == 'y') tryVertex(m, v, tip);
+  }
+  if (tip) tryFace(m, t);
+}
+
+// The smallest angle from q0 up at which the finger can touch triangle t: a point within aFin
+// of the link's ray lies within asin(aFin / rho) of its direction, rho its distance from the
+// joint axis. From the triangle's bounding ball; q0 itself where that says nothing.
+double EarliestAngle(const MeshWork& m, int t, double q0) {
+  const Vec3 &A = linkVertex(m, m.T[t][0]), &B = linkVertex(m, m.T[t][1]),
+             &C = linkVertex(m, m.T[t][2]);
+  const Vec3 c = VecScale(1.0 / 3.0, VecAdd(A, VecAdd(B, C)));
+  const double r = std::max({VecDist(A, c), VecDist(B, c), VecDist(C, c)});
+  const double rho = std::hypot(c.x, c.y);
+  if (rho <= r + aFin) return q0;
+  const double half = std::asin(r / rho) + std::asin(aFin / (rho - r));
+  if (half >= PIH) return q0;
+  const double phi = std::atan2(c.y, c.x);
+  double first = kNoAngle;
+  for (int k = -1; k <= 1; k++) {
+    const double lo = phi + k * PI2 - half, hi = phi + k * PI2 + half;
+    if (hi >= q0) first = std::min(first, std::max(lo, q0));
+  }
+  return first > PI ? kNoAngle : first;  // beyond: reached by opening only
+}
+
 // The link at angle q lies in the mesh: a last link with its fingertip, any other with the
 // straight next link and its fingertip, which it stands for until that one is computed.
 bool LinkInMesh(const MeshWork& m, bool last, double q) {
@@ -197,7 +239,7 @@ int choose(const MeshWork& m, CuboidStep st, int& best) {
   bool startsAsked = false;
   double qBlock = kNoAngle;
   for (int i = 0; i < static_cast<int>(f.size()); i++) {
-    const MeshFound& c = f[i];
+    MeshFound& c = f[i];
     const bool closing = c.qc1 >= q0;
     if (closing && c.qc1 > qBlock) continue;
     if (closing && bestSol > 0 && bestQ >= q0 && CuboidReaches(bestSol, st.tip) && c.qc1 > bestQ)
@@ -207,7 +249,8 @@ int choose(const MeshWork& m, CuboidStep st, int& best) {
       st.startsIn = LinkInMesh(m, st.tip, st.q0);
       startsAsked = true;
     }
-    if (LinkInMesh(m, st.tip, c.qc1)) {
+    if (!c.in) c.in = LinkInMesh(m, st.tip, c.qc1) ? 'y' : 'n';
+    if (c.in == 'y') {
       if (closing && c.qc1 < qBlock) qBlock = c.qc1;
       continue;
     }
@@ -237,25 +280,23 @@ int FingerMeshContact(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW, in
   const double reach = tip ? std::hypot(lFin + aFin, aFin) : std::hypot(2.0 * lFin + aFin, aFin);
   cull(mesh, reach + eps1e3);
   MeshScratch& s = g_scr;
-  for (int t : s.tris) {
-    for (int j = 0; j < 3; j++) {
-      const int e = mesh.TE[t][j];
-      if (s.eTried[e] == s.stamp) continue;  // shared with a triangle already seen
-      s.eTried[e] = s.stamp;
-      // Between two triangles of one plane there is no crease: what touches it touches them.
-      if (mesh.featureE[e] == 'y') tryEdge(mesh, e, tip);
-    }
-    for (int j = 0; j < 3; j++) {
-      const int v = mesh.T[t][j];
-      if (s.vTried[v] == s.stamp) continue;
-      s.vTried[v] = s.stamp;
-      if (mesh.featureV[v] == 'y') tryVertex(mesh, v, tip);
-    }
-    if (tip) tryFace(mesh, t);
-  }
-
+  // The triangles in the order the closing link can first reach them; once a winner that the
+  // finger touches lies before the next one's earliest angle, the rest cannot displace it.
+  s.order.clear();
+  for (int t : s.tris) s.order.push_back({EarliestAngle(mesh, t, st.q0), t});
+  std::sort(s.order.begin(), s.order.end());
   int best = -1;
-  ContSol2 = choose(mesh, st, best);
+  size_t done = 0, batch = 16;
+  for (;;) {
+    const size_t end = std::min(s.order.size(), done + batch);
+    for (; done < end; done++) tryTriangle(mesh, s.order[done].second, tip);
+    batch *= 2;
+    ContSol2 = choose(mesh, st, best);
+    if (done == s.order.size()) break;
+    if (ContSol2 > 0 && s.found[best].qc1 >= g_scr.qFrom && CuboidReaches(ContSol2, tip) &&
+        s.found[best].qc1 + kZeroAngle < s.order[done].first)
+      break;
+  }
   if (ContSol2 == 0) return 0;
   const MeshFound& b = s.found[best];
   static const char kWrk[] = {'E', 'E', 'P', 'P', 'F'};  // by CuboidCase

@@ -89,16 +89,6 @@ double SegTri2(const Vec3& p, const Vec3& q, const Vec3& a, const Vec3& b, const
   return std::min(d, SegSeg2(p, q, c, a));
 }
 
-// Squared distance from the box lo-hi to the point p.
-double BoxPoint2(const Vec3& lo, const Vec3& hi, const Vec3& p) {
-  double d = 0.0;
-  for (int k = 0; k < 3; k++) {
-    const double o = std::max({lo[k] - p[k], 0.0, p[k] - hi[k]});
-    d += o * o;
-  }
-  return d;
-}
-
 // ---- rays
 
 // Fixed directions no axis-aligned or symmetric mesh lines up with.
@@ -179,18 +169,29 @@ bool PointInMesh(const MeshWork& m, const Vec3& p) {
 }
 
 double SegmentMeshDistance(const MeshWork& m, const Vec3& a, const Vec3& b, double limit) {
-  // A box farther from the segment's midpoint than its half length plus the best so far (or
-  // the limit) cannot hold a nearer triangle that matters.
-  const Vec3 mid = VecScale(0.5, VecAdd(a, b));
-  const double half = 0.5 * VecNorm(VecSub(b, a));
+  // A box that the segment misses by more than the best so far (or the limit), even grown by
+  // that much along every axis, cannot hold a nearer triangle that matters.
+  const Vec3 d = VecSub(b, a);
   double best2 = limit * limit;
   int stack[128];
   int top = 0;
   stack[top++] = 0;
   while (top) {
     const MeshNode& nd = m.nodes[stack[--top]];
-    const double reach = std::sqrt(best2) + half;
-    if (BoxPoint2(nd.lo, nd.hi, mid) > reach * reach) continue;
+    const double grow = std::sqrt(best2);
+    double t0 = 0.0, t1 = 1.0;
+    for (int k = 0; k < 3 && t0 <= t1; k++) {
+      const double lo = nd.lo[k] - grow, hi = nd.hi[k] + grow;
+      if (d[k] == 0.0) {
+        if (a[k] < lo || a[k] > hi) t0 = 2.0;
+        continue;
+      }
+      double u = (lo - a[k]) / d[k], v = (hi - a[k]) / d[k];
+      if (u > v) std::swap(u, v);
+      t0 = std::max(t0, u);
+      t1 = std::min(t1, v);
+    }
+    if (t0 > t1) continue;
     if (nd.count == 0) {
       stack[top++] = nd.left;
       stack[top++] = nd.right;
