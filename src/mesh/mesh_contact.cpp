@@ -3,6 +3,7 @@
 // replacement rule to choose among them.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "base/hooks.h"
 #include "base/state.h"
@@ -37,8 +38,7 @@ struct MeshScratch {
   std::vector<Vec3> VL;                         // vertices in the link frame, where stamped
   std::vector<unsigned> vSeen, vTried, eTried;  // stamps: transformed, tried as features
   unsigned stamp = 0;
-  std::vector<int> tris;
-  std::vector<std::pair<double, int>> order;  // earliest angle, triangle
+  std::vector<std::pair<double, int>> heap;  // nodes to visit: earliest angle, node
   std::vector<MeshFound> found;
   double qFrom = 0.0;  // the link's start angle, less the snap
 };
@@ -60,38 +60,24 @@ void prepare(const MeshWork& m) {
     std::fill(s.eTried.begin(), s.eTried.end(), 0);
     s.stamp = 1;
   }
-  s.tris.clear();
   s.found.clear();
 }
 
-// Triangles whose box meets the slab |z| <= aFin of the link frame and the ball of radius R
-// about the joint: nothing else can be touched.
-void cull(const MeshWork& m, double R) {
+// Does node nd's box meet the slab |z| <= aFin of the link frame and the ball of radius R
+// about the joint? Nothing else can be touched.
+bool NodeInReach(const MeshNode& nd, double R) {
   const Vec3 r2{WLink.EWG.m[2][0], WLink.EWG.m[2][1], WLink.EWG.m[2][2]};
-  const double z0 = WLink.RWG.z;
+  const Vec3 c = VecScale(0.5, VecAdd(nd.lo, nd.hi)), h = VecScale(0.5, VecSub(nd.hi, nd.lo));
+  const double zc = WLink.RWG.z + VecDot(r2, c);
+  const double zh = std::fabs(r2.x) * h.x + std::fabs(r2.y) * h.y + std::fabs(r2.z) * h.z;
+  if (zc - zh > aFin || zc + zh < -aFin) return false;
   const Vec3 c0 = MatTVec(WLink.EWG, VecNeg(WLink.RWG));  // the joint in the mesh's frame
-  int stack[128];
-  int top = 0;
-  stack[top++] = 0;
-  while (top) {
-    const MeshNode& nd = m.nodes[stack[--top]];
-    const Vec3 c = VecScale(0.5, VecAdd(nd.lo, nd.hi)), h = VecScale(0.5, VecSub(nd.hi, nd.lo));
-    const double zc = z0 + VecDot(r2, c);
-    const double zh = std::fabs(r2.x) * h.x + std::fabs(r2.y) * h.y + std::fabs(r2.z) * h.z;
-    if (zc - zh > aFin || zc + zh < -aFin) continue;
-    double d2 = 0.0;
-    for (int k = 0; k < 3; k++) {
-      const double o = std::max({nd.lo[k] - c0[k], 0.0, c0[k] - nd.hi[k]});
-      d2 += o * o;
-    }
-    if (d2 > R * R) continue;
-    if (nd.count == 0) {
-      stack[top++] = nd.left;
-      stack[top++] = nd.right;
-      continue;
-    }
-    for (int i = nd.first; i < nd.first + nd.count; i++) g_scr.tris.push_back(m.order[i]);
+  double d2 = 0.0;
+  for (int k = 0; k < 3; k++) {
+    const double o = std::max({nd.lo[k] - c0[k], 0.0, c0[k] - nd.hi[k]});
+    d2 += o * o;
   }
+  return d2 <= R * R;
 }
 
 const Vec3& linkVertex(const MeshWork& m, int v) {
@@ -182,14 +168,11 @@ void tryTriangle(const MeshWork& m, int t, bool tip) {
   if (tip) tryFace(m, t);
 }
 
-// The smallest angle from q0 up at which the finger can touch triangle t: a point within aFin
-// of the link's ray lies within asin(aFin / rho) of its direction, rho its distance from the
-// joint axis. From the triangle's bounding ball; q0 itself where that says nothing.
-double EarliestAngle(const MeshWork& m, int t, double q0) {
-  const Vec3 &A = linkVertex(m, m.T[t][0]), &B = linkVertex(m, m.T[t][1]),
-             &C = linkVertex(m, m.T[t][2]);
-  const Vec3 c = VecScale(1.0 / 3.0, VecAdd(A, VecAdd(B, C)));
-  const double r = std::max({VecDist(A, c), VecDist(B, c), VecDist(C, c)});
+// The smallest angle from q0 up at which the finger can touch the ball (centre c in the link
+// frame, radius r): a point within aFin of the link's ray lies within asin(aFin / rho) of its
+// direction, rho its distance from the joint axis. q0 itself where that says nothing; kNoAngle
+// where only opening reaches it.
+double EarliestAngle(const Vec3& c, double r, double q0) {
   const double rho = std::hypot(c.x, c.y);
   if (rho <= r + aFin) return q0;
   const double half = std::asin(r / rho) + std::asin(aFin / (rho - r));
@@ -200,7 +183,7 @@ double EarliestAngle(const MeshWork& m, int t, double q0) {
     const double lo = phi + k * PI2 - half, hi = phi + k * PI2 + half;
     if (hi >= q0) first = std::min(first, std::max(lo, q0));
   }
-  return first > PI ? kNoAngle : first;  // beyond: reached by opening only
+  return first > PI ? kNoAngle : first;
 }
 
 // The link at angle q lies in the mesh: a last link with its fingertip, any other with the
@@ -278,25 +261,51 @@ int FingerMeshContact(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW, in
   // What the finger reaches: a last link with its tip, any other with the straight next link;
   // the contact lies aFin off the axis.
   const double reach = tip ? std::hypot(lFin + aFin, aFin) : std::hypot(2.0 * lFin + aFin, aFin);
-  cull(mesh, reach + eps1e3);
   MeshScratch& s = g_scr;
-  // The triangles in the order the closing link can first reach them; once a winner that the
-  // finger touches lies before the next one's earliest angle, the rest cannot displace it.
-  s.order.clear();
-  for (int t : s.tris) s.order.push_back({EarliestAngle(mesh, t, st.q0), t});
-  std::sort(s.order.begin(), s.order.end());
+  // Best first over the hierarchy, nodes in the order the closing link can first reach them:
+  // once the winner, a touch of the finger, lies before the next node's earliest angle, the
+  // rest cannot displace it.
+  auto winnerBefore = [&](int best, double lb) {
+    return ContSol2 > 0 && s.found[best].qc1 >= s.qFrom && CuboidReaches(ContSol2, tip) &&
+           s.found[best].qc1 + kZeroAngle < lb;
+  };
+  auto push = [&](int id) {
+    const MeshNode& nd = mesh.nodes[id];
+    if (!NodeInReach(nd, reach + eps1e3)) return;
+    const Vec3 c = VecAdd(WLink.RWG, MatVec(WLink.EWG, VecScale(0.5, VecAdd(nd.lo, nd.hi))));
+    s.heap.push_back({EarliestAngle(c, 0.5 * VecDist(nd.lo, nd.hi), st.q0), id});
+    std::push_heap(s.heap.begin(), s.heap.end(), std::greater<>());
+  };
+  s.heap.clear();
+  push(0);
   int best = -1;
-  size_t done = 0, batch = 16;
-  for (;;) {
-    const size_t end = std::min(s.order.size(), done + batch);
-    for (; done < end; done++) tryTriangle(mesh, s.order[done].second, tip);
-    batch *= 2;
-    ContSol2 = choose(mesh, st, best);
-    if (done == s.order.size()) break;
-    if (ContSol2 > 0 && s.found[best].qc1 >= g_scr.qFrom && CuboidReaches(ContSol2, tip) &&
-        s.found[best].qc1 + kZeroAngle < s.order[done].first)
-      break;
+  size_t tried = 0, chosenAt = 0, nextChoose = 16;
+  while (!s.heap.empty()) {
+    const double lb = s.heap.front().first;
+    if (winnerBefore(best, lb)) {
+      if (chosenAt == tried) break;
+      ContSol2 = choose(mesh, st, best);  // what was found since may change the winner
+      chosenAt = tried;
+      if (winnerBefore(best, lb)) break;
+    }
+    std::pop_heap(s.heap.begin(), s.heap.end(), std::greater<>());
+    const int id = s.heap.back().second;
+    s.heap.pop_back();
+    const MeshNode& nd = mesh.nodes[id];
+    if (nd.count == 0) {
+      push(nd.left);
+      push(nd.right);
+      continue;
+    }
+    for (int i = nd.first; i < nd.first + nd.count; i++) tryTriangle(mesh, mesh.order[i], tip);
+    tried += nd.count;
+    if (tried >= nextChoose) {
+      ContSol2 = choose(mesh, st, best);
+      chosenAt = tried;
+      nextChoose *= 2;
+    }
   }
+  if (chosenAt != tried || best < 0) ContSol2 = choose(mesh, st, best);
   if (ContSol2 == 0) return 0;
   const MeshFound& b = s.found[best];
   static const char kWrk[] = {'E', 'E', 'P', 'P', 'F'};  // by CuboidCase
