@@ -169,13 +169,16 @@ void tryTriangle(const MeshWork& m, int t, bool tip) {
 }
 
 // The smallest angle from q0 up at which the finger can touch the ball (centre c in the link
-// frame, radius r): a point within aFin of the link's ray lies within asin(aFin / rho) of its
-// direction, rho its distance from the joint axis. q0 itself where that says nothing; kNoAngle
-// where only opening reaches it.
+// frame, radius r): a point within aFin of the link's ray, at height z, lies within
+// asin(sqrt(aFin^2 - z^2) / rho) of its direction, rho its distance from the joint axis. q0 itself
+// where that says nothing; kNoAngle where only opening reaches it.
 double EarliestAngle(const Vec3& c, double r, double q0) {
   const double rho = std::hypot(c.x, c.y);
   if (rho <= r + aFin) return q0;
-  const double half = std::asin(r / rho) + std::asin(aFin / (rho - r));
+  // Off the plane of motion the link's section is narrower.
+  const double dz = std::max(0.0, std::fabs(c.z) - r);
+  const double side = std::sqrt(std::max(0.0, aFin * aFin - dz * dz));
+  const double half = std::asin(r / rho) + std::asin(side / (rho - r));
   if (half >= PIH) return q0;
   const double phi = std::atan2(c.y, c.x);
   double first = kNoAngle;
