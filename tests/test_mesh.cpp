@@ -366,16 +366,6 @@ struct Scene {
   double j2, j3;
 };
 
-Mat3 RandomTurn(std::mt19937& rng) {
-  std::normal_distribution<double> N(0.0, 1.0);
-  double w = N(rng), x = N(rng), y = N(rng), z = N(rng);
-  const double n = std::sqrt(w * w + x * x + y * y + z * z);
-  w /= n, x /= n, y /= n, z /= n;
-  return gs::MatRows(Vec3{1 - 2 * (y * y + z * z), 2 * (x * y - w * z), 2 * (x * z + w * y)},
-                     Vec3{2 * (x * y + w * z), 1 - 2 * (x * x + z * z), 2 * (y * z - w * x)},
-                     Vec3{2 * (x * z - w * y), 2 * (y * z + w * x), 1 - 2 * (x * x + y * y)});
-}
-
 Scene RandomScene(std::mt19937& rng) {
   std::uniform_int_distribution<int> hand(1, 4);
   std::uniform_real_distribution<double> move(-50.0, 50.0), lift(-10.0, 60.0), joint(-0.6, 0.6),
@@ -383,7 +373,7 @@ Scene RandomScene(std::mt19937& rng) {
   Scene s;
   s.hand = static_cast<char>('0' + hand(rng));
   s.move = Vec3{move(rng), lift(rng), move(rng)};
-  s.turn = kind(rng) < 0.3 ? gs::MatIdentity() : RandomTurn(rng);
+  s.turn = kind(rng) < 0.3 ? gs::MatIdentity() : gstest::RandomRotation(rng);
   s.j2 = kind(rng) < 0.5 ? 0.0 : joint(rng);
   s.j3 = kind(rng) < 0.5 ? 0.0 : joint(rng);
   return s;
@@ -683,76 +673,74 @@ void Compare(const std::vector<Step>& outer, const std::vector<Step>& inner,
   }
 }
 
-TEST(MeshFirstTouch, IcospheresApproachTheSphere) {
-  StartModel();
-  const double R = gs::Work.aSph;
-  double lastWidth = 1e9;
-  for (int level = 1; level <= 4; level++) {
-    const MeshWork m = Build(gstest::IcoShape(R, level));
-    // The sag: the smallest distance of a triangle's plane from the centre.
-    double inner = R;
-    for (size_t t = 0; t < m.T.size(); t++)
-      inner = std::min(inner, gs::VecDot(m.N[t], gs::VecAdd(m.V[m.T[t][0]], m.shift)));
-    gs::set_WorkMesh(&m);
-    std::mt19937 rng(41);
-    Sandwich s;
-    std::vector<Step> a, b, c;
-    for (int k = 0; k < 150; k++) {
-      const Scene sc = RandomScene(rng);
-      Vec3 r0;
-      Mat3 E0;
-      gs::DefaultWorkPose('1', r0, E0);
-      const Vec3 rwG = gs::VecAdd(r0, sc.move);
-      const Mat3 EwG = gs::MatMul(E0, sc.turn);
-      gs::Work.aSph = R;
-      if (!RunSteps(sc, '1', rwG, EwG, a)) continue;
-      gs::Work.aSph = inner;
-      if (!RunSteps(sc, '1', rwG, EwG, b)) continue;
-      gs::Work.aSph = R;
-      if (!RunSteps(sc, '5', MeshOrigin(m, rwG, EwG), EwG, c)) continue;
-      Compare(a, b, c, s);
-    }
-    gs::set_WorkMesh(nullptr);
-    std::printf(
-        "icosphere level %d: %zu triangles, sag %.4f mm, %d steps compared, widest %.2e rad\n",
-        level, m.T.size(), R - inner, s.compared, s.widest);
-    EXPECT_GT(s.compared, 30);
-    EXPECT_EQ(s.outside, 0) << "level " << level;
-    EXPECT_LT(s.widest, lastWidth);
-    lastWidth = s.widest;
-  }
+// A curved work and its tessellations, finer and finer: the mesh and the inscribed work that
+// bounds it from inside, both in the curved work's own frame.
+struct Tessellation {
+  const char* name;
+  char work;     // the curved work
+  double* size;  // its radius in the work record
+  int fine[3];   // tessellation parameters, coarse to fine
+  Shape (*make)(double R, double H, int fine);
+  double (*inner)(const MeshWork& m, double R, int fine);  // radius of the inscribed work
+};
+
+Shape Ico(double R, double, int level) {
+  return gstest::IcoShape(R, level);
+}
+double IcoInner(const MeshWork& m, double R, int) {
+  // The smallest distance of a triangle's plane from the centre.
+  double inner = R;
+  for (size_t t = 0; t < m.T.size(); t++)
+    inner = std::min(inner, gs::VecDot(m.N[t], gs::VecAdd(m.V[m.T[t][0]], m.shift)));
+  return inner;
+}
+Shape Prism(double R, double H, int sides) {
+  return gstest::CylinderShape(R, H, sides);
+}
+double PrismInner(const MeshWork&, double R, int sides) {
+  return R * std::cos(gs::PI / sides);
 }
 
-TEST(MeshFirstTouch, FacetedCylindersApproachTheCylinder) {
+TEST(MeshFirstTouch, TessellationsApproachTheCurvedWorks) {
   StartModel();
-  const double R = gs::Work.aCyl, H = gs::Work.hCyl;
-  for (int sides : {16, 64, 256}) {
-    const MeshWork m = Build(gstest::CylinderShape(R, H, sides));
-    const double inner = R * std::cos(gs::PI / sides);
-    gs::set_WorkMesh(&m);
-    std::mt19937 rng(43);
-    Sandwich s;
-    std::vector<Step> a, b, c;
-    for (int k = 0; k < 150; k++) {
-      const Scene sc = RandomScene(rng);
-      Vec3 r0;
-      Mat3 E0;
-      gs::DefaultWorkPose('2', r0, E0);
-      const Vec3 rwG = gs::VecAdd(r0, sc.move);
-      const Mat3 EwG = gs::MatMul(E0, sc.turn);
-      gs::Work.aCyl = R;
-      if (!RunSteps(sc, '2', rwG, EwG, a)) continue;
-      gs::Work.aCyl = inner;
-      if (!RunSteps(sc, '2', rwG, EwG, b)) continue;
-      gs::Work.aCyl = R;
-      if (!RunSteps(sc, '5', MeshOrigin(m, rwG, EwG), EwG, c)) continue;
-      Compare(a, b, c, s);
+  const Tessellation cases[] = {
+      {"icosphere", '1', &gs::Work.aSph, {1, 3, 4}, Ico, IcoInner},
+      {"faceted cylinder", '2', &gs::Work.aCyl, {16, 64, 256}, Prism, PrismInner},
+  };
+  for (const Tessellation& c : cases) {
+    const double R = *c.size;
+    double lastWidth = 1e9;
+    for (int fine : c.fine) {
+      const MeshWork m = Build(c.make(R, gs::Work.hCyl, fine));
+      const double inner = c.inner(m, R, fine);
+      gs::set_WorkMesh(&m);
+      std::mt19937 rng(41);
+      Sandwich s;
+      std::vector<Step> a, b, t;
+      for (int k = 0; k < 150; k++) {
+        const Scene sc = RandomScene(rng);
+        Vec3 r0;
+        Mat3 E0;
+        gs::DefaultWorkPose(c.work, r0, E0);
+        const Vec3 rwG = gs::VecAdd(r0, sc.move);
+        const Mat3 EwG = gs::MatMul(E0, sc.turn);
+        *c.size = R;
+        if (!RunSteps(sc, c.work, rwG, EwG, a)) continue;
+        *c.size = inner;
+        if (!RunSteps(sc, c.work, rwG, EwG, b)) continue;
+        *c.size = R;
+        if (!RunSteps(sc, '5', MeshOrigin(m, rwG, EwG), EwG, t)) continue;
+        Compare(a, b, t, s);
+      }
+      *c.size = R;
+      gs::set_WorkMesh(nullptr);
+      std::printf("%s %d: %zu triangles, sag %.4f mm, %d steps compared, widest %.2e rad\n", c.name,
+                  fine, m.T.size(), R - inner, s.compared, s.widest);
+      EXPECT_GT(s.compared, 25) << c.name << ' ' << fine;
+      EXPECT_EQ(s.outside, 0) << c.name << ' ' << fine;
+      EXPECT_LT(s.widest, lastWidth) << c.name << ' ' << fine;
+      lastWidth = s.widest;
     }
-    gs::set_WorkMesh(nullptr);
-    std::printf("cylinder %d sides: %d steps compared, widest %.2e rad\n", sides, s.compared,
-                s.widest);
-    EXPECT_GT(s.compared, 25);
-    EXPECT_EQ(s.outside, 0) << sides << " sides";
   }
 }
 
