@@ -22,6 +22,7 @@
 #include "mesh/mesh.h"
 #include "fixture.h"
 #include "mesh_shapes.h"
+#include "quality/quality.h"
 #include "reference/reference.h"
 #include "work/work.h"
 
@@ -430,6 +431,31 @@ TEST(MeshDefaultPose, LikeTheCuboid) {
   Mat3 EC;
   gs::DefaultWorkPose('4', rC, EC);
   EXPECT_NEAR(gs::VecDist(rwG, rC), 0.0, 1e-9);
+}
+
+TEST(MeshWork, FirstJointInsideAndQualityFrame) {
+  StartModel();
+  const MeshWork ball = Build(gstest::IcoShape(400.0, 2));  // holds the whole hand
+  gs::set_WorkMesh(&ball);
+  std::vector<Step> steps;
+  const Scene sc{'3', {}, gs::MatIdentity(), 0.0, 0.0};
+  EXPECT_FALSE(RunSteps(sc, '5', {0, 0, 0}, gs::MatIdentity(), steps));
+  EXPECT_EQ(gs::Mode.sgnInter0, 'N');
+  const MeshWork small = Build(gstest::IcoShape(30.0, 2));
+  gs::set_WorkMesh(&small);
+  Vec3 rwG;
+  Mat3 EwG;
+  gs::MeshDefaultPose(small, rwG, EwG);
+  ASSERT_TRUE(RunSteps(sc, '5', rwG, EwG, steps));
+  EXPECT_EQ(steps.size(), 6u);
+  EXPECT_STREQ(gs::Work.work, "W5");
+  // Torques about the volume centroid, the work's origin; length the bounding radius.
+  Vec3 point;
+  double length = 0.0;
+  gs::QualityFrame(point, length);
+  EXPECT_NEAR(gs::VecDist(point, rwG), 0.0, 1e-12);
+  EXPECT_NEAR(length, small.radius, 1e-12);
+  gs::set_WorkMesh(nullptr);
 }
 
 // The cuboid's 8 vertices keep their numbers in the mesh; its edges and faces map by vertices.
