@@ -222,7 +222,6 @@ int choose(const MeshWork& m, CuboidStep st, int& best) {
   best = -1;
   int bestSol = 0;
   double bestQ = kNoAngle;
-  bool startsAsked = false;
   double qBlock = kNoAngle;
   for (int i = 0; i < static_cast<int>(f.size()); i++) {
     MeshFound& c = f[i];
@@ -231,10 +230,6 @@ int choose(const MeshWork& m, CuboidStep st, int& best) {
     if (closing && bestSol > 0 && bestQ >= q0 && CuboidReaches(bestSol, st.tip) && c.qc1 > bestQ)
       break;
     if (!closing && bestSol > 0 && bestQ >= q0) break;
-    if (!closing && !startsAsked) {
-      st.startsIn = LinkInMesh(m, st.tip, st.q0);
-      startsAsked = true;
-    }
     if (!c.in) c.in = LinkInMesh(m, st.tip, c.qc1) ? 'y' : 'n';
     if (c.in == 'y') {
       if (closing && c.qc1 < qBlock) qBlock = c.qc1;
@@ -257,10 +252,11 @@ int FingerMeshContact(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW, in
   const MeshWork& mesh = *WorkMesh;
   if (const char lt = LinkOrTip(n, m)) Mode.sgnLT = lt;
   const bool tip = Mode.sgnLT != 'L';
-  const CuboidStep st{tip, Ang.qqf[n][m], false};
+  const double q0 = Ang.qqf[n][m];
 
   prepare(mesh);
-  g_scr.qFrom = st.q0 - kZeroAngle;
+  g_scr.qFrom = q0 - kZeroAngle;
+  const CuboidStep st{tip, q0, LinkInMesh(mesh, tip, q0)};
   // What the finger reaches: a last link with its tip, any other with the straight next link;
   // the contact lies aFin off the axis.
   const double reach = tip ? std::hypot(lFin + aFin, aFin) : std::hypot(2.0 * lFin + aFin, aFin);
@@ -276,7 +272,10 @@ int FingerMeshContact(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW, in
     const MeshNode& nd = mesh.nodes[id];
     if (!NodeInReach(nd, reach + eps1e3)) return;
     const Vec3 c = VecAdd(WLink.RWG, MatVec(WLink.EWG, VecScale(0.5, VecAdd(nd.lo, nd.hi))));
-    s.heap.push_back({EarliestAngle(c, 0.5 * VecDist(nd.lo, nd.hi), st.q0), id});
+    const double lb = EarliestAngle(c, 0.5 * VecDist(nd.lo, nd.hi), s.qFrom);
+    // Below the start only the way in of a link that starts in the mesh counts.
+    if (lb >= kNoAngle && !st.startsIn) return;
+    s.heap.push_back({lb, id});
     std::push_heap(s.heap.begin(), s.heap.end(), std::greater<>());
   };
   s.heap.clear();
