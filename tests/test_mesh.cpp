@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -234,6 +235,13 @@ TEST(LoadMesh, StlBinaryAndAscii) {
     const std::string bytes = gstest::ReadFile(path);
     EXPECT_EQ(m.sha256,
               gs::Sha256Hex(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+    // A path without folders still tells the format by its extension (ASCII STL needs it).
+    const std::filesystem::path here = std::filesystem::current_path();
+    std::filesystem::current_path(::testing::TempDir());
+    const std::string name = std::filesystem::path(path).filename().string();
+    MeshWork r;
+    EXPECT_EQ(gs::load_Mesh(name.c_str(), 1000.0, r, msg), gs::meshOK) << name << ": " << msg;
+    std::filesystem::current_path(here);
   }
 }
 

@@ -25,8 +25,9 @@ int read_Scene(const std::vector<unsigned char>& bytes, const char* path, std::v
   // The extension tells the reader the format where the bytes alone do not (ASCII STL, OFF).
   std::string hint;
   const std::string p(path);
-  const size_t dot = p.find_last_of('.');
-  if (dot != std::string::npos && p.find_last_of('/') < dot + 1) hint = p.substr(dot + 1);
+  const size_t dot = p.find_last_of('.'), slash = p.find_last_of('/');
+  if (dot != std::string::npos && (slash == std::string::npos || slash < dot))
+    hint = p.substr(dot + 1);
   const aiScene* sc = imp.ReadFileFromMemory(bytes.data(), bytes.size(), flags, hint.c_str());
   if (!sc) {
     why = imp.GetErrorString();
