@@ -198,7 +198,13 @@ double SegmentMeshDistance(const MeshWork& m, const Vec3& a, const Vec3& b, doub
       continue;
     }
     for (int i = nd.first; i < nd.first + nd.count; i++) {
-      const std::array<int, 3>& t = m.T[m.order[i]];
+      const int k = m.order[i];
+      const std::array<int, 3>& t = m.T[k];
+      // Both ends on one side of the triangle's plane, farther than the best: no nearer. A link
+      // lying along the surface passes over most triangles so.
+      const double sa = VecDot(m.N[k], VecSub(a, m.V[t[0]])),
+                   sb = VecDot(m.N[k], VecSub(b, m.V[t[0]]));
+      if ((sa > grow && sb > grow) || (sa < -grow && sb < -grow)) continue;
       best2 = std::min(best2, SegTri2(a, b, m.V[t[0]], m.V[t[1]], m.V[t[2]]));
     }
   }
