@@ -278,6 +278,18 @@ int FingerMeshContact(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW, in
     s.heap.push_back({lb, id});
     std::push_heap(s.heap.begin(), s.heap.end(), std::greater<>());
   };
+  // Triangles go in as -1 - t, by their own ball; one that misses the slab holds nothing to touch.
+  auto pushTriangle = [&](int t) {
+    const Vec3 &A = linkVertex(mesh, mesh.T[t][0]), &B = linkVertex(mesh, mesh.T[t][1]),
+               &C = linkVertex(mesh, mesh.T[t][2]);
+    if (std::max({A.z, B.z, C.z}) < -aFin || std::min({A.z, B.z, C.z}) > aFin) return;
+    const Vec3 c = VecScale(1.0 / 3.0, VecAdd(A, VecAdd(B, C)));
+    const double r = std::max({VecDist(A, c), VecDist(B, c), VecDist(C, c)});
+    const double lb = EarliestAngle(c, r, s.qFrom);
+    if (lb >= kNoAngle && !st.startsIn) return;
+    s.heap.push_back({lb, -1 - t});
+    std::push_heap(s.heap.begin(), s.heap.end(), std::greater<>());
+  };
   s.heap.clear();
   push(0);
   int best = -1;
@@ -293,14 +305,18 @@ int FingerMeshContact(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW, in
     std::pop_heap(s.heap.begin(), s.heap.end(), std::greater<>());
     const int id = s.heap.back().second;
     s.heap.pop_back();
-    const MeshNode& nd = mesh.nodes[id];
-    if (nd.count == 0) {
-      push(nd.left);
-      push(nd.right);
+    if (id < 0) {  // a triangle, in the order of its own ball
+      tryTriangle(mesh, -id - 1, tip);
+      tried++;
+    } else if (mesh.nodes[id].count == 0) {
+      push(mesh.nodes[id].left);
+      push(mesh.nodes[id].right);
+      continue;
+    } else {
+      const MeshNode& nd = mesh.nodes[id];
+      for (int i = nd.first; i < nd.first + nd.count; i++) pushTriangle(mesh.order[i]);
       continue;
     }
-    for (int i = nd.first; i < nd.first + nd.count; i++) tryTriangle(mesh, mesh.order[i], tip);
-    tried += nd.count;
     if (tried >= nextChoose) {
       ContSol2 = choose(mesh, st, best);
       chosenAt = tried;
