@@ -89,6 +89,24 @@ double SegTri2(const Vec3& p, const Vec3& q, const Vec3& a, const Vec3& b, const
   return std::min(d, SegSeg2(p, q, c, a));
 }
 
+// Does p + t d, 0 <= t <= tEnd, meet the node's box grown by grow on every side?
+bool MeetsBox(const MeshNode& nd, double grow, const Vec3& p, const Vec3& d, double tEnd) {
+  double t0 = 0.0, t1 = tEnd;
+  for (int k = 0; k < 3; k++) {
+    const double lo = nd.lo[k] - grow, hi = nd.hi[k] + grow;
+    if (d[k] == 0.0) {
+      if (p[k] < lo || p[k] > hi) return false;
+      continue;
+    }
+    double u = (lo - p[k]) / d[k], v = (hi - p[k]) / d[k];
+    if (u > v) std::swap(u, v);
+    t0 = std::max(t0, u);
+    t1 = std::min(t1, v);
+    if (t0 > t1) return false;
+  }
+  return true;
+}
+
 // ---- rays
 
 // Fixed directions no axis-aligned or symmetric mesh lines up with.
@@ -102,20 +120,12 @@ constexpr double kGraze = 1e-9;
 // Crossings of the ray p + s d (s > 0) with the surface; false when it grazes an edge.
 bool RayCrossings(const MeshWork& m, const Vec3& p, const Vec3& d, int& count) {
   count = 0;
-  const Vec3 inv{1.0 / d.x, 1.0 / d.y, 1.0 / d.z};
   int stack[128];
   int top = 0;
   stack[top++] = 0;
   while (top) {
     const MeshNode& nd = m.nodes[stack[--top]];
-    double t0 = 0.0, t1 = 1e300;
-    for (int k = 0; k < 3; k++) {
-      double a = (nd.lo[k] - p[k]) * inv[k], b = (nd.hi[k] - p[k]) * inv[k];
-      if (a > b) std::swap(a, b);
-      t0 = std::max(t0, a);
-      t1 = std::min(t1, b);
-    }
-    if (t0 > t1) continue;
+    if (!MeetsBox(nd, 0.0, p, d, 1e300)) continue;
     if (nd.count == 0) {
       stack[top++] = nd.left;
       stack[top++] = nd.right;
@@ -179,19 +189,7 @@ double SegmentMeshDistance(const MeshWork& m, const Vec3& a, const Vec3& b, doub
   while (top) {
     const MeshNode& nd = m.nodes[stack[--top]];
     const double grow = std::sqrt(best2);
-    double t0 = 0.0, t1 = 1.0;
-    for (int k = 0; k < 3 && t0 <= t1; k++) {
-      const double lo = nd.lo[k] - grow, hi = nd.hi[k] + grow;
-      if (d[k] == 0.0) {
-        if (a[k] < lo || a[k] > hi) t0 = 2.0;
-        continue;
-      }
-      double u = (lo - a[k]) / d[k], v = (hi - a[k]) / d[k];
-      if (u > v) std::swap(u, v);
-      t0 = std::max(t0, u);
-      t1 = std::min(t1, v);
-    }
-    if (t0 > t1) continue;
+    if (!MeetsBox(nd, grow, a, d, 1.0)) continue;
     if (nd.count == 0) {
       stack[top++] = nd.left;
       stack[top++] = nd.right;
