@@ -634,6 +634,7 @@ std::vector<PropertyCase> PropertyCases() {
       {"torus", gstest::TorusShape(45.0, 18.0, 24, 12), nullptr, 1.0, 80},
       {"Cube.off", Shape{}, "OFF/Cube.off", 40.0, 120},
       {"cube.ply", Shape{}, "PLY/cube_binary.ply", 35.0, 80},
+      {"sphere.obj", Shape{}, "OBJ/empty_mat.obj", 20.0, 80},
   };
 }
 
@@ -652,7 +653,10 @@ TEST_P(MeshProperty, FirstTouchOverRandomScenes) {
   std::mt19937 rng(31 + GetParam());
   Tally t;
   std::vector<Step> steps;
-  while (t.scenes < c.scenes) {
+  // GS_MESH_SCENE_FACTOR multiplies the scenes for a large run.
+  const char* factor = std::getenv("GS_MESH_SCENE_FACTOR");
+  const int scenes = c.scenes * std::max(1, factor ? std::atoi(factor) : 1);
+  while (t.scenes < scenes) {
     const Scene sc = RandomScene(rng);
     Vec3 r0;
     Mat3 E0;
@@ -676,7 +680,7 @@ TEST_P(MeshProperty, FirstTouchOverRandomScenes) {
   EXPECT_EQ(t.beyondFalse, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Meshes, MeshProperty, ::testing::Range(0, 6),
+INSTANTIATE_TEST_SUITE_P(Meshes, MeshProperty, ::testing::Range(0, 7),
                          [](const ::testing::TestParamInfo<int>& i) {
                            std::string n = PropertyCases()[i.param].name;
                            for (char& ch : n)

@@ -24,6 +24,11 @@ constexpr double kDegenerateArea = 1e-14;
 // edge between them is no feature of the solid (a cuboid's face diagonal).
 constexpr double kFlatEdge = 1e-12;
 
+// rad: a touch this little below the link's start angle is a touch at the start (the link left
+// touching by the step before, its angle rounded): no point of the finger moves faster than
+// lFin + aFin mm/rad, so the element lies in the work there by less than kInWorkDepth.
+constexpr double kStartTouch = kInWorkDepth / 60.0;
+
 // An edge of the mesh: its vertices (v[0] < v[1]) and the two triangles that share it.
 struct MeshEdge {
   int v[2];

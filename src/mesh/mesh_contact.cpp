@@ -40,7 +40,8 @@ struct MeshScratch {
   unsigned stamp = 0;
   std::vector<std::pair<double, int>> heap;  // nodes to visit: earliest angle, node
   std::vector<MeshFound> found;
-  double qFrom = 0.0;  // the link's start angle, less the snap
+  double q0 = 0.0;     // the link's start angle
+  double qFrom = 0.0;  // less what still counts as a touch at the start
 };
 thread_local MeshScratch g_scr;
 
@@ -102,6 +103,7 @@ void solveBoth(CuboidCase rule, int k, const Solve& solve) {
   MeshFound f{rule, k, 0, kNoAngle, 0.0, 0.0, {}, {}, {}, 0};
   f.sol = solve(-kNoAngle, f);
   if (f.sol <= 0) return;
+  if (f.qc1 < g_scr.q0 && f.qc1 >= g_scr.qFrom) f.qc1 = g_scr.q0;  // touching at the start
   g_scr.found.push_back(f);
   if (f.qc1 >= g_scr.qFrom) return;
   MeshFound g{rule, k, 0, kNoAngle, 0.0, 0.0, {}, {}, {}, 0};
@@ -255,7 +257,8 @@ int FingerMeshContact(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW, in
   const double q0 = Ang.qqf[n][m];
 
   prepare(mesh);
-  g_scr.qFrom = q0 - kZeroAngle;
+  g_scr.q0 = q0;
+  g_scr.qFrom = q0 - kStartTouch;
   const CuboidStep st{tip, q0, LinkInMesh(mesh, tip, q0)};
   // What the finger reaches: a last link with its tip, any other with the straight next link;
   // the contact lies aFin off the axis.
