@@ -559,12 +559,11 @@ void Judge(const MeshWork& mesh, const Shape& shape, const Step& st, Tally& t) {
   const gsref::Element e = gsref::ElementOf(st.n, st.m);
   auto fault = [&](int& c, const char* what, double ref) {
     c++;
-    if (t.first.empty()) {
-      char buf[200];
-      std::snprintf(buf, sizeof buf, "%s: step (%d,%d) sol %d q0 %.9f qc %.9f ref %.9f", what, st.n,
-                    st.m, st.sol, st.q0, st.qc, ref);
-      t.first = buf;
-    }
+    char buf[200];
+    std::snprintf(buf, sizeof buf, "%s: step (%d,%d) sol %d q0 %.9f qc %.9f ref %.9f", what, st.n,
+                  st.m, st.sol, st.q0, st.qc, ref);
+    if (t.first.empty()) t.first = buf;
+    if (std::getenv("GS_MESH_VERBOSE")) std::printf("  %s\n", buf);
   };
   if (gsref::ElementInsideMesh(e, st.q0, w, kInsideTol)) {
     t.startOverlap++;
