@@ -15,6 +15,7 @@
 
 #include "app/keyboard.h"
 #include "app/model_state.h"
+#include "cuboid/cuboid.h"
 #include "base/console.h"
 #include "base/hooks.h"
 #include "grasp/records.h"
@@ -495,9 +496,11 @@ TEST(MeshFirstTouch, CuboidAsTwelveTrianglesGivesTheCuboidsResults) {
   const CuboidMap map = MapCuboid(cube);
   gs::set_WorkMesh(&cube);
   std::mt19937 rng(21);
-  int scenes = 0, steps = 0, contacts = 0, otherElement = 0;
+  int scenes = 0, steps = 0, contacts = 0, otherElement = 0, beyondReach = 0, cuboidMissed = 0;
   std::string first;
-  while (scenes < 2000) {
+  const char* factor = std::getenv("GS_MESH_SCENE_FACTOR");
+  const int wanted = 2000 * std::max(1, factor ? std::atoi(factor) : 1);
+  while (scenes < wanted) {
     const Scene sc = RandomScene(rng);
     Vec3 r0;
     Mat3 E0;
@@ -520,6 +523,25 @@ TEST(MeshFirstTouch, CuboidAsTwelveTrianglesGivesTheCuboidsResults) {
       std::snprintf(where, sizeof where,
                     "scene %d step (%d,%d): cuboid sol %d qc %.12f, mesh sol %d qc %.12f", scenes,
                     c.n, c.m, c.sol, c.qc, s.sol, s.qc);
+      // A position beyond what the finger reaches stands for no touch at all: the mesh does not
+      // look that far (the cuboid's last link may report one).
+      if (s.sol == 0 && c.sol > 1 && !gs::CuboidReaches(c.sol, gs::LinkOrTip(c.n, c.m) == 'T')) {
+        beyondReach++;
+        break;  // the steps after it start elsewhere
+      }
+      if (c.sol == 0 && s.sol == 1) {
+        // Where the cuboid finds nothing the mesh may find the first touch: the reference says.
+        Vec3 JM;
+        Mat3 Efm;
+        gsref::LinkFrameOf(c.n, c.m, c.q, JM, Efm);
+        const gsref::Touch ref = gsref::FirstTouch(
+            gsref::ElementOf(c.n, c.m),
+            gsref::ToFrame(gsref::WorkFromModel('4', rwG, EwG), JM, Efm), c.q0, gs::PI);
+        ASSERT_TRUE(ref.found) << where;
+        ASSERT_NEAR(ref.q, s.qc, kFirstTol) << where;
+        cuboidMissed++;
+        break;
+      }
       ASSERT_EQ(c.sol, s.sol) << where;
       if (c.sol == 0) continue;
       ASSERT_NEAR(c.qc, s.qc, kAngleSame) << where;
@@ -535,8 +557,9 @@ TEST(MeshFirstTouch, CuboidAsTwelveTrianglesGivesTheCuboidsResults) {
   }
   gs::set_WorkMesh(nullptr);
   std::printf(
-      "cuboid as mesh: %d scenes, %d steps, %d contacts, %d at another element of the same point\n",
-      scenes, steps, contacts, otherElement);
+      "cuboid as mesh: %d scenes, %d steps, %d contacts, %d at another element of the same point, "
+      "%d beyond the finger's reach on the cuboid only, %d first touches the cuboid missed\n",
+      scenes, steps, contacts, otherElement, beyondReach, cuboidMissed);
   EXPECT_GT(contacts, scenes);
 }
 
