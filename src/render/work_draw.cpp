@@ -2,7 +2,10 @@
 // into the base frame.
 #include <cmath>
 
+#include <vector>
+
 #include "grasp/records.h"
+#include "mesh/mesh.h"
 #include "render/render.h"
 #include "work/work.h"
 
@@ -38,6 +41,9 @@ void usrDrawWork(const char* work, const Vec3& rwG, const Mat3& EwG) {
       break;
     case '4':
       usrDrawCuboidWork(rwG, EwG, Work.aCub, Work.bCub, Work.cCub, kRed);
+      break;
+    case '5':
+      usrDrawMeshWork(rwG, EwG, kRed);
       break;
     default:
       usrDrawSphereWork(rwG, EwG, Work.aSph, kRed);
@@ -127,6 +133,20 @@ void usrDrawCuboidMarks(const Vec3& rwG, const Mat3& EwG, double a, double b, do
                        w(rwG, EwG, -xt, yt, zt)};
   usrDrawPolygon(4, 0.0, 0.0, 0.0, bottom, col);
   usrDrawPolygon(4, 0.0, 0.0, 0.0, top, col);
+}
+
+void usrDrawMeshWork(const Vec3& rwG, const Mat3& EwG, const float col[4]) {
+  if (!WorkMesh) return;
+  const MeshWork& m = *WorkMesh;
+  // Kept between frames: a large mesh would otherwise allocate on every redraw.
+  static std::vector<Vec3> pts, normals;
+  pts.resize(3 * m.T.size());
+  normals.resize(m.T.size());
+  for (size_t t = 0; t < m.T.size(); t++) {
+    for (int j = 0; j < 3; j++) pts[3 * t + j] = VecAdd(rwG, MatVec(EwG, m.V[m.T[t][j]]));
+    normals[t] = MatVec(EwG, m.N[t]);
+  }
+  usrDrawTrianglesT(static_cast<int>(m.T.size()), pts.data(), normals.data(), col);
 }
 
 void usrDrawContacts() {
