@@ -41,44 +41,19 @@ void key_Pose(unsigned char key) {
     prtVec(Work.rwG);
   }
   switch (key) {
-    case 'x':
-      Work.rwG.x -= kWorkStep;
-      break;
-    case 'X':
-      Work.rwG.x += kWorkStep;
-      break;
-    case 'y':
-      Work.rwG.y -= kWorkStep;
-      break;
-    case 'Y':
-      Work.rwG.y += kWorkStep;
-      break;
-    case 'z':
-      Work.rwG.z -= kWorkStep;
-      break;
-    case 'Z':
-      Work.rwG.z += kWorkStep;
-      break;
-    case 'p':
-      Work.EwG = MatMul(Work.EwG, Rx(-kWorkTurn));
-      break;
-    case 'P':
-      Work.EwG = MatMul(Work.EwG, Rx(kWorkTurn));
-      break;
-    case 'q':
-      Work.EwG = MatMul(Work.EwG, Ry(-kWorkTurn));
-      break;
-    case 'Q':
-      Work.EwG = MatMul(Work.EwG, Ry(kWorkTurn));
-      break;
-    case 'r':
-      Work.EwG = MatMul(Work.EwG, Rz(-kWorkTurn));
-      break;
-    case 'R':
-      Work.EwG = MatMul(Work.EwG, Rz(kWorkTurn));
-      break;
-    default:
-      break;
+    case 'x': Work.rwG.x -= kWorkStep; break;
+    case 'X': Work.rwG.x += kWorkStep; break;
+    case 'y': Work.rwG.y -= kWorkStep; break;
+    case 'Y': Work.rwG.y += kWorkStep; break;
+    case 'z': Work.rwG.z -= kWorkStep; break;
+    case 'Z': Work.rwG.z += kWorkStep; break;
+    case 'p': Work.EwG = MatMul(Work.EwG, Rx(-kWorkTurn)); break;
+    case 'P': Work.EwG = MatMul(Work.EwG, Rx(kWorkTurn)); break;
+    case 'q': Work.EwG = MatMul(Work.EwG, Ry(-kWorkTurn)); break;
+    case 'Q': Work.EwG = MatMul(Work.EwG, Ry(kWorkTurn)); break;
+    case 'r': Work.EwG = MatMul(Work.EwG, Rz(-kWorkTurn)); break;
+    case 'R': Work.EwG = MatMul(Work.EwG, Rz(kWorkTurn)); break;
+    default: break;
   }
   if (trcKey > 0) {
     con_printf("\n→rwG[]=");
@@ -105,7 +80,8 @@ void key_Joint(unsigned char key) {
     Ang.qqf[n][1] = Ang.qq0[n][1];
     cntsetq++;
     if (trcKey > 0)
-      con_printf("\n★3:cntsetq=%d key=%c n=%d qq0[%d][1]=%6.3f", cntsetq, key, n, n, Ang.qq0[n][1]);
+      con_printf("\n★3:cntsetq=%d key=%c n=%d qq0[%d][1]=%6.3f", cntsetq, key, n, n,
+                 Ang.qq0[n][1]);
     reset_Grasp();
     return;
   }
@@ -115,50 +91,23 @@ void key_Joint(unsigned char key) {
 void key_View(unsigned char key) {
   bool turned = true;
   switch (key) {
-    case 27:
-      gs_exit(0);
-      return;
-    case 'P':
-      View.p += kViewTurn;
-      break;
-    case 'p':
-      View.p -= kViewTurn;
-      break;
-    case 'Q':
-      View.q += kViewTurn;
-      break;
-    case 'q':
-      View.q -= kViewTurn;
-      break;
-    case 'R':
-      View.r += kViewTurn;
-      break;
-    case 'r':
-      View.r -= kViewTurn;
-      break;
+    case 27: gs_exit(0); return;
+    case 'P': View.p += kViewTurn; break;
+    case 'p': View.p -= kViewTurn; break;
+    case 'Q': View.q += kViewTurn; break;
+    case 'q': View.q -= kViewTurn; break;
+    case 'R': View.r += kViewTurn; break;
+    case 'r': View.r -= kViewTurn; break;
     default:
       turned = false;
       switch (key) {
-        case 'X':
-          View.tX += kViewStep;
-          break;
-        case 'x':
-          View.tX -= kViewStep;
-          break;
-        case 'Y':
-          View.tY += kViewStep;
-          break;
-        case 'y':
-          View.tY -= kViewStep;
-          break;
-        case 'Z':
-          View.tZ += kViewStep;
-          break;
-        case 'z':
-          View.tZ -= kViewStep;
-          break;
-        default:
-          break;
+        case 'X': View.tX += kViewStep; break;
+        case 'x': View.tX -= kViewStep; break;
+        case 'Y': View.tY += kViewStep; break;
+        case 'y': View.tY -= kViewStep; break;
+        case 'Z': View.tZ += kViewStep; break;
+        case 'z': View.tZ -= kViewStep; break;
+        default: break;
       }
   }
   if (turned && trcKey > 0)
@@ -187,31 +136,19 @@ void keyboard(unsigned char key, int x, int y) {
       break;
     default:
       switch (Mode.sgnCAL) {
-        case 'H':
-          key_Hand(key);
-          break;
-        case 'W':
-          key_Work(key);
-          break;
-        case 'M':
-          key_Pose(key);
-          break;
-        case 'J':
-          key_Joint(key);
-          break;
-        case 'A':
-          step_Grasp(key);
-          break;
-        case 'I':
-          key_View(key);
-          break;
-        default:
-          break;
+        case 'H': key_Hand(key); break;
+        case 'W': key_Work(key); break;
+        case 'M': key_Pose(key); break;
+        case 'J': key_Joint(key); break;
+        case 'A': step_Grasp(key); break;
+        case 'I': key_View(key); break;
+        default: break;
       }
   }
 
   if (trcKey > 0) {
-    con_printf("\n★sgnCAL=%c key=%c sgnCALEnd=%c usrdisplay()", Mode.sgnCAL, key, Mode.sgnCALEnd);
+    con_printf("\n★sgnCAL=%c key=%c sgnCALEnd=%c usrdisplay()", Mode.sgnCAL, key,
+               Mode.sgnCALEnd);
     con_printf("\n★★---------------   keyboard() end    ------------------------★★\n");
   }
   redraw();
