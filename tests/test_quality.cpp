@@ -98,7 +98,11 @@ struct HullRoutine {
 HullVerdict Whole(int nw, const double* w) {
   return FullHull(nw, w, false);
 }
-const HullRoutine kRoutines[] = {{"nearest facet", NearestFacet}, {"whole hull", Whole}};
+const HullRoutine kRoutines[] = {
+    {"lean nearest facet", LeanNearestFacet},
+    {"Qhull nearest facet", NearestFacet},
+    {"whole hull", Whole},
+};
 
 // Support function of the wrench set: max over wrenches of d.w for a unit direction d.
 // The largest ball about the origin inside the hull has radius min over d of it.
@@ -198,6 +202,7 @@ TEST(WrenchHull, SetsQhullCannotHullAreReportedSilently) {
     }
   }
   EXPECT_TRUE(NearestFacet(729, jittered.data()).decided);
+  EXPECT_TRUE(LeanNearestFacet(729, jittered.data()).decided);
   std::fflush(stdout);
   std::fflush(stderr);
   dup2(out, 1);
