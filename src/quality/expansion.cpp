@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstdint>
 #include <vector>
+#include <cstdio>
+#include <cstdlib>
+#define DBG(c) do { if (std::getenv("GSDBG")) std::fprintf(stderr, "fail %d\n", c); } while (0)
 
 #include "quality/hull_detail.h"
 #include "quality/quality.h"
@@ -186,8 +189,8 @@ bool AddPoint(Polytope& p, int j, int f, int step) {
       if (p.seen[e] != step) {
         p.seen[e] = step;
         p.side[e] = Side(&p.plane[kPlane * e], x);
-        if (std::fabs(p.side[e]) <= band) return false;  // the point on a facet's plane
-        p.visible[e] = p.side[e] > 0;
+        // A point on a facet's plane leaves it: the new facet beside it is coplanar.
+        p.visible[e] = p.side[e] > band;
         if (p.visible[e]) p.stack.push_back(e), p.gone.push_back(e);
       }
       if (!p.visible[e]) {
@@ -265,7 +268,7 @@ bool AddPoint(Polytope& p, int j, int f, int step) {
         continue;
       }
       int other = p.slots[c];
-      if (other == -2) return false;  // a third facet on one ridge
+      if (other == -2) { DBG(3); return false; }  // a third facet on one ridge
       p.nbr[kDim * n + k] = other / kDim;
       p.nbr[other] = n;
       p.slots[c] = -2;
@@ -273,7 +276,7 @@ bool AddPoint(Polytope& p, int j, int f, int step) {
   }
   for (int n : p.fresh)
     for (int k = 0; k < kDim; k++)
-      if (p.nbr[kDim * n + k] < 0) return false;  // the rim did not close
+      if (p.nbr[kDim * n + k] < 0) { DBG(4); return false; }  // the rim did not close
   p.in[j] = 1;
   return true;
 }
@@ -294,6 +297,7 @@ HullVerdict LeanNearestFacet(int nw, const double* w) {
   v.attempts = 1;
   v.points = kSimplex;
   bool sound = StartSimplex(p, simplex);
+  if (!sound) DBG(6);
   for (int step = 1; sound; step++) {
     int near = -1;
     double h = 0.0;
@@ -323,7 +327,7 @@ HullVerdict LeanNearestFacet(int nw, const double* w) {
       return v;
     }
     // A vertex beyond a facet of its own polytope: the planes have drifted.
-    if (p.in[j]) break;
+    if (p.in[j]) { DBG(5); break; }
     sound = AddPoint(p, j, near, step);
     if (sound) v.points++;
   }
