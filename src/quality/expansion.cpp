@@ -1,11 +1,9 @@
 // The hull facet nearest the origin by a lean expanding polytope of simplicial facets
 // in flat arrays; Qhull's expansion takes over at the first degenerate step.
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <vector>
-#include <cstdio>
-#include <cstdlib>
-#define DBG(c) do { if (std::getenv("GSDBG")) std::fprintf(stderr, "fail %d\n", c); } while (0)
 
 #include "quality/hull_detail.h"
 #include "quality/quality.h"
@@ -42,21 +40,25 @@ double Side(const double* plane, const double* x) {
   return Dot(plane, x) + plane[kDim];
 }
 
-// The polytope: facet f has the ascending wrench indices vert[6f..6f+5], the facet
-// across the ridge opposite vert[6f+k] at nbr[6f+k], and its plane at plane[7f..7f+6],
-// the normal a unit vector pointing out. Kept per thread and reused between calls.
+// One simplicial facet: its wrench indices ascending, the facet across the ridge
+// opposite each, and its plane, the normal a unit vector pointing out.
+struct Facet {
+  int vert[kDim];
+  int nbr[kDim];
+  double plane[kPlane];
+  double side;  // of the point being added, once measured at step seen
+  int seen;
+  bool alive, visible;
+};
+
+// The polytope and its scratch lists, kept per thread and reused between calls.
 struct Polytope {
-  std::vector<int> vert, nbr;
-  std::vector<double> plane;
-  std::vector<unsigned char> alive;
-  std::vector<int> spare;  // dead facets to reuse
-  std::vector<int> seen;   // step at which a facet was last measured against the point
-  std::vector<double> side;
-  std::vector<unsigned char> visible;
+  std::vector<Facet> facets;
+  std::vector<int> spare;         // dead facets to reuse
   std::vector<unsigned char> in;  // in[i]: wrench i is a vertex
   // One step's work lists.
   std::vector<int> stack, gone, horizon, fresh;
-  std::vector<uint64_t> keys;
+  std::vector<uint64_t> keys;  // ridge keys, with the step in the top bits
   std::vector<int> slots;
   const double* w = nullptr;
   double size = 0.0;
@@ -68,24 +70,19 @@ struct Polytope {
       f = spare.back();
       spare.pop_back();
     } else {
-      f = static_cast<int>(alive.size());
-      vert.resize(vert.size() + kDim);
-      nbr.resize(nbr.size() + kDim);
-      plane.resize(plane.size() + kPlane);
-      alive.push_back(0);
-      seen.push_back(0);
-      side.push_back(0.0);
-      visible.push_back(0);
+      f = static_cast<int>(facets.size());
+      facets.emplace_back();
     }
-    alive[f] = 1;
-    seen[f] = 0;
+    facets[f].alive = true;
+    facets[f].seen = 0;
     return f;
   }
 
   void Clear(int nw) {
-    vert.clear(), nbr.clear(), plane.clear(), alive.clear(), spare.clear();
-    seen.clear(), side.clear(), visible.clear();
+    facets.clear();
+    spare.clear();
     in.assign(nw, 0);
+    std::fill(keys.begin(), keys.end(), 0);
   }
 };
 
@@ -138,8 +135,7 @@ bool PlaneHolds(const Polytope& p, const int* v, const double* plane) {
 bool StartSimplex(Polytope& p, const int simplex[kSimplex]) {
   int s[kSimplex];
   for (int i = 0; i < kSimplex; i++) s[i] = simplex[i];
-  for (int i = 1; i < kSimplex; i++)  // ascending, so facets list their vertices in order
-    for (int j = i; j > 0 && s[j - 1] > s[j]; j--) std::swap(s[j - 1], s[j]);
+  std::sort(s, s + kSimplex);  // facets list their vertices in order
   for (int k = 0; k < kDim; k++) {
     p.centre[k] = 0.0;
     for (int i = 0; i < kSimplex; i++) p.centre[k] += p.w[kDim * s[i] + k] / kSimplex;
@@ -147,26 +143,67 @@ bool StartSimplex(Polytope& p, const int simplex[kSimplex]) {
   for (int i = 0; i < kSimplex; i++) p.in[s[i]] = 1;
   // Facet i leaves out vertex i; the facet across its ridge without vertex j is facet j.
   for (int i = 0; i < kSimplex; i++) {
-    int f = p.Add();
+    Facet& f = p.facets[p.Add()];
     for (int j = 0, k = 0; j < kSimplex; j++) {
       if (j == i) continue;
-      p.vert[kDim * f + k] = s[j];
-      p.nbr[kDim * f + k] = j;
+      f.vert[k] = s[j];
+      f.nbr[k] = j;
       k++;
     }
-    if (!PlaneFromVertices(p, &p.vert[kDim * f], &p.plane[kPlane * f])) return false;
-    if (!PlaneHolds(p, &p.vert[kDim * f], &p.plane[kPlane * f])) return false;
+    if (!PlaneFromVertices(p, f.vert, f.plane) || !PlaneHolds(p, f.vert, f.plane)) return false;
   }
   return true;
 }
 
-// The four vertices of facet f other than those in slots a and b, packed; together
-// with the new point they name a ridge that two new facets share.
-uint64_t RidgeKey(const Polytope& p, int f, int a, int b) {
-  uint64_t key = 0;
-  for (int k = 0; k < kDim; k++)
-    if (k != a && k != b) key = (key << kKeyBits) | static_cast<uint64_t>(p.vert[kDim * f + k]);
-  return key;
+// The new facets meet across ridges through the new point, named by their other four
+// vertices: matched in an open-addressed table whose cells carry the step, so that it
+// needs no clearing. Each ridge must turn up exactly twice; false otherwise.
+bool MatchNewFacets(Polytope& p, int j, int step) {
+  const size_t entries = p.fresh.size() * (kDim - 1);
+  size_t cap = 64;
+  while (cap < 4 * entries) cap *= 2;
+  if (p.keys.size() < cap) {
+    p.keys.assign(cap, 0);
+    p.slots.resize(cap);
+  }
+  const size_t mask = cap - 1;
+  const uint64_t stamp = static_cast<uint64_t>(step) << (4 * kKeyBits);
+  for (int n : p.fresh) {
+    Facet& f = p.facets[n];
+    // The five vertices other than j packed; each ridge key drops one of them.
+    uint64_t five = 0;
+    int field[kDim];
+    for (int k = 0, m = 0; k < kDim; k++) {
+      if (f.vert[k] == j) {
+        field[k] = -1;
+        continue;
+      }
+      five = (five << kKeyBits) | static_cast<uint64_t>(f.vert[k]);
+      field[k] = 4 - m++;
+    }
+    for (int k = 0; k < kDim; k++) {
+      if (field[k] < 0) continue;
+      const int low = kKeyBits * field[k];
+      const uint64_t below = five & ((uint64_t{1} << low) - 1);
+      const uint64_t key = stamp | (five >> (low + kKeyBits)) << low | below;
+      size_t c = (key * 0x9E3779B97F4A7C15ull) >> 32 & mask;
+      while (p.keys[c] >= stamp && p.keys[c] != key) c = (c + 1) & mask;
+      if (p.keys[c] != key) {
+        p.keys[c] = key;
+        p.slots[c] = kDim * n + k;
+        continue;
+      }
+      const int other = p.slots[c];
+      if (other < 0) return false;  // a third facet on one ridge
+      f.nbr[k] = other / kDim;
+      p.facets[other / kDim].nbr[other % kDim] = n;
+      p.slots[c] = -1;
+    }
+  }
+  for (int n : p.fresh)
+    for (int k = 0; k < kDim; k++)
+      if (p.facets[n].nbr[k] < 0) return false;  // the rim did not close
+  return true;
 }
 
 // Adds wrench j, beyond facet f: the facets it sees go, and each ridge on the rim of
@@ -178,22 +215,26 @@ bool AddPoint(Polytope& p, int j, int f, int step) {
   p.stack.assign(1, f);
   p.gone.assign(1, f);
   p.horizon.clear();
-  p.seen[f] = step;
-  p.side[f] = Side(&p.plane[kPlane * f], x);
-  p.visible[f] = 1;
+  {
+    Facet& F = p.facets[f];
+    F.seen = step;
+    F.side = Side(F.plane, x);
+    F.visible = true;
+  }
   while (!p.stack.empty()) {
-    int g = p.stack.back();
+    const int g = p.stack.back();
     p.stack.pop_back();
     for (int k = 0; k < kDim; k++) {
-      int e = p.nbr[kDim * g + k];
-      if (p.seen[e] != step) {
-        p.seen[e] = step;
-        p.side[e] = Side(&p.plane[kPlane * e], x);
+      const int e = p.facets[g].nbr[k];
+      Facet& E = p.facets[e];
+      if (E.seen != step) {
+        E.seen = step;
+        E.side = Side(E.plane, x);
         // A point on a facet's plane leaves it: the new facet beside it is coplanar.
-        p.visible[e] = p.side[e] > band;
-        if (p.visible[e]) p.stack.push_back(e), p.gone.push_back(e);
+        E.visible = E.side > band;
+        if (E.visible) p.stack.push_back(e), p.gone.push_back(e);
       }
-      if (!p.visible[e]) {
+      if (!E.visible) {
         p.horizon.push_back(g);
         p.horizon.push_back(k);
       }
@@ -203,80 +244,49 @@ bool AddPoint(Polytope& p, int j, int f, int step) {
   // One new facet per rim ridge: the ridge and the point, across it the facet kept.
   p.fresh.clear();
   const int rim = static_cast<int>(p.horizon.size()) / 2;
+  if (p.facets.size() + rim > p.facets.capacity()) p.facets.reserve(2 * (p.facets.size() + rim));
   for (int r = 0; r < rim; r++) {
-    int g = p.horizon[2 * r], k = p.horizon[2 * r + 1];
-    int e = p.nbr[kDim * g + k];
-    int n = p.Add();
+    const int g = p.horizon[2 * r], k = p.horizon[2 * r + 1];
+    const int n = p.Add();
     p.fresh.push_back(n);
+    Facet& N = p.facets[n];
+    const Facet& G = p.facets[g];
+    const int e = G.nbr[k];
+    Facet& E = p.facets[e];
     // Ridge vertices in order with j in its place.
-    int* v = &p.vert[kDim * n];
-    int m = 0;
-    bool placed = false;
+    int m = 0, at = -1;
     for (int i = 0; i < kDim; i++) {
       if (i == k) continue;
-      int u = p.vert[kDim * g + i];
-      if (!placed && j < u) v[m++] = j, placed = true;
-      v[m++] = u;
+      const int u = G.vert[i];
+      if (at < 0 && j < u) at = m, N.vert[m++] = j;
+      N.vert[m++] = u;
     }
-    if (!placed) v[m++] = j;
-    int at = 0;
-    while (v[at] != j) at++;
-    for (int i = 0; i < kDim; i++) p.nbr[kDim * n + i] = -1;
-    p.nbr[kDim * n + at] = e;
+    if (at < 0) at = m, N.vert[m] = j;
+    for (int i = 0; i < kDim; i++) N.nbr[i] = -1;
+    N.nbr[at] = e;
     for (int i = 0; i < kDim; i++)
-      if (p.nbr[kDim * e + i] == g) p.nbr[kDim * e + i] = n;
+      if (E.nbr[i] == g) E.nbr[i] = n;
     // The new plane turns about the ridge from the kept facet's towards the seen one's.
-    const double* pg = &p.plane[kPlane * g];
-    const double* pe = &p.plane[kPlane * e];
-    double* pn = &p.plane[kPlane * n];
-    const double dg = p.side[g], de = p.side[e];
+    const double dg = G.side, de = E.side;
     double len = 0.0;
     for (int i = 0; i < kDim; i++) {
-      pn[i] = dg * pe[i] - de * pg[i];
-      len += pn[i] * pn[i];
+      N.plane[i] = dg * E.plane[i] - de * G.plane[i];
+      len += N.plane[i] * N.plane[i];
     }
-    len = std::sqrt(len);
-    for (int i = 0; i < kDim; i++) pn[i] /= len;
-    pn[kDim] = -Dot(pn, x);
-    if (!PlaneHolds(p, v, pn) && !(PlaneFromVertices(p, v, pn) && PlaneHolds(p, v, pn)))
+    const double inv = 1.0 / std::sqrt(len);
+    for (int i = 0; i < kDim; i++) N.plane[i] *= inv;
+    N.plane[kDim] = -Dot(N.plane, x);
+    if (!PlaneHolds(p, N.vert, N.plane) &&
+        !(PlaneFromVertices(p, N.vert, N.plane) && PlaneHolds(p, N.vert, N.plane)))
       return false;
   }
 
   // The seen facets go; their slots serve the next step.
   for (int g : p.gone) {
-    p.alive[g] = 0;
+    p.facets[g].alive = false;
     p.spare.push_back(g);
   }
-
-  // New facets meet across ridges through the point: matched by their other four
-  // vertices in a small open-addressed table; each key must turn up exactly twice.
-  size_t cap = 16;
-  while (cap < 4 * static_cast<size_t>(rim) * (kDim - 1)) cap *= 2;
-  p.keys.assign(cap, 0);
-  p.slots.assign(cap, -1);
-  for (int n : p.fresh) {
-    int at = 0;
-    while (p.vert[kDim * n + at] != j) at++;
-    for (int k = 0; k < kDim; k++) {
-      if (k == at) continue;
-      uint64_t key = RidgeKey(p, n, at, k) + 1;  // 0 marks an empty cell
-      size_t c = (key * 0x9E3779B97F4A7C15ull) >> 40 & (cap - 1);
-      while (p.keys[c] != 0 && p.keys[c] != key) c = (c + 1) & (cap - 1);
-      if (p.keys[c] == 0) {
-        p.keys[c] = key;
-        p.slots[c] = kDim * n + k;
-        continue;
-      }
-      int other = p.slots[c];
-      if (other == -2) { DBG(3); return false; }  // a third facet on one ridge
-      p.nbr[kDim * n + k] = other / kDim;
-      p.nbr[other] = n;
-      p.slots[c] = -2;
-    }
-  }
-  for (int n : p.fresh)
-    for (int k = 0; k < kDim; k++)
-      if (p.nbr[kDim * n + k] < 0) { DBG(4); return false; }  // the rim did not close
+  if (!MatchNewFacets(p, j, step)) return false;
   p.in[j] = 1;
   return true;
 }
@@ -297,18 +307,18 @@ HullVerdict LeanNearestFacet(int nw, const double* w) {
   v.attempts = 1;
   v.points = kSimplex;
   bool sound = StartSimplex(p, simplex);
-  if (!sound) DBG(6);
   for (int step = 1; sound; step++) {
     int near = -1;
     double h = 0.0;
-    const int facets = static_cast<int>(p.alive.size());
-    for (int f = 0; f < facets; f++)
-      if (p.alive[f] && (near < 0 || -p.plane[kPlane * f + kDim] < h))
-        h = -p.plane[kPlane * f + kDim], near = f;
+    const int facets = static_cast<int>(p.facets.size());
+    for (int f = 0; f < facets; f++) {
+      const Facet& F = p.facets[f];
+      if (F.alive && (near < 0 || -F.plane[kDim] < h)) h = -F.plane[kDim], near = f;
+    }
     int j = 0;
     double s = -1e300;
     for (int i = 0; i < nw; i++) {
-      double d = Dot(&p.plane[kPlane * near], w + kDim * i);
+      double d = Dot(p.facets[near].plane, w + kDim * i);
       if (d > s) s = d, j = i;
     }
     if (s < -kStrictInside) {
@@ -327,7 +337,7 @@ HullVerdict LeanNearestFacet(int nw, const double* w) {
       return v;
     }
     // A vertex beyond a facet of its own polytope: the planes have drifted.
-    if (p.in[j]) { DBG(5); break; }
+    if (p.in[j]) break;
     sound = AddPoint(p, j, near, step);
     if (sound) v.points++;
   }
