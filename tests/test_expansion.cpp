@@ -3,7 +3,6 @@
 // Qhull or be decided the same way.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -40,13 +39,122 @@ void ExpectSameVerdict(const HullVerdict& a, const HullVerdict& b, const std::st
     EXPECT_EQ(a.reason, b.reason) << name;
 }
 
+// The points {-1, 0, 1}^6 less shift along the first axis, each coordinate then moved
+// by up to amp: a cube whose nearest facet is at 1 - shift, with most points on its
+// facets and ridges.
+std::vector<double> Lattice(double shift, double amp = 0.0, unsigned seed = 1) {
+  std::vector<double> w;
+  for (int code = 0; code < 729; code++)
+    for (int k = 0, c = code; k < 6; k++, c /= 3) w.push_back(c % 3 - 1.0 - (k == 0 ? shift : 0));
+  std::mt19937 g(seed);
+  std::uniform_real_distribution<double> u(-amp, amp);
+  if (amp > 0)
+    for (double& x : w) x += u(g);
+  return w;
+}
+
+// The twelve points +-e_i of 6-D, moved by shift along the first axis.
+std::vector<double> CrossPolytope(double shift) {
+  std::vector<double> w;
+  for (int i = 0; i < 6; i++)
+    for (double s : {1.0, -1.0}) {
+      double row[6] = {0, 0, 0, 0, 0, 0};
+      row[i] = s;
+      row[0] += shift;
+      w.insert(w.end(), row, row + 6);
+    }
+  return w;
+}
+
+std::vector<double> Twice(std::vector<double> w) {
+  w.insert(w.end(), w.begin(), w.end());
+  return w;
+}
+
+// 20 points of the 5-D subspace w5 = 0.
+std::vector<double> Flat() {
+  std::vector<double> w;
+  std::mt19937 g(7);
+  std::uniform_real_distribution<double> u(-1, 1);
+  for (int i = 0; i < 20; i++) {
+    for (int k = 0; k < 5; k++) w.push_back(u(g));
+    w.push_back(0.0);
+  }
+  return w;
+}
+
+TEST(LeanExpansion, DegenerateSetsFallBackOrDecideAsQhull) {
+  // Points on facets and ridges, duplicates and the origin on the boundary are
+  // handled in the lean expansion; points a few roundings off the lattice's facets
+  // make slivers that must go to Qhull.
+  const char* kOutside = "origin outside the wrench hull";
+  const char* kBoundary = "origin on the wrench hull boundary";
+  enum Path { kLean, kFallback, kScreened };
+  struct Case {
+    const char* name;
+    std::vector<double> w;
+    bool inside;
+    double epsilon;
+    const char* reason;
+    Path path;
+  } cases[] = {
+      {"flat", Flat(), false, 0.0, "wrenches span fewer than six dimensions", kScreened},
+      {"cross-polytope", CrossPolytope(0.0), true, 1.0 / std::sqrt(6.0), nullptr, kLean},
+      {"cross-polytope, twice", Twice(CrossPolytope(0.5)), true, 0.5 / std::sqrt(6.0), nullptr,
+       kLean},
+      {"cross-polytope, origin at a vertex", Twice(CrossPolytope(1.0)), false, 0.0, kBoundary,
+       kLean},
+      {"cross-polytope, origin outside", CrossPolytope(2.0), false, 0.0, kOutside, kLean},
+      {"lattice", Lattice(0.0), true, 1.0, nullptr, kLean},
+      {"lattice, twice", Twice(Lattice(0.25)), true, 0.75, nullptr, kLean},
+      {"lattice, origin on a facet", Lattice(1.0), false, 0.0, kBoundary, kLean},
+      {"lattice, origin outside", Lattice(1.5), false, 0.0, kOutside, kLean},
+      {"lattice moved by 1e-14", Lattice(0.0, 1e-14, 3), true, 1.0, nullptr, kLean},
+      {"lattice moved by 1e-12", Lattice(0.0, 1e-12, 1), true, 1.0, nullptr, kFallback},
+      {"lattice moved by 1e-12, other draw", Lattice(0.0, 1e-12, 2), true, 1.0, nullptr, kFallback},
+  };
+  for (const Case& c : cases) {
+    const int nw = static_cast<int>(c.w.size() / 6);
+    HullVerdict lean = LeanNearestFacet(nw, c.w.data());
+    ASSERT_TRUE(lean.decided) << c.name;
+    EXPECT_EQ(lean.inside, c.inside) << c.name;
+    EXPECT_NEAR(lean.epsilon, c.epsilon, 1e-9) << c.name;
+    if (c.reason)
+      EXPECT_STREQ(lean.reason, c.reason) << c.name;
+    else
+      EXPECT_EQ(lean.reason, nullptr) << c.name;
+    EXPECT_EQ(lean.fallback, c.path == kFallback) << c.name;
+    // No hull for a screened set; after a fall-back, Qhull's runs follow the lean one.
+    if (c.path == kFallback)
+      EXPECT_GE(lean.attempts, 2) << c.name;
+    else
+      EXPECT_EQ(lean.attempts, c.path == kLean ? 1 : 0) << c.name;
+    ExpectSameVerdict(lean, NearestFacet(nw, c.w.data()), std::string(c.name) + ", Qhull's");
+  }
+}
+
+TEST(LeanExpansion, DuplicateContactsChangeNothing) {
+  // Every contact of a grasp listed twice: each wrench twice, the same hull.
+  const std::vector<gstest::SampledGrasp> grasps = gstest::RandomGrasps('4', 6, 1600);
+  ASSERT_EQ(grasps.size(), 6u);
+  for (size_t i = 0; i < grasps.size(); i++)
+    for (int k : {8, 16}) {
+      std::string name = "grasp " + std::to_string(i) + ", " + std::to_string(k) + " edges";
+      std::vector<double> w = WrenchesOf(grasps[i], 0.5, k);
+      std::vector<double> twice = Twice(w);
+      HullVerdict once = LeanNearestFacet(static_cast<int>(w.size() / 6), w.data());
+      HullVerdict both = LeanNearestFacet(static_cast<int>(twice.size() / 6), twice.data());
+      EXPECT_FALSE(both.fallback) << name;
+      ExpectSameVerdict(both, once, name);
+    }
+}
+
 class LeanExpansion : public ::testing::TestWithParam<char> {};
 
 TEST_P(LeanExpansion, AgreesWithQhullAndTheWholeHull) {
   const std::vector<gstest::SampledGrasp> grasps = gstest::RandomGrasps(GetParam(), 12, 1500);
   ASSERT_EQ(grasps.size(), 12u);
   int sets = 0, fallbacks = 0, yes = 0;
-  double tl = 0, tq = 0;
   for (size_t i = 0; i < grasps.size(); i++)
     for (double mu : {0.1, 0.25, 0.5, 0.75, 1.0})
       for (int k : {8, 16, 32, 64}) {
@@ -54,13 +162,8 @@ TEST_P(LeanExpansion, AgreesWithQhullAndTheWholeHull) {
                            std::to_string(k) + " edges";
         std::vector<double> w = WrenchesOf(grasps[i], mu, k);
         const int nw = static_cast<int>(w.size() / 6);
-        auto t0 = std::chrono::steady_clock::now();
         HullVerdict lean = LeanNearestFacet(nw, w.data());
-        auto t1 = std::chrono::steady_clock::now();
         HullVerdict qhull = NearestFacet(nw, w.data());
-        auto t2 = std::chrono::steady_clock::now();
-        tl += std::chrono::duration<double>(t1 - t0).count();
-        tq += std::chrono::duration<double>(t2 - t1).count();
         ASSERT_TRUE(lean.decided) << name << ": " << lean.reason;
         ExpectSameVerdict(lean, qhull, name + ", Qhull's expansion");
         if (k <= kWholeHullMaxEdges)
@@ -70,8 +173,8 @@ TEST_P(LeanExpansion, AgreesWithQhullAndTheWholeHull) {
         fallbacks += lean.fallback;
         yes += lean.inside;
       }
-  std::printf("[ lean     ] work %c: %d sets, %d closures, %d fall-backs %g %g\n", GetParam(), sets, yes,
-              fallbacks, tl, tq);
+  std::printf("[ lean     ] work %c: %d sets, %d closures, %d fall-backs\n", GetParam(), sets, yes,
+              fallbacks);
   EXPECT_GT(yes, 0);
   EXPECT_LT(yes, sets);
   EXPECT_LE(fallbacks, sets / 100);  // a degenerate step is rare on real grasps
