@@ -23,6 +23,8 @@ constexpr double kSide = kOnFacet;
 // A new plane must pass its own vertices this closely (times the size); rounding of
 // a 6-D plane through points of that size stays well inside it.
 constexpr double kPlaneFit = 1e-14;
+// A few roundings of a distance from a 6-D plane (times the size).
+constexpr double kRound = 1e-15;
 // A facet whose vertices leave a direction narrower than this (times the size) has
 // no plane of its own.
 constexpr double kRank = 1e-9;
@@ -46,6 +48,7 @@ struct Facet {
   int vert[kDim];
   int nbr[kDim];
   double plane[kPlane];
+  double fit;   // bound on its vertices' distances from the plane
   double side;  // of the point being added, once measured at step seen
   int seen;
   bool alive, visible;
@@ -125,10 +128,21 @@ bool PlaneFromVertices(const Polytope& p, const int* v, double* plane) {
 }
 
 // A plane passes its vertices and keeps the centre plainly inside.
-bool PlaneHolds(const Polytope& p, const int* v, const double* plane) {
+bool PlaneHolds(const Polytope& p, const Facet& f) {
+  return f.fit <= kPlaneFit * p.size && Side(f.plane, p.centre) < -kSide * p.size;
+}
+
+// The facet's plane measured against its vertices.
+bool MeasurePlane(const Polytope& p, Facet& f) {
+  f.fit = 0.0;
   for (int i = 0; i < kDim; i++)
-    if (std::fabs(Side(plane, p.w + kDim * v[i])) > kPlaneFit * p.size) return false;
-  return Side(plane, p.centre) < -kSide * p.size;
+    f.fit = std::fmax(f.fit, std::fabs(Side(f.plane, p.w + kDim * f.vert[i])));
+  return PlaneHolds(p, f);
+}
+
+// The plane from the facet's vertices, measured against them.
+bool FitPlane(const Polytope& p, Facet& f) {
+  return PlaneFromVertices(p, f.vert, f.plane) && MeasurePlane(p, f);
 }
 
 // The seven facets of the start simplex; false when one has no sound plane.
@@ -150,7 +164,7 @@ bool StartSimplex(Polytope& p, const int simplex[kSimplex]) {
       f.nbr[k] = j;
       k++;
     }
-    if (!PlaneFromVertices(p, f.vert, f.plane) || !PlaneHolds(p, f.vert, f.plane)) return false;
+    if (!FitPlane(p, f)) return false;
   }
   return true;
 }
@@ -276,9 +290,12 @@ bool AddPoint(Polytope& p, int j, int f, int step) {
     const double inv = 1.0 / std::sqrt(len);
     for (int i = 0; i < kDim; i++) N.plane[i] *= inv;
     N.plane[kDim] = -Dot(N.plane, x);
-    if (!PlaneHolds(p, N.vert, N.plane) &&
-        !(PlaneFromVertices(p, N.vert, N.plane) && PlaneHolds(p, N.vert, N.plane)))
-      return false;
+    // Off the ridge's vertices by no more than the two old planes were, and the
+    // roundings of the two sides; through x by construction. Only when that bound is
+    // too loose is the plane measured, and only when it misses, fitted afresh.
+    const double rounding = kRound * p.size;
+    N.fit = (dg * (E.fit + rounding) - de * (G.fit + rounding)) * inv + rounding;
+    if (!PlaneHolds(p, N) && !MeasurePlane(p, N) && !FitPlane(p, N)) return false;
   }
 
   // The seen facets go; their slots serve the next step.
