@@ -1,8 +1,8 @@
 // Grasp quality over a fixed set of grasps of each work: the default scene and random
 // poses near it. BM_Quality decides by the lean nearest-facet expansion, BM_QualityQhull
-// by Qhull's (the previous decider, the baseline), BM_QualityFullHull by the whole hull
-// (the reference), side by side; per_grasp is the time for one grasp of the set and
-// fallbacks the grasps the lean expansion handed to Qhull.
+// by Qhull's (the previous decider, the baseline) on the same grasps, BM_QualityFullHull
+// by the whole hull (the reference) on the first ten of them; per_grasp is the time for
+// one grasp of the set and fallbacks the grasps the lean expansion handed to Qhull.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -18,11 +18,11 @@
 
 namespace {
 
-constexpr int kRandomGrasps = 99;  // besides the default scene
-constexpr unsigned kSeed = 2025;  // of the random poses
+constexpr int kRandomGrasps = 99;      // besides the default scene
+constexpr int kFullHullGrasps = 10;    // the whole hull costs up to 0.1 s a grasp
+constexpr unsigned kSeed = 2025;       // of the random poses
 const int kEdges[] = {8, 16, 32, 64};  // edges per friction cone
-// The whole hull takes seconds a grasp beyond this.
-constexpr int kFullHullMaxEdges = 16;
+constexpr int kFullHullMaxEdges = 16;  // and seconds beyond this
 const char kWorks[] = {'1', '2', '3', '4'};
 const char* const kWorkNames[] = {"sphere", "cylinder", "cone", "cuboid"};
 
@@ -55,18 +55,19 @@ const std::vector<gstest::SampledGrasp>& GraspSet(char work) {
 
 void Run(benchmark::State& state, const std::vector<gstest::SampledGrasp>& set,
          const gs::QualityOptions& o) {
+  const size_t count = o.full_hull && set.size() > kFullHullGrasps ? kFullHullGrasps : set.size();
   int closures = 0, points = 0, fallbacks = 0;
   for (auto _ : state) {
     closures = points = fallbacks = 0;
-    for (const gstest::SampledGrasp& s : set) {
-      gs::GraspQuality q = gstest::Evaluate(s, o);
+    for (size_t i = 0; i < count; i++) {
+      gs::GraspQuality q = gstest::Evaluate(set[i], o);
       benchmark::DoNotOptimize(q);
       closures += q.force_closure;
       points += q.hull_points;
       fallbacks += q.hull_fallback;
     }
   }
-  const double n = static_cast<double>(set.size());
+  const double n = static_cast<double>(count);
   state.counters["grasps"] = n;
   state.counters["closures"] = closures;
   state.counters["hull_points"] = points / n;  // mean wrenches the hull was built from

@@ -1,7 +1,7 @@
 // The hull facet nearest the origin by a lean expanding polytope of simplicial facets
 // in flat arrays; Qhull's expansion takes over at the first degenerate step.
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -16,9 +16,10 @@ constexpr int kDim = kWrenchDim;
 constexpr int kSimplex = kWrenchSimplex;
 constexpr int kPlane = kDim + 1;  // normal, then offset: normal.x + offset = 0
 
-// A point within this of a facet's plane (times the set's size) is neither above nor
-// below it: a degenerate step. No wider than kOnFacet, so a support point that does not
-// settle the nearest facet is always plainly beyond it.
+// A point within this of a facet's plane (times the set's size) counts as on it, and
+// the facet stays: wrenches of one contact lie in a plane, so such points are common.
+// No wider than kOnFacet, so a support point that does not settle the nearest facet is
+// always plainly beyond it.
 constexpr double kSide = kOnFacet;
 // A new plane must pass its own vertices this closely (times the size); rounding of
 // a 6-D plane through points of that size stays well inside it.
