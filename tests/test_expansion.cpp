@@ -11,8 +11,12 @@
 
 #include "quality/quality.h"
 #include "random_grasps.h"
+#include "wrench_sets.h"
 
 using namespace gs;
+using gstest::CrossPolytope;
+using gstest::JitteredLattice;
+using gstest::Lattice;
 
 namespace {
 
@@ -37,33 +41,6 @@ void ExpectSameVerdict(const HullVerdict& a, const HullVerdict& b, const std::st
     EXPECT_STREQ(a.reason, b.reason) << name;
   else
     EXPECT_EQ(a.reason, b.reason) << name;
-}
-
-// The points {-1, 0, 1}^6 less shift along the first axis, each coordinate then moved
-// by up to amp: a cube whose nearest facet is at 1 - shift, with most points on its
-// facets and ridges.
-std::vector<double> Lattice(double shift, double amp = 0.0, unsigned seed = 1) {
-  std::vector<double> w;
-  for (int code = 0; code < 729; code++)
-    for (int k = 0, c = code; k < 6; k++, c /= 3) w.push_back(c % 3 - 1.0 - (k == 0 ? shift : 0));
-  std::mt19937 g(seed);
-  std::uniform_real_distribution<double> u(-amp, amp);
-  if (amp > 0)
-    for (double& x : w) x += u(g);
-  return w;
-}
-
-// The twelve points +-e_i of 6-D, moved by shift along the first axis.
-std::vector<double> CrossPolytope(double shift) {
-  std::vector<double> w;
-  for (int i = 0; i < 6; i++)
-    for (double s : {1.0, -1.0}) {
-      double row[6] = {0, 0, 0, 0, 0, 0};
-      row[i] = s;
-      row[0] += shift;
-      w.insert(w.end(), row, row + 6);
-    }
-  return w;
 }
 
 std::vector<double> Twice(std::vector<double> w) {
@@ -109,9 +86,10 @@ TEST(LeanExpansion, DegenerateSetsFallBackOrDecideAsQhull) {
       {"lattice, twice", Twice(Lattice(0.25)), true, 0.75, nullptr, kLean},
       {"lattice, origin on a facet", Lattice(1.0), false, 0.0, kBoundary, kLean},
       {"lattice, origin outside", Lattice(1.5), false, 0.0, kOutside, kLean},
-      {"lattice moved by 1e-14", Lattice(0.0, 1e-14, 3), true, 1.0, nullptr, kLean},
-      {"lattice moved by 1e-12", Lattice(0.0, 1e-12, 1), true, 1.0, nullptr, kFallback},
-      {"lattice moved by 1e-12, other draw", Lattice(0.0, 1e-12, 2), true, 1.0, nullptr, kFallback},
+      {"lattice moved by 1e-14", JitteredLattice(1e-14, 3), true, 1.0, nullptr, kLean},
+      {"lattice moved by 1e-12", JitteredLattice(1e-12, 1), true, 1.0, nullptr, kFallback},
+      {"lattice moved by 1e-12, other draw", JitteredLattice(1e-12, 2), true, 1.0, nullptr,
+       kFallback},
   };
   for (const Case& c : cases) {
     const int nw = static_cast<int>(c.w.size() / 6);

@@ -17,8 +17,12 @@
 #include "fixture.h"
 #include "quality/quality.h"
 #include "random_grasps.h"
+#include "wrench_sets.h"
 
 using namespace gs;
+using gstest::CrossPolytope;
+using gstest::JitteredLattice;
+using gstest::Lattice;
 
 namespace {
 
@@ -58,37 +62,6 @@ GraspQuality Eval(const ContactSet& s, double mu, int k = 8, Vec3 c = {0, 0, 0},
   o.volume = true;
   o.full_hull = full;
   return ContactQuality(static_cast<int>(s.P.size()), s.P.data(), s.N.data(), c, L, o);
-}
-
-// The twelve points +-e_i of 6-D, moved by shift along the first axis.
-std::vector<double> CrossPolytope(double shift) {
-  std::vector<double> w;
-  for (int i = 0; i < 6; i++)
-    for (double s : {1.0, -1.0}) {
-      double row[6] = {0, 0, 0, 0, 0, 0};
-      row[i] = s;
-      row[0] += shift;
-      w.insert(w.end(), row, row + 6);
-    }
-  return w;
-}
-
-// The points {-1, 0, 1}^6 less shift along the first axis: a cube whose nearest facet
-// is at 1 - shift, with most points on its facets and ridges.
-std::vector<double> Lattice(double shift) {
-  std::vector<double> w;
-  for (int code = 0; code < 729; code++)
-    for (int k = 0, c = code; k < 6; k++, c /= 3) w.push_back(c % 3 - 1.0 - (k == 0 ? shift : 0));
-  return w;
-}
-
-// The same with every coordinate moved by up to amp, drawn from the seed.
-std::vector<double> JitteredLattice(double amp, unsigned seed) {
-  std::vector<double> w = Lattice(0.0);
-  std::mt19937 g(seed);
-  std::uniform_real_distribution<double> u(-amp, amp);
-  for (double& x : w) x += u(g);
-  return w;
 }
 
 struct HullRoutine {

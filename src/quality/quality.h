@@ -82,12 +82,12 @@ void ContactWrenches(const Vec3& P, const Vec3& N, const Vec3& point, double len
                      int nEdge, double* w);
 
 // ---- the hull
-// nw points in 6-D, w row-major (six numbers each). Qhull prints nothing, and keeps
-// no state outside the call: any thread may call these at any time.
+// nw points in 6-D, w row-major (six numbers each). Nothing here prints, and no call
+// leaves state another can see: any thread may call these at any time.
 // The hull facet nearest the origin, from a simplex of the wrenches grown by the
 // support point beyond the nearest facet until that facet supports every wrench.
-// The lean expansion of simplicial facets, the default: any thread may call it; at a
-// degenerate step it hands the set to Qhull's (fallback set).
+// The lean expansion of simplicial facets, the default; at a degenerate step it hands
+// the set to Qhull's (fallback set).
 HullVerdict LeanNearestFacet(int nw, const double* w);
 // The same expansion built with Qhull.
 HullVerdict NearestFacet(int nw, const double* w);
