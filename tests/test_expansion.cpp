@@ -14,9 +14,8 @@
 #include "wrench_sets.h"
 
 using namespace gs;
-using gstest::CrossPolytope;
 using gstest::JitteredLattice;
-using gstest::Lattice;
+using gstest::Twice;
 
 namespace {
 
@@ -43,71 +42,33 @@ void ExpectSameVerdict(const HullVerdict& a, const HullVerdict& b, const std::st
     EXPECT_EQ(a.reason, b.reason) << name;
 }
 
-std::vector<double> Twice(std::vector<double> w) {
-  w.insert(w.end(), w.begin(), w.end());
-  return w;
-}
-
-// 20 points of the 5-D subspace w5 = 0.
-std::vector<double> Flat() {
-  std::vector<double> w;
-  std::mt19937 g(7);
-  std::uniform_real_distribution<double> u(-1, 1);
-  for (int i = 0; i < 20; i++) {
-    for (int k = 0; k < 5; k++) w.push_back(u(g));
-    w.push_back(0.0);
-  }
-  return w;
-}
-
-TEST(LeanExpansion, DegenerateSetsFallBackOrDecideAsQhull) {
-  // Points on facets and ridges, duplicates and the origin on the boundary are
-  // handled in the lean expansion; points a few roundings off the lattice's facets
-  // make slivers that must go to Qhull.
-  const char* kOutside = "origin outside the wrench hull";
-  const char* kBoundary = "origin on the wrench hull boundary";
-  enum Path { kLean, kFallback, kScreened };
+TEST(LeanExpansion, SliversGoToQhull) {
+  // A lattice moved by rounding-sized amounts is handled in the lean expansion, with
+  // its points on facets; moved a hundred times as far, it makes slivers without a
+  // sound plane, and Qhull decides. Either way the cube's answer.
   struct Case {
     const char* name;
-    std::vector<double> w;
-    bool inside;
-    double epsilon;
-    const char* reason;
-    Path path;
+    double amp;
+    unsigned seed;
+    bool fallback;
   } cases[] = {
-      {"flat", Flat(), false, 0.0, "wrenches span fewer than six dimensions", kScreened},
-      {"cross-polytope", CrossPolytope(0.0), true, 1.0 / std::sqrt(6.0), nullptr, kLean},
-      {"cross-polytope, twice", Twice(CrossPolytope(0.5)), true, 0.5 / std::sqrt(6.0), nullptr,
-       kLean},
-      {"cross-polytope, origin at a vertex", Twice(CrossPolytope(1.0)), false, 0.0, kBoundary,
-       kLean},
-      {"cross-polytope, origin outside", CrossPolytope(2.0), false, 0.0, kOutside, kLean},
-      {"lattice", Lattice(0.0), true, 1.0, nullptr, kLean},
-      {"lattice, twice", Twice(Lattice(0.25)), true, 0.75, nullptr, kLean},
-      {"lattice, origin on a facet", Lattice(1.0), false, 0.0, kBoundary, kLean},
-      {"lattice, origin outside", Lattice(1.5), false, 0.0, kOutside, kLean},
-      {"lattice moved by 1e-14", JitteredLattice(1e-14, 3), true, 1.0, nullptr, kLean},
-      {"lattice moved by 1e-12", JitteredLattice(1e-12, 1), true, 1.0, nullptr, kFallback},
-      {"lattice moved by 1e-12, other draw", JitteredLattice(1e-12, 2), true, 1.0, nullptr,
-       kFallback},
+      {"moved by 1e-14", 1e-14, 3, false},
+      {"moved by 1e-12", 1e-12, 1, true},
+      {"moved by 1e-12, other draw", 1e-12, 2, true},
   };
   for (const Case& c : cases) {
-    const int nw = static_cast<int>(c.w.size() / 6);
-    HullVerdict lean = LeanNearestFacet(nw, c.w.data());
+    std::vector<double> w = JitteredLattice(c.amp, c.seed);
+    HullVerdict lean = LeanNearestFacet(729, w.data());
     ASSERT_TRUE(lean.decided) << c.name;
-    EXPECT_EQ(lean.inside, c.inside) << c.name;
-    EXPECT_NEAR(lean.epsilon, c.epsilon, 1e-9) << c.name;
-    if (c.reason)
-      EXPECT_STREQ(lean.reason, c.reason) << c.name;
-    else
-      EXPECT_EQ(lean.reason, nullptr) << c.name;
-    EXPECT_EQ(lean.fallback, c.path == kFallback) << c.name;
-    // No hull for a screened set; after a fall-back, Qhull's runs follow the lean one.
-    if (c.path == kFallback)
+    EXPECT_TRUE(lean.inside) << c.name;
+    EXPECT_NEAR(lean.epsilon, 1.0, 1e-9) << c.name;
+    EXPECT_EQ(lean.fallback, c.fallback) << c.name;
+    // After a fall-back, Qhull's runs follow the lean one.
+    if (c.fallback)
       EXPECT_GE(lean.attempts, 2) << c.name;
     else
-      EXPECT_EQ(lean.attempts, c.path == kLean ? 1 : 0) << c.name;
-    ExpectSameVerdict(lean, NearestFacet(nw, c.w.data()), std::string(c.name) + ", Qhull's");
+      EXPECT_EQ(lean.attempts, 1) << c.name;
+    ExpectSameVerdict(lean, NearestFacet(729, w.data()), std::string(c.name) + ", Qhull's");
   }
 }
 

@@ -23,6 +23,7 @@ using namespace gs;
 using gstest::CrossPolytope;
 using gstest::JitteredLattice;
 using gstest::Lattice;
+using gstest::Twice;
 
 namespace {
 
@@ -202,8 +203,12 @@ TEST(HullRoutines, PointSetsWhoseAnswerIsPlainGeometry) {
       {"cross-polytope, shifted inside", CrossPolytope(0.5), true, 0.5 / std::sqrt(6.0), nullptr},
       {"cross-polytope, origin at a vertex", CrossPolytope(1.0), false, 0.0, kBoundary},
       {"cross-polytope, origin outside", CrossPolytope(2.0), false, 0.0, kOutside},
+      {"cross-polytope, twice", Twice(CrossPolytope(0.5)), true, 0.5 / std::sqrt(6.0), nullptr},
+      {"cross-polytope twice, origin at a vertex", Twice(CrossPolytope(1.0)), false, 0.0,
+       kBoundary},
       {"lattice", Lattice(0.0), true, 1.0, nullptr},
       {"lattice, shifted inside", Lattice(0.25), true, 0.75, nullptr},
+      {"lattice twice, shifted inside", Twice(Lattice(0.25)), true, 0.75, nullptr},
       {"lattice, origin on a facet", Lattice(1.0), false, 0.0, kBoundary},
       {"lattice, origin outside", Lattice(1.5), false, 0.0, kOutside},
   };

@@ -37,4 +37,10 @@ inline std::vector<double> JitteredLattice(double amp, unsigned seed) {
   return w;
 }
 
+// Every point twice.
+inline std::vector<double> Twice(std::vector<double> w) {
+  w.insert(w.end(), w.begin(), w.end());
+  return w;
+}
+
 }  // namespace gstest
