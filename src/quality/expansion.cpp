@@ -62,8 +62,14 @@ struct Polytope {
   std::vector<unsigned char> in;  // in[i]: wrench i is a vertex
   // One step's work lists.
   std::vector<int> stack, gone, horizon, fresh;
-  std::vector<uint64_t> keys;  // ridge keys, with the step in the top bits
-  std::vector<int> slots;
+  // Ridge keys, stamped in the top bits with a count of the steps this thread has
+  // taken, and the facet slot that holds each.
+  struct Cell {
+    uint64_t key;
+    int slot;
+  };
+  std::vector<Cell> cells;
+  uint64_t steps = 0;
   const double* w = nullptr;
   double size = 0.0;
   double centre[kDim];  // inside every polytope grown from the start simplex
@@ -86,7 +92,6 @@ struct Polytope {
     facets.clear();
     spare.clear();
     in.assign(nw, 0);
-    std::fill(keys.begin(), keys.end(), 0);
   }
 };
 
@@ -173,16 +178,17 @@ bool StartSimplex(Polytope& p, const int simplex[kSimplex]) {
 // The new facets meet across ridges through the new point, named by their other four
 // vertices: matched in an open-addressed table whose cells carry the step, so that it
 // needs no clearing. Each ridge must turn up exactly twice; false otherwise.
-bool MatchNewFacets(Polytope& p, int j, int step) {
+bool MatchNewFacets(Polytope& p, int j) {
   const size_t entries = p.fresh.size() * (kDim - 1);
   size_t cap = 64;
   while (cap < 4 * entries) cap *= 2;
-  if (p.keys.size() < cap) {
-    p.keys.assign(cap, 0);
-    p.slots.resize(cap);
+  constexpr uint64_t kStampMax = uint64_t{1} << (64 - 4 * kKeyBits);
+  if (p.cells.size() < cap || ++p.steps == kStampMax) {
+    p.cells.assign(std::max(cap, p.cells.size()), Polytope::Cell{0, 0});
+    p.steps = 1;
   }
   const size_t mask = cap - 1;
-  const uint64_t stamp = static_cast<uint64_t>(step) << (4 * kKeyBits);
+  const uint64_t stamp = p.steps << (4 * kKeyBits);
   for (int n : p.fresh) {
     Facet& f = p.facets[n];
     // The five vertices other than j packed; each ridge key drops one of them.
@@ -202,17 +208,17 @@ bool MatchNewFacets(Polytope& p, int j, int step) {
       const uint64_t below = five & ((uint64_t{1} << low) - 1);
       const uint64_t key = stamp | (five >> (low + kKeyBits)) << low | below;
       size_t c = (key * 0x9E3779B97F4A7C15ull) >> 32 & mask;
-      while (p.keys[c] >= stamp && p.keys[c] != key) c = (c + 1) & mask;
-      if (p.keys[c] != key) {
-        p.keys[c] = key;
-        p.slots[c] = kDim * n + k;
+      while (p.cells[c].key >= stamp && p.cells[c].key != key) c = (c + 1) & mask;
+      Polytope::Cell& cell = p.cells[c];
+      if (cell.key != key) {
+        cell = {key, kDim * n + k};
         continue;
       }
-      const int other = p.slots[c];
+      const int other = cell.slot;
       if (other < 0) return false;  // a third facet on one ridge
       f.nbr[k] = other / kDim;
       p.facets[other / kDim].nbr[other % kDim] = n;
-      p.slots[c] = -1;
+      cell.slot = -1;
     }
   }
   for (int n : p.fresh)
@@ -304,7 +310,7 @@ bool AddPoint(Polytope& p, int j, int f, int step) {
     p.facets[g].alive = false;
     p.spare.push_back(g);
   }
-  if (!MatchNewFacets(p, j, step)) return false;
+  if (!MatchNewFacets(p, j)) return false;
   p.in[j] = 1;
   return true;
 }
