@@ -43,6 +43,8 @@ double Side(const double* plane, const double* x) {
   return Dot(plane, x) + plane[kDim];
 }
 
+constexpr double kDead = 1e300;  // the reach of a facet that is gone
+
 // One simplicial facet: its wrench indices ascending, the facet across the ridge
 // opposite each, and its plane, the normal a unit vector pointing out.
 struct Facet {
@@ -52,12 +54,13 @@ struct Facet {
   double fit;   // bound on its vertices' distances from the plane
   double side;  // of the point being added, once measured at step seen
   int seen;
-  bool alive, visible;
+  bool visible;
 };
 
 // The polytope and its scratch lists, kept per thread and reused between calls.
 struct Polytope {
   std::vector<Facet> facets;
+  std::vector<double> reach;      // origin's distance inside each facet's plane; huge when dead
   std::vector<int> spare;         // dead facets to reuse
   std::vector<unsigned char> in;  // in[i]: wrench i is a vertex
   // One step's work lists.
@@ -82,14 +85,15 @@ struct Polytope {
     } else {
       f = static_cast<int>(facets.size());
       facets.emplace_back();
+      reach.push_back(kDead);
     }
-    facets[f].alive = true;
     facets[f].seen = 0;
     return f;
   }
 
   void Clear(int nw) {
     facets.clear();
+    reach.clear();
     spare.clear();
     in.assign(nw, 0);
   }
@@ -171,6 +175,7 @@ bool StartSimplex(Polytope& p, const int simplex[kSimplex]) {
       k++;
     }
     if (!FitPlane(p, f)) return false;
+    p.reach[i] = -f.plane[kDim];
   }
   return true;
 }
@@ -303,11 +308,12 @@ bool AddPoint(Polytope& p, int j, int f, int step) {
     const double rounding = kRound * p.size;
     N.fit = (dg * (E.fit + rounding) - de * (G.fit + rounding)) * inv + rounding;
     if (!PlaneHolds(p, N) && !MeasurePlane(p, N) && !FitPlane(p, N)) return false;
+    p.reach[n] = -N.plane[kDim];
   }
 
   // The seen facets go; their slots serve the next step.
   for (int g : p.gone) {
-    p.facets[g].alive = false;
+    p.reach[g] = kDead;
     p.spare.push_back(g);
   }
   if (!MatchNewFacets(p, j)) return false;
@@ -332,13 +338,11 @@ HullVerdict LeanNearestFacet(int nw, const double* w) {
   v.points = kSimplex;
   bool sound = StartSimplex(p, simplex);
   for (int step = 1; sound; step++) {
-    int near = -1;
-    double h = 0.0;
-    const int facets = static_cast<int>(p.facets.size());
-    for (int f = 0; f < facets; f++) {
-      const Facet& F = p.facets[f];
-      if (F.alive && (near < 0 || -F.plane[kDim] < h)) h = -F.plane[kDim], near = f;
-    }
+    int near = 0;
+    double h = kDead;
+    const int facets = static_cast<int>(p.reach.size());
+    for (int f = 0; f < facets; f++)
+      if (p.reach[f] < h) h = p.reach[f], near = f;
     int j = 0;
     double s = -1e300;
     for (int i = 0; i < nw; i++) {
