@@ -33,14 +33,8 @@ constexpr double kRank = 1e-9;
 constexpr int kKeyBits = 10;
 static_assert((1 << kKeyBits) >= kQualityEdgesMax * 9, "a wrench index must fit its key bits");
 
-double Dot(const double* a, const double* b) {
-  double s = 0.0;
-  for (int k = 0; k < kDim; k++) s += a[k] * b[k];
-  return s;
-}
-
 double Side(const double* plane, const double* x) {
-  return Dot(plane, x) + plane[kDim];
+  return WrenchDot(plane, x) + plane[kDim];
 }
 
 constexpr double kDead = 1e300;  // the reach of a facet that is gone
@@ -115,23 +109,23 @@ bool PlaneFromVertices(const Polytope& p, const int* v, double* plane) {
     double alpha = a[r][r] > 0 ? -len : len;
     for (int k = 0; k < kDim; k++) h[r][k] = k < r ? 0.0 : a[r][k];
     h[r][r] -= alpha;
-    double hh = Dot(h[r], h[r]);
+    double hh = WrenchDot(h[r], h[r]);
     for (int s = r; s < kDim - 1; s++) {
-      double c = 2.0 * Dot(h[r], a[s]) / hh;
+      double c = 2.0 * WrenchDot(h[r], a[s]) / hh;
       for (int k = r; k < kDim; k++) a[s][k] -= c * h[r][k];
     }
   }
   // The last axis of the reflected frame is orthogonal to every difference.
   double n[kDim] = {0, 0, 0, 0, 0, 1};
   for (int r = kDim - 2; r >= 0; r--) {
-    double c = 2.0 * Dot(h[r], n) / Dot(h[r], h[r]);
+    double c = 2.0 * WrenchDot(h[r], n) / WrenchDot(h[r], h[r]);
     for (int k = r; k < kDim; k++) n[k] -= c * h[r][k];
   }
-  double len = std::sqrt(Dot(n, n));
+  double len = std::sqrt(WrenchDot(n, n));
   double off = 0.0;
   for (int k = 0; k < kDim; k++) n[k] /= len;
-  for (int i = 0; i < kDim; i++) off -= Dot(n, p.w + kDim * v[i]) / kDim;
-  double sign = Dot(n, p.centre) + off > 0 ? -1.0 : 1.0;
+  for (int i = 0; i < kDim; i++) off -= WrenchDot(n, p.w + kDim * v[i]) / kDim;
+  double sign = WrenchDot(n, p.centre) + off > 0 ? -1.0 : 1.0;
   for (int k = 0; k < kDim; k++) plane[k] = sign * n[k];
   plane[kDim] = sign * off;
   return true;
@@ -301,7 +295,7 @@ bool AddPoint(Polytope& p, int j, int f, int step) {
     }
     const double inv = 1.0 / std::sqrt(len);
     for (int i = 0; i < kDim; i++) N.plane[i] *= inv;
-    N.plane[kDim] = -Dot(N.plane, x);
+    N.plane[kDim] = -WrenchDot(N.plane, x);
     // Off the ridge's vertices by no more than the two old planes were, and the
     // roundings of the two sides; through x by construction. Only when that bound is
     // too loose is the plane measured, and only when it misses, fitted afresh.
@@ -346,7 +340,7 @@ HullVerdict LeanNearestFacet(int nw, const double* w) {
     int j = 0;
     double s = -1e300;
     for (int i = 0; i < nw; i++) {
-      double d = Dot(p.facets[near].plane, w + kDim * i);
+      double d = WrenchDot(p.facets[near].plane, w + kDim * i);
       if (d > s) s = d, j = i;
     }
     if (s < -kStrictInside) {

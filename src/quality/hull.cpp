@@ -68,19 +68,13 @@ HullVerdict Undecided(const char* reason) {
   return v;
 }
 
-double Dot(const double* a, const double* b) {
-  double s = 0.0;
-  for (int k = 0; k < kDim; k++) s += a[k] * b[k];
-  return s;
-}
-
 // The second try of a set that defeated Qhull: the same set mirrored in a fixed
 // hyperplane through the origin. Distances from the origin stay, the rounding does not.
 void Mirror(int nw, const double* w, double* out) {
   const double u[kDim] = {1, -2, 3, -4, 5, -6};
-  const double uu = Dot(u, u);
+  const double uu = WrenchDot(u, u);
   for (int i = 0; i < nw; i++) {
-    double p = 2.0 * Dot(u, w + kDim * i) / uu;
+    double p = 2.0 * WrenchDot(u, w + kDim * i) / uu;
     for (int k = 0; k < kDim; k++) out[kDim * i + k] = w[kDim * i + k] - p * u[k];
   }
 }
@@ -165,7 +159,7 @@ void Expand(qhT* qh, Run* run) {
     int j = 0;
     double s = -REALmax;
     for (int i = 0; i < run->nw; i++) {
-      double d = Dot(nearest->normal, run->w + kDim * i);
+      double d = WrenchDot(nearest->normal, run->w + kDim * i);
       if (d > s) s = d, j = i;
     }
     run->h = h;
@@ -282,7 +276,7 @@ bool ScreenWrenches(int nw, const double* w, int simplex[kWrenchSimplex], double
         v = Undecided("non-finite wrench");
         return false;
       }
-    size = std::fmax(size, std::sqrt(Dot(w + kDim * i, w + kDim * i)));
+    size = std::fmax(size, std::sqrt(WrenchDot(w + kDim * i, w + kDim * i)));
   }
   double c[kDim] = {0, 0, 0, 0, 0, 0};
   for (int i = 0; i < nw; i++)
@@ -303,7 +297,7 @@ bool ScreenWrenches(int nw, const double* w, int simplex[kWrenchSimplex], double
     int best = -1;
     double len = -1.0;
     for (int i = 0; i < nw; i++) {
-      double d = Dot(&r[kDim * i], &r[kDim * i]);
+      double d = WrenchDot(&r[kDim * i], &r[kDim * i]);
       if (d > len) len = d, best = i;
     }
     len = std::sqrt(len);
@@ -317,7 +311,7 @@ bool ScreenWrenches(int nw, const double* w, int simplex[kWrenchSimplex], double
     for (int k = 0; k < kDim; k++) e[k] = r[kDim * best + k] / len;
     for (int i = 0; i < nw; i++) {
       double* ri = &r[kDim * i];
-      double p = Dot(ri, e);
+      double p = WrenchDot(ri, e);
       for (int k = 0; k < kDim; k++) ri[k] -= p * e[k];
     }
   }

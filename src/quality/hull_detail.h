@@ -17,6 +17,12 @@ constexpr double kStrictInside = 1e-9;
 // still lies on it: a few roundings of a 6-D plane through points of that size.
 constexpr double kOnFacet = 1e-13;
 
+inline double WrenchDot(const double* a, const double* b) {
+  double s = 0.0;
+  for (int k = 0; k < kWrenchDim; k++) s += a[k] * b[k];
+  return s;
+}
+
 // Settles the sets that need no hull (false, with the verdict in v); otherwise picks
 // the seven wrenches of a well-shaped start simplex and the largest wrench length.
 bool ScreenWrenches(int nw, const double* w, int simplex[kWrenchSimplex], double& size,
