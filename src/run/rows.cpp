@@ -3,11 +3,13 @@
 #include <charconv>
 #include <cmath>
 
+#include "mesh/mesh.h"
+
 namespace gs {
 
 const char* work_Name(int work) {
-  static const char* const names[] = {"sphere", "cylinder", "cone", "cuboid"};
-  return work >= 1 && work <= 4 ? names[work - 1] : "";
+  static const char* const names[] = {"sphere", "cylinder", "cone", "cuboid", "mesh"};
+  return work >= 1 && work <= 5 ? names[work - 1] : "";
 }
 
 namespace {
@@ -88,6 +90,10 @@ void row_Jsonl(const SweepOptions& o, const SweepRow& r, std::string& t) {
   put(t, ",\"work\":\"");
   put(t, work_Name(s.work));
   put(t, "\"");
+  if (o.mesh) {  // matches the row to its file later
+    put(t, ",\"mesh_sha256\":");
+    put_String(t, o.mesh->sha256.c_str());
+  }
   for (int k = 0; k < 6; k++) {
     put(t, ",\"");
     put(t, kAxis[k]);
@@ -161,7 +167,9 @@ void row_Jsonl(const SweepOptions& o, const SweepRow& r, std::string& t) {
 }
 
 std::string csv_Header(const SweepOptions& o) {
-  std::string h = "scene,hand,work,x,y,z,rx,ry,rz,j2,j3,allowed,contacts,overlaps";
+  std::string h = o.mesh
+                      ? "scene,hand,work,mesh_sha256,x,y,z,rx,ry,rz,j2,j3,allowed,contacts,overlaps"
+                      : "scene,hand,work,x,y,z,rx,ry,rz,j2,j3,allowed,contacts,overlaps";
   if (o.quality.on)
     h += o.quality.options.volume ? ",force_closure,epsilon,volume,reason"
                                   : ",force_closure,epsilon,reason";
@@ -184,6 +192,10 @@ void row_Csv(const SweepOptions& o, const SweepRow& r, std::string& t) {
   put_Int(t, s.hand);
   t += ',';
   put(t, work_Name(s.work));
+  if (o.mesh) {
+    t += ',';
+    t += o.mesh->sha256;
+  }
   for (int k = 0; k < 6; k++) {
     t += ',';
     put(t, s.pose[k]);

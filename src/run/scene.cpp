@@ -1,6 +1,7 @@
 #include "run/scene.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cmath>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "base/console.h"
 #include "base/hooks.h"
 #include "hand/hand.h"
+#include "mesh/mesh.h"
 
 namespace gs {
 
@@ -84,8 +86,30 @@ void DefaultPose(int work, double pose[6]) {
   for (int k = 0; k < 6; k++) pose[k] = work >= 1 && work <= 4 ? table.pose[work][k] : 0.0;
 }
 
+void MeshPose(const MeshWork& m, double pose[6]) {
+  Vec3 r;
+  Mat3 E;
+  MeshDefaultPose(m, r, E);
+  const double p[6] = {r.x, r.y, r.z, 0.0, 0.0, 0.0};
+  for (int k = 0; k < 6; k++) pose[k] = p[k];
+}
+
+bool load_SceneMesh(const std::string& path, double scale, MeshWork& m, std::string& error) {
+  if (!(scale >= kMeshScaleMin && scale <= kMeshScaleMax)) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "--scale: %g is out of range (%g to %g)", scale, kMeshScaleMin,
+                  kMeshScaleMax);
+    error = buf;
+    return false;
+  }
+  std::string message;
+  if (load_Mesh(path.c_str(), scale, m, message) == meshOK) return true;
+  error = "--mesh: " + message;
+  return false;
+}
+
 bool scene_Given(const SceneSetup& s) {
-  return s.hand != 0 || s.work != 0 || s.pose_set || s.init_set;
+  return s.hand != 0 || s.work != 0 || s.pose_set || s.init_set || s.mesh;
 }
 
 namespace {
@@ -108,7 +132,11 @@ bool check_Scene(const SceneSetup& s, std::string& error) {
     error = "--hand: " + std::to_string(s.hand) + " is out of range (1 to 4)";
     return false;
   }
-  if (s.work < 0 || s.work > 4) {
+  if (s.work == 5 && !s.mesh) {
+    error = "--work: mesh needs --mesh FILE";
+    return false;
+  }
+  if (s.work < 0 || s.work > 5) {
     error = "--work: " + std::to_string(s.work) +
             " is no work (sphere, cylinder, cone, cuboid or 1..4)";
     return false;
@@ -146,6 +174,7 @@ void key(unsigned char k) {
 
 void apply_Scene(const SceneSetup& s) {
   if (!scene_Given(s)) return;
+  if (s.mesh) set_WorkMesh(s.mesh);
   if (s.hand != 0) {
     key('H');
     key(static_cast<unsigned char>('0' + s.hand));
@@ -180,6 +209,16 @@ thread_local Run t_run;
 
 void on_Step(const StepResult& s) {
   t_run.out->steps.push_back(s);
+  MeshElement e;
+  if (Work.WORK1 == '5' && WorkMesh && s.sol != 0) {
+    e.kind = static_cast<char>(s.ContPair[1]);
+    e.index = s.ContPair[2];
+    if (e.kind == 'E') {
+      e.v[0] = WorkMesh->E[e.index].v[0];
+      e.v[1] = WorkMesh->E[e.index].v[1];
+    }
+  }
+  t_run.out->mesh_elements.push_back(e);
 }
 
 void on_Exit(int status) {
@@ -197,6 +236,13 @@ void clear_Traces() {
 
 void compute_Grasp(const GraspRequest& req, GraspResult& out) {
   out.steps.clear();
+  out.mesh_elements.clear();
+  out.mesh = MeshSummary{};
+  if (const MeshWork* m = req.scene.mesh) {
+    out.mesh = {
+        true,      m->path, m->scale, static_cast<int>(m->T.size()), static_cast<int>(m->V.size()),
+        m->sha256, m->shift};
+  }
   out.exited = false;
   out.exit_status = 0;
   out.keys_done = 0;
@@ -207,6 +253,7 @@ void compute_Grasp(const GraspRequest& req, GraspResult& out) {
   set_ExitHook(on_Exit);
   set_StepHook(on_Step);
 
+  set_WorkMesh(req.scene.mesh);  // none left over from an earlier run of the thread
   start_Model();
   if (!req.pauses) clear_Traces();
   apply_Scene(req.scene);

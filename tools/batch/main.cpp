@@ -66,6 +66,8 @@ void write_Document(gs::GraspResult& run, std::FILE* out) {
     gs::GraspResult one;  // a step's document, without the model around it
     for (size_t i = 0; i < steps.size(); i++) {
       one.steps.assign(1, steps[i]);
+      one.mesh_elements.assign(
+          1, i < run.mesh_elements.size() ? run.mesh_elements[i] : gs::MeshElement{});
       const std::string text = gs::document_Json(one)["steps"][0].dump(2);
       std::string nested = i ? ",\n    " : "\n    ";
       for (char c : text) nested += c == '\n' ? std::string("\n    ") : std::string(1, c);
@@ -81,7 +83,8 @@ void write_Document(gs::GraspResult& run, std::FILE* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string keys_arg, keys_file, hand_text, work_text, pose_text, init_text, mu_text, edges_text;
+  std::string keys_arg, keys_file, hand_text, work_text, pose_text, init_text, mu_text, edges_text,
+      mesh_path, scale_text;
   bool json_out = false, quiet = false, quality = false, grasp = false, version = false,
        volume = false;
 
@@ -114,7 +117,8 @@ int main(int argc, char** argv) {
           "1..4"))
       ->type_name("1..4");
   app.add_option("--work", work_text,
-                 "sphere, cylinder, cone, cuboid or 1..4, at its default pose (W and the digit)")
+                 "sphere, cylinder, cone, cuboid, mesh or 1..5, at its default pose (W and the "
+                 "digit; mesh with --mesh)")
       ->check(gs::cli::check(
           [](const std::string& s) {
             int v;
@@ -133,6 +137,7 @@ int main(int argc, char** argv) {
           "X,Y,Z,RX,RY,RZ"))
       ->type_name("X,Y,Z,RX,RY,RZ");
   gs::cli::add_Init(app, init_text, "first-joint angles of fingers 2 and 3 (rad; the J keys)");
+  gs::cli::add_Mesh(app, mesh_path, scale_text);
   app.add_flag("--grasp", grasp, "compute all six links (A and six s) before --keys");
   app.add_flag("--json", json_out, "print the final state as one JSON document");
   app.add_flag("--quiet", quiet, "discard the program's own console lines");
@@ -166,6 +171,15 @@ int main(int argc, char** argv) {
   req.quality.options.volume = volume;
   if (!mu_text.empty()) gs::cli::parse_Mu(mu_text, req.quality.options.mu);
   if (!edges_text.empty()) gs::cli::parse_ConeEdges(edges_text, req.quality.options.cone_edges);
+
+  gs::MeshWork mesh;
+  if (!mesh_path.empty()) {
+    if (int status = gs::cli::load_MeshOption(mesh_path, scale_text, mesh, "graspsim-batch");
+        status >= 0)
+      return status;
+    req.scene.mesh = &mesh;
+  }
+  if (!gs::check_Scene(req.scene, err)) return fail(err, 2);
 
   if (!keys_file.empty()) {
     std::string text;

@@ -209,12 +209,12 @@ std::string parse_Reals(const std::string& text, int count, const double* lo, co
 }
 
 namespace {
-const char* const kWorkNames[] = {"sphere", "cylinder", "cone", "cuboid"};
+const char* const kWorkNames[] = {"sphere", "cylinder", "cone", "cuboid", "mesh"};
 }  // namespace
 
 std::string parse_Work(const std::string& text, int& out) {
   if (text.empty()) return "empty value";
-  for (int w = 1; w <= 4; w++)
+  for (int w = 1; w <= 5; w++)  // mesh (5) is checked against --mesh with the scene
     if (text == kWorkNames[w - 1] || text == std::to_string(w)) {
       out = w;
       return "";
@@ -292,6 +292,40 @@ CLI::Option* add_Init(CLI::App& app, std::string& text, const std::string& help)
           },
           "J2,J3"))
       ->type_name("J2,J3");
+}
+
+std::string parse_Scale(const std::string& text, double& out) {
+  return parse_Real(text, gs::kMeshScaleMin, gs::kMeshScaleMax, out);
+}
+
+CLI::Option* add_Mesh(CLI::App& app, std::string& path, std::string& scale) {
+  CLI::Option* mesh =
+      app.add_option("--mesh", path,
+                     "a closed triangle mesh (STL, OBJ, PLY, OFF) as work 5, mesh (W and 5)")
+          ->check(check(
+              [](const std::string& s) -> std::string { return s.empty() ? "empty value" : ""; },
+              "FILE"))
+          ->type_name("FILE");
+  app.add_option("--scale", scale, "file units to mm for --mesh (default 1)")
+      ->check(check(
+          [](const std::string& s) {
+            double v;
+            return parse_Scale(s, v);
+          },
+          "S"))
+      ->type_name("S")
+      ->needs(mesh);
+  return mesh;
+}
+
+int load_MeshOption(const std::string& path, const std::string& scale, gs::MeshWork& m,
+                    const char* tool) {
+  double s = 1.0;
+  if (!scale.empty()) parse_Scale(scale, s);
+  std::string err;
+  if (gs::load_SceneMesh(path, s, m, err)) return -1;
+  std::fprintf(stderr, "%s: %s\n", tool, err.c_str());
+  return 2;
 }
 
 CLI::Option* add_Mu(CLI::App& app, std::string& text) {

@@ -9,6 +9,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "mesh/mesh.h"
+
 namespace gs::cli {
 
 // The value as given, fit for a one-line message: control bytes become \xNN, and a value
@@ -27,7 +29,7 @@ std::string parse_Real(const std::string& text, double lo, double hi, double& ou
 // count numbers separated by commas, number i within lo[i]..hi[i].
 std::string parse_Reals(const std::string& text, int count, const double* lo, const double* hi,
                         double* out);
-// A work by name (sphere, cylinder, cone, cuboid) or digit 1..4; out is 1..4.
+// A work by name (sphere, cylinder, cone, cuboid, mesh) or digit 1..5; out is 1..5.
 std::string parse_Work(const std::string& text, int& out);
 // Comma lists of hands (1..4) or works, no repeats, in the order given.
 std::string parse_HandList(const std::string& text, std::vector<int>& out);
@@ -48,6 +50,13 @@ std::string parse_ConeEdges(const std::string& text, int& out);
 CLI::Option* add_Init(CLI::App& app, std::string& text, const std::string& help);
 CLI::Option* add_Mu(CLI::App& app, std::string& text);
 CLI::Option* add_ConeEdges(CLI::App& app, std::string& text);
+
+// --mesh FILE and --scale S (which needs --mesh); the mesh itself is read after parsing.
+std::string parse_Scale(const std::string& text, double& out);
+CLI::Option* add_Mesh(CLI::App& app, std::string& path, std::string& scale);
+// Reads the mesh of those options: -1 on success, else 2 after the one line "TOOL: message".
+int load_MeshOption(const std::string& path, const std::string& scale, gs::MeshWork& m,
+                    const char* tool);
 
 // Parses the command line strictly, an empty "--name=" included. -1: go on; otherwise the
 // status to exit with (0 after the help text, 1 when it could not be written; 2 after the
