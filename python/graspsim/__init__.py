@@ -21,7 +21,8 @@ WORKS = ("sphere", "cylinder", "cone", "cuboid")
 
 def sweep(x=None, y=None, z=None, rx=None, ry=None, rz=None, *, random=None, seed=1,
           hands=(1, 2, 3, 4), works=WORKS, init=None, quality=True, volume=False, mu=None,
-          cone_edges=None, shard=None, threads=0, frame=None, chunk=None):
+          cone_edges=None, shard=None, threads=0, frame=None, chunk=None, mesh=None,
+          scale=None):
     """Scenes from a grid or from random poses, times hands, times works; for each the whole
     grasp and (unless quality=False) its quality, on `threads` worker threads (0: every core).
 
@@ -36,15 +37,22 @@ def sweep(x=None, y=None, z=None, rx=None, ry=None, rz=None, *, random=None, see
     With chunk=N the sweep is consumed in parts: an iterator of frames (or dicts) of at most
     N rows each, for sweeps larger than memory; the arguments are checked at once.
 
+    mesh is a closed triangle mesh file (STL, OBJ, PLY, OFF) for the work "mesh" (5), read
+    once and shared by every worker; scale turns its units into mm (default 1). With mesh
+    and works left at its default, the mesh is the only work. The rows then carry the
+    file's SHA-256 in the column mesh_sha256.
+
     Returns one row per scene, in scene order, with the sweep tool's CSV columns: a pandas
     DataFrame when pandas is there (frame=None) or asked for (frame=True), else (or with
     frame=False) a dict of NumPy arrays. force_closure is 1/0/-1 (undecided) in the arrays,
     True/False/<NA> in the DataFrame. A scene that runs no step (a first joint inside the
     work) has sol -1, NaN angles and points, and empty pair and shape codes.
     """
+    if mesh is not None and works is WORKS:
+        works = ("mesh",)
     kw = dict(x=x, y=y, z=z, rx=rx, ry=ry, rz=rz, random=random, seed=seed, hands=hands,
               works=works, init=init, quality=quality, volume=volume, mu=mu,
-              cone_edges=cone_edges, shard=shard, threads=threads)
+              cone_edges=cone_edges, shard=shard, threads=threads, mesh=mesh, scale=scale)
     if chunk is None:
         return as_frame(_graspsim._sweep(**kw), frame)
     import numpy as np

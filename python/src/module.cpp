@@ -8,11 +8,17 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/console.h"
 #include "binding.h"
+#include "mesh/mesh.h"
 #include "run/rows.h"
 
 namespace gspy {
@@ -122,14 +128,46 @@ int hand_Of(const py::handle& v, const char* name) {
 int work_Of(const py::handle& v, const char* name) {
   if (py::isinstance<py::str>(v)) {
     const std::string s = v.cast<std::string>();
-    for (int w = 1; w <= 4; w++)
+    for (int w = 1; w <= 5; w++)
       if (s == gs::work_Name(w)) return w;
   } else {
     const long long w = whole(v, name);
-    if (w >= 1 && w <= 4) return static_cast<int>(w);
+    if (w >= 1 && w <= 5) return static_cast<int>(w);
   }
   fail(std::string(name) + ": " + shown(v) +
        " is no work (sphere, cylinder, cone, cuboid or 1..4)");
+}
+
+// Meshes read so far, kept for the life of the module: a result's run and every sweep worker
+// read them, and a notebook asks for the same file again and again. A file changed on disk
+// (another size or time) is read afresh.
+const gs::MeshWork* mesh_Of(const py::handle& path_arg, const py::handle& scale_arg) {
+  if (path_arg.is_none()) {
+    if (!scale_arg.is_none()) fail("scale requires mesh");
+    return nullptr;
+  }
+  const std::string path =
+      py::str(py::module_::import("os").attr("fspath")(path_arg)).cast<std::string>();
+  const double scale = scale_arg.is_none() ? 1.0 : real(scale_arg, "scale");
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  const auto time = std::filesystem::last_write_time(path, ec).time_since_epoch().count();
+  using Key = std::tuple<std::string, double, std::uintmax_t, long long>;
+  static std::mutex mu;
+  static std::map<Key, std::unique_ptr<gs::MeshWork>> cache;
+  const Key key{path, scale, ec ? 0 : size, ec ? 0 : static_cast<long long>(time)};
+  std::lock_guard<std::mutex> lock(mu);
+  auto it = cache.find(key);
+  if (it != cache.end()) return it->second.get();
+  auto m = std::make_unique<gs::MeshWork>();
+  std::string err;
+  bool ok;
+  {
+    py::gil_scoped_release free;
+    ok = gs::load_SceneMesh(path, scale, *m, err);
+  }
+  if (!ok) fail(python_Message(err));
+  return cache.emplace(key, std::move(m)).first->second.get();
 }
 
 void quality_Check(const gs::QualityOptions& o) {
@@ -189,10 +227,13 @@ Outcome released_Grasp(gs::GraspRequest& req, bool quality, const py::handle& mu
 
 Outcome grasp(const py::handle& hand, const py::handle& work, const py::handle& pose,
               const py::handle& init, bool quality, const py::handle& mu,
-              const py::handle& cone_edges, bool volume) {
+              const py::handle& cone_edges, bool volume, const py::handle& mesh,
+              const py::handle& scale) {
   gs::GraspRequest req;
   req.scene.hand = hand_Of(hand, "hand");
   if (!work.is_none()) req.scene.work = work_Of(work, "work");
+  req.scene.mesh = mesh_Of(mesh, scale);
+  if (req.scene.work == 5 && !req.scene.mesh) fail("work: mesh needs mesh=FILE");
   if (!pose.is_none()) {
     reals(pose, 6, "pose", "x, y, z, rx, ry, rz", req.scene.pose);
     req.scene.pose_set = true;
@@ -207,9 +248,11 @@ Outcome grasp(const py::handle& hand, const py::handle& work, const py::handle& 
 }
 
 Outcome replay(const py::handle& keys, bool quality, const py::handle& mu,
-               const py::handle& cone_edges, bool volume) {
+               const py::handle& cone_edges, bool volume, const py::handle& mesh,
+               const py::handle& scale) {
   gs::GraspRequest req;
   req.keys = key_Bytes(keys);
+  req.scene.mesh = mesh_Of(mesh, scale);  // W then 5 selects it
   return released_Grasp(req, quality, mu, cone_edges, volume);
 }
 
@@ -283,14 +326,15 @@ gs::SweepOptions sweep_Options(const py::args& axes, const py::kwargs& kw, int& 
   for (size_t k = 0; k < axes.size(); k++) given[k] = axes[k];
   gs::SweepOptions o;
   py::object random = py::none(), seed, hands, works, init, shard, mu, edges, threads;
-  py::object quality_arg, volume_arg;
+  py::object quality_arg, volume_arg, mesh = py::none(), scale = py::none();
   struct Named {
     const char* name;
     py::object* slot;
-  } const named[] = {{"random", &random},     {"seed", &seed},      {"hands", &hands},
-                     {"works", &works},       {"init", &init},      {"quality", &quality_arg},
-                     {"volume", &volume_arg}, {"mu", &mu},          {"cone_edges", &edges},
-                     {"shard", &shard},       {"threads", &threads}};
+  } const named[] = {{"random", &random},     {"seed", &seed},       {"hands", &hands},
+                     {"works", &works},       {"init", &init},       {"quality", &quality_arg},
+                     {"volume", &volume_arg}, {"mu", &mu},           {"cone_edges", &edges},
+                     {"shard", &shard},       {"threads", &threads}, {"mesh", &mesh},
+                     {"scale", &scale}};
   for (const auto& item : kw) {
     const std::string key = item.first.cast<std::string>();
     const py::handle v = item.second;
@@ -321,6 +365,9 @@ gs::SweepOptions sweep_Options(const py::args& axes, const py::kwargs& kw, int& 
     o.hands = list_Of(hands, "hands", [](const py::handle& h) { return hand_Of(h, "hands"); });
   if (works && !works.is_none())
     o.works = list_Of(works, "works", [](const py::handle& w) { return work_Of(w, "works"); });
+  o.mesh = mesh_Of(mesh, scale);
+  for (int w : o.works)
+    if (w == 5 && !o.mesh) fail("works: mesh needs mesh=FILE");
   if (init && !init.is_none()) reals(init, 2, "init", "J2, J3", o.init);
   o.quality.on = quality;
   o.quality.options.volume = quality && volume;
@@ -409,17 +456,21 @@ PYBIND11_MODULE(_graspsim, m) {
   m.def("grasp", &gspy::grasp, py::arg("hand") = 3, py::arg("work") = "cone",
         py::arg("pose") = py::none(), py::arg("init") = py::none(), py::arg("quality") = false,
         py::arg("mu") = py::none(), py::arg("cone_edges") = py::none(), py::arg("volume") = false,
-        "The whole six-link grasp of one scene: hand 1..4, work by name or 1..4 (None: the\n"
+        py::arg("mesh") = py::none(), py::arg("scale") = py::none(),
+        "The whole six-link grasp of one scene: hand 1..4, work by name or 1..5 (None: the\n"
         "start-up cone at its start-up pose), pose (x, y, z, rx, ry, rz) in mm and degrees\n"
         "(None: the work's default pose), init (J2, J3) first-joint angles in rad. With\n"
         "quality, the grasp quality after it: mu (None: 0.5), cone_edges (None: 8), with\n"
-        "volume the wrench hull's volume too; these three only with quality. The\n"
-        "same as graspsim-batch --hand --work --pose --init --grasp [--quality --volume].");
+        "volume the wrench hull's volume too; these three only with quality. mesh a file\n"
+        "(STL, OBJ, PLY, OFF) for work 'mesh', scale its units to mm (None: 1). The same as\n"
+        "graspsim-batch --hand --work --pose --init --mesh --scale --grasp [--quality].");
   m.def("replay", &gspy::replay, py::arg("keys"), py::arg("quality") = false,
         py::arg("mu") = py::none(), py::arg("cone_edges") = py::none(), py::arg("volume") = false,
+        py::arg("mesh") = py::none(), py::arg("scale") = py::none(),
         "Start-up state, then each character of keys through the window's keyboard handler\n"
         "(a raw keystroke each: '\\x1b' is ESC). With quality, the grasp quality after it\n"
-        "(mu, cone_edges and volume as for grasp, only with quality).");
+        "(mu, cone_edges and volume as for grasp, only with quality). With mesh (and scale)\n"
+        "W then 5 selects that mesh.");
   m.def("_sweep", &gspy::sweep, "The sweep's rows as a dict of NumPy arrays (see graspsim.sweep)");
   m.def("_count", &gspy::count, "Scenes of the whole sweep of these arguments, checked");
   m.def("_scenes", &gspy::scenes, "Scenes of this shard of the sweep, checked");

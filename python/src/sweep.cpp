@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "binding.h"
+#include "mesh/mesh.h"
 #include "run/rows.h"
 
 namespace gspy {
@@ -192,9 +193,12 @@ py::dict sweep_Columns(const gs::SweepOptions& o, int threads, std::uint64_t fir
 
   Columns& c = *cols;
   py::dict d;
+  const py::ssize_t rows = c.scene.a.size();
   d["scene"] = own_Array(std::move(c.scene));
   d["hand"] = own_Array(std::move(c.hand));
   d["work"] = work_Array(c.work);
+  if (o.mesh)  // where the CSV has it, after the work
+    d["mesh_sha256"] = py::module_::import("numpy").attr("full")(rows, o.mesh->sha256, "U64");
   const char* const axis[6] = {"x", "y", "z", "rx", "ry", "rz"};
   for (int k = 0; k < 6; k++) d[axis[k]] = own_Array(std::move(c.pose[k]));
   d["j2"] = own_Array(std::move(c.init[0]));

@@ -109,7 +109,7 @@ bool load_SceneMesh(const std::string& path, double scale, MeshWork& m, std::str
 }
 
 bool scene_Given(const SceneSetup& s) {
-  return s.hand != 0 || s.work != 0 || s.pose_set || s.init_set || s.mesh;
+  return s.hand != 0 || s.work != 0 || s.pose_set || s.init_set;
 }
 
 namespace {
@@ -173,8 +173,8 @@ void key(unsigned char k) {
 }  // namespace
 
 void apply_Scene(const SceneSetup& s) {
+  if (s.mesh) set_WorkMesh(s.mesh);  // a mesh alone presses no key: W then 5 selects it
   if (!scene_Given(s)) return;
-  if (s.mesh) set_WorkMesh(s.mesh);
   if (s.hand != 0) {
     key('H');
     key(static_cast<unsigned char>('0' + s.hand));

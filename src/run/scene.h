@@ -55,7 +55,7 @@ struct SceneSetup {
   bool init_set = false;  // init replaces the first-joint angles of fingers 2 and 3
   double init[2] = {};    // qq0[2][1], qq0[3][1] (rad)
 };
-bool scene_Given(const SceneSetup& s);  // any part set
+bool scene_Given(const SceneSetup& s);  // any part set that presses keys (not the mesh alone)
 // true when every set part is within its range, else false with a one-line message naming
 // the tools' option ("--pose: 1200 is out of range (-1000 to 1000)").
 bool check_Scene(const SceneSetup& s, std::string& error);

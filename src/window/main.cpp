@@ -83,6 +83,8 @@ int main(int argc, char** argv) {
       scale = std::strtod(args.scale.c_str(), &end);
       if (end == args.scale.c_str() || *end)
         return fail("--scale: " + args.scale + " is no number");
+      if (!(scale >= gs::kMeshScaleMin && scale <= gs::kMeshScaleMax))
+        return fail("--scale: " + args.scale + " is out of range (1e-06 to 1e+06)");
     }
     if (!gs::load_SceneMesh(args.mesh, scale, mesh, err)) return fail(err);
     scene.mesh = &mesh;
