@@ -62,6 +62,12 @@ ModelState capture_Model() {
   m.work = gs::Work.work;
   m.rwG = gs::Work.rwG;
   m.EwG = gs::Work.EwG;
+  int d = 0;
+  for (char w = '1'; w <= '4'; w++) {
+    double size[3];
+    gs::WorkSizeOf(w, size);
+    for (int k = 0; k < gs::WorkSizeCount(w); k++) m.dims[d++] = size[k];
+  }
   m.sgnCAL = gs::Mode.sgnCAL;
   m.sgnCALEnd = gs::Mode.sgnCALEnd;
   m.sgnInter0 = gs::Mode.sgnInter0;
@@ -90,6 +96,11 @@ json document_Json(const ModelState& m, const std::vector<StepRecord>& steps_run
   doc["work"] = m.work;
   doc["rwG"] = vec(m.rwG);
   doc["EwG"] = mat(m.EwG);
+  json dims;
+  int d = 0;
+  for (char w = '1'; w <= '4'; w++)
+    for (int k = 0; k < gs::WorkSizeCount(w); k++) dims[gs::WorkSizeName(w, k)] = m.dims[d++];
+  doc["dimensions"] = dims;
   doc["sgnCAL"] = chr(m.sgnCAL);
   doc["sgnCALEnd"] = chr(m.sgnCALEnd);
   doc["sgnInter0"] = chr(m.sgnInter0);

@@ -38,6 +38,7 @@ struct ModelState {
   std::string work;
   gs::Vec3 rwG;
   gs::Mat3 EwG;
+  double dims[8] = {};  // aSph, aCyl, hCyl, aCone, hCone, aCub, bCub, cCub (mm)
   char sgnCAL = 0, sgnCALEnd = 0, sgnInter0 = 0;
   int nFIN = 0, mFIN = 0, cntCONTACT = 0;
   double qq0[4][4] = {}, qqf[4][4] = {};

@@ -55,5 +55,21 @@ char Inter(char WORK1, const Vec3& rwG, const Mat3& EwG);
 // The pose the 'W' key gives a work, and the matrix P (work axis along +X).
 Mat3 WorkAxisX();
 void DefaultWorkPose(char WORK1, Vec3& rwG, Mat3& EwG);
+// The cone's pose at start-up.
+void StartWorkPose(Vec3& rwG, Mat3& EwG);
+
+// ---- sizes
+// A work's size is its dimensions in order: sphere R; cylinder and cone R, H; cuboid A, B, C
+// (edges along the work's x, y, z), all in mm. Every dimension lies in
+// kWorkSizeMin..kWorkSizeMax: below, the finger's radius dwarfs the work and the solvers'
+// tolerances (fixed in mm) no longer tell its features apart; above, the default pose
+// leaves the range of positions the tools accept.
+constexpr double kWorkSizeMin = 1.0;                // mm
+constexpr double kWorkSizeMax = 500.0;              // mm
+int WorkSizeCount(char WORK1);                      // 1, 2, 2, 3; 0 for no work
+const char* WorkSizeName(char WORK1, int k);        // the record's name of dimension k: "aSph"
+void StartWorkSize(char WORK1, double size[3]);     // the dimensions at start-up
+void WorkSizeOf(char WORK1, double size[3]);        // the current dimensions
+void set_WorkSize(char WORK1, const double* size);  // WorkSizeCount(WORK1) numbers
 
 }  // namespace gs

@@ -44,7 +44,8 @@ bool read_All(const std::string& path, std::string& text, std::string& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string keys_arg, keys_file, hand_text, work_text, pose_text, init_text, mu_text, edges_text;
+  std::string keys_arg, keys_file, hand_text, work_text, pose_text, init_text, size_text, mu_text,
+      edges_text;
   bool json_out = false, quiet = false, quality = false, grasp = false, version = false,
        volume = false;
 
@@ -96,6 +97,7 @@ int main(int argc, char** argv) {
           "X,Y,Z,RX,RY,RZ"))
       ->type_name("X,Y,Z,RX,RY,RZ");
   gs::cli::add_Init(app, init_text, "first-joint angles of fingers 2 and 3 (rad; the J keys)");
+  gs::cli::add_Size(app, size_text);
   app.add_flag("--grasp", grasp, "compute all six links (A and six s) before --keys");
   app.add_flag("--json", json_out, "print the final state as one JSON document");
   app.add_flag("--quiet", quiet, "discard the program's own console lines");
@@ -121,6 +123,8 @@ int main(int argc, char** argv) {
   if (req.scene.pose_set) gs::cli::parse_Pose(pose_text, req.scene.pose);
   req.scene.init_set = !init_text.empty();
   if (req.scene.init_set) gs::cli::parse_Init(init_text, req.scene.init);
+  if (!size_text.empty()) gs::cli::parse_Size(size_text, req.scene.size, req.scene.size_count);
+  if (!gs::check_Scene(req.scene, err)) return fail(err, 2);
   req.grasp = grasp;
   // A console pause waits for a key on a terminal; with the console discarded there is no
   // prompt to answer, so none may wait.

@@ -9,6 +9,7 @@
 
 #include "quality/quality.h"
 #include "run/scene.h"
+#include "work/work.h"
 
 namespace gs::cli {
 
@@ -264,6 +265,17 @@ std::string parse_Init(const std::string& text, double out[2]) {
   return parse_Reals(text, 2, lo, hi, out);
 }
 
+std::string parse_Size(const std::string& text, double out[3], int& count) {
+  if (text.empty()) return "empty value";
+  const int n = static_cast<int>(split(text, ',').size());
+  if (n > 3) return shown(text) + " has " + std::to_string(n) + " numbers, 1 to 3 expected";
+  const double lo[3] = {gs::kWorkSizeMin, gs::kWorkSizeMin, gs::kWorkSizeMin};
+  const double hi[3] = {gs::kWorkSizeMax, gs::kWorkSizeMax, gs::kWorkSizeMax};
+  std::string e = parse_Reals(text, n, lo, hi, out);
+  if (e.empty()) count = n;
+  return e;
+}
+
 std::string parse_Mu(const std::string& text, double& out) {
   return parse_Real(text, 0.0, gs::kQualityMuMax, out);
 }
@@ -289,6 +301,21 @@ CLI::Option* add_Init(CLI::App& app, std::string& text, const std::string& help)
           },
           "J2,J3"))
       ->type_name("J2,J3");
+}
+
+CLI::Option* add_Size(CLI::App& app, std::string& text) {
+  return app
+      .add_option("--size", text,
+                  "the work's size in mm: R (sphere), R,H (cylinder, cone), A,B,C (cuboid edges "
+                  "along its x, y, z); for --work, or the start-up cone")
+      ->check(check(
+          [](const std::string& s) {
+            double v[3];
+            int n;
+            return parse_Size(s, v, n);
+          },
+          "SIZE"))
+      ->type_name("SIZE");
 }
 
 CLI::Option* add_Mu(CLI::App& app, std::string& text) {

@@ -41,12 +41,17 @@ CLI::Validator check(std::string (*fn)(const std::string&), const std::string& w
 std::string parse_Hand(const std::string& text, int& out);
 std::string parse_Pose(const std::string& text, double out[6]);
 std::string parse_Init(const std::string& text, double out[2]);
+// A work's size: one to three numbers (mm) within the work size range; count gets how many
+// (whether they fit the work is checked with the scene).
+std::string parse_Size(const std::string& text, double out[3], int& count);
 std::string parse_Mu(const std::string& text, double& out);
 std::string parse_ConeEdges(const std::string& text, int& out);
 
 // The options both tools take, each with its strict check (the caller adds needs/excludes).
 CLI::Option* add_Init(CLI::App& app, std::string& text, const std::string& help);
 CLI::Option* add_Mu(CLI::App& app, std::string& text);
+// --size for one scene (a RANGE per dimension in the sweep tool is its own).
+CLI::Option* add_Size(CLI::App& app, std::string& text);
 CLI::Option* add_ConeEdges(CLI::App& app, std::string& text);
 
 // Parses the command line strictly, an empty "--name=" included. -1: go on; otherwise the
