@@ -115,6 +115,14 @@ bool check_Scene(const SceneSetup& s, std::string& error) {
   return true;
 }
 
+namespace {
+std::string size_Text(int count, const double* size) {
+  std::string t;
+  for (int k = 0; k < count; k++) t += (k ? "," : "") + num(size[k]);
+  return t;
+}
+}  // namespace
+
 bool check_Size(const char* option, int work, int count, const double* size, std::string& error) {
   static const char* const kForm[5] = {"", "R", "R,H", "R,H", "A,B,C"};
   const char w = static_cast<char>('0' + work);
@@ -132,6 +140,15 @@ bool check_Size(const char* option, int work, int count, const double* size, std
               " to " + num(kWorkSizeMax) + ")";
       return false;
     }
+  const char* why;
+  if (!WorkShapeFits(w, size, why)) {
+    error = std::string(option) + ": " + size_Text(count, size) + ": " + why + " (" +
+            (work == 2
+                 ? "H at least " + num(kCylinderHeightMin) + " R"
+                 : "half angle " + num(kConeAngleMin) + " to " + num(kConeAngleMax) + " degrees") +
+            ")";
+    return false;
+  }
   return true;
 }
 

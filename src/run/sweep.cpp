@@ -248,9 +248,17 @@ bool check_Sweep(const SweepOptions& o, std::string& error) {
   }
   if (o.size_count != 0)
     for (int w : o.works) {
-      double lo[3];
-      for (int i = 0; i < o.size_count; i++) lo[i] = o.size[i].from;
-      if (!check_Size("--size", w, o.size_count, lo, error)) return false;
+      // The corners of the ranges hold the extreme proportions.
+      auto lo = [](const SweepAxis& a) { return std::min(a.from, a.to); };
+      auto hi = [](const SweepAxis& a) { return std::max(a.from, a.to); };
+      double wide[3], tall[3];
+      for (int i = 0; i < o.size_count; i++) {
+        wide[i] = i == 0 ? hi(o.size[i]) : lo(o.size[i]);
+        tall[i] = i == 0 ? lo(o.size[i]) : hi(o.size[i]);
+      }
+      if (!check_Size("--size", w, o.size_count, wide, error) ||
+          !check_Size("--size", w, o.size_count, tall, error))
+        return false;
     }
   for (double j : o.init)
     if (!(std::fabs(j) <= kInitAngleMax)) {

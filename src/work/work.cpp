@@ -95,6 +95,22 @@ const char* WorkSizeName(char WORK1, int k) {
   return k >= 0 && k < 3 ? kNames[w][k] : "";
 }
 
+bool WorkShapeFits(char WORK1, const double* size, const char*& why) {
+  why = "";
+  if (WORK1 == '2' && !(size[1] >= kCylinderHeightMin * size[0])) {
+    why = "the cylinder is too flat";
+    return false;
+  }
+  if (WORK1 == '3') {
+    const double alpha = std::atan2(size[0], size[1]) / DEG;
+    if (!(alpha >= kConeAngleMin && alpha <= kConeAngleMax)) {
+      why = alpha < kConeAngleMin ? "the cone is too slender" : "the cone is too flat";
+      return false;
+    }
+  }
+  return true;
+}
+
 int WorkSizeCount(char WORK1) {
   double* d[3];
   return work_Dims(WORK1, d);
