@@ -18,8 +18,8 @@ WORKS = ("sphere", "cylinder", "cone", "cuboid")
 
 
 def sweep(x=None, y=None, z=None, rx=None, ry=None, rz=None, *, random=None, seed=1,
-          hands=(1, 2, 3, 4), works=WORKS, init=None, quality=True, volume=False, mu=0.5,
-          cone_edges=8, shard=None, threads=0, frame=None):
+          hands=(1, 2, 3, 4), works=WORKS, init=None, size=None, quality=True, volume=False,
+          mu=0.5, cone_edges=8, shard=None, threads=0, frame=None):
     """Scenes from a grid or from random poses, times hands, times works; for each the whole
     grasp and (unless quality=False) its quality, on `threads` worker threads (0: every core).
 
@@ -27,16 +27,21 @@ def sweep(x=None, y=None, z=None, rx=None, ry=None, rz=None, *, random=None, see
     that order) is None (each work's default pose), a number, (from, to, step) for a grid
     or, with random=N, (from, to) for N uniform random poses drawn from `seed`. hands are
     1..4, works names or 1..4, init the first-joint angles (J2, J3) in rad of every scene.
-    shard=(K, N) or "K/N" keeps every N-th scene from the K-th.
+    shard=(K, N) or "K/N" keeps every N-th scene from the K-th. size is the works' size in
+    mm, one axis (as a pose axis) per dimension: R for the sphere, (R, H) for the cylinder and
+    the cone, (A, B, C) for the cuboid, e.g. size=[(10, 100, 10)] for spheres of 10 to 100 mm
+    or size=(30, (50, 150, 25)); every work of the sweep must take that many. The unset pose
+    axes follow it (each work's default pose at that size). None: the start-up sizes.
 
-    Returns one row per scene, in scene order, with the sweep tool's CSV columns: a pandas
+    Returns one row per scene, in scene order, with the sweep tool's CSV columns (the size
+    columns NaN in the rows of the other works): a pandas
     DataFrame when pandas is there (frame=None) or asked for (frame=True), else (or with
     frame=False) a dict of NumPy arrays. force_closure is 1/0/-1 (undecided) in the arrays,
     True/False/<NA> in the DataFrame. A scene that runs no step (a first joint inside the
     work) has sol -1, NaN angles and points, and empty pair and shape codes.
     """
     cols = _graspsim._sweep(x=x, y=y, z=z, rx=rx, ry=ry, rz=rz, random=random, seed=seed,
-                            hands=hands, works=works, init=init, quality=quality,
+                            hands=hands, works=works, init=init, size=size, quality=quality,
                             volume=volume, mu=mu, cone_edges=cone_edges, shard=shard,
                             threads=threads)
     return as_frame(cols, frame)

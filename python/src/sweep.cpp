@@ -2,6 +2,7 @@
 
 #include <Python.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -12,6 +13,7 @@
 
 #include "binding.h"
 #include "run/rows.h"
+#include "work/work.h"
 
 namespace gspy {
 
@@ -25,7 +27,7 @@ constexpr std::uint64_t kSignalPeriod = 4096;
 struct Columns {
   std::vector<std::uint64_t> scene;
   std::vector<std::int8_t> hand, work, contacts, overlaps, force_closure;
-  std::vector<double> pose[6], init[2], epsilon, volume;
+  std::vector<double> pose[6], init[2], epsilon, volume, size[3];
   std::vector<bool> allowed;
   std::vector<const char*> reason;
   struct Step {
@@ -39,6 +41,7 @@ struct Columns {
     scene.reserve(n), hand.reserve(n), work.reserve(n), contacts.reserve(n), overlaps.reserve(n);
     for (auto& v : pose) v.reserve(n);
     for (auto& v : init) v.reserve(n);
+    for (auto& v : size) v.reserve(n);
     allowed.reserve(n), force_closure.reserve(n), epsilon.reserve(n), volume.reserve(n);
     reason.reserve(n);
     for (Step& s : step) {
@@ -56,6 +59,7 @@ struct Columns {
     work.push_back(static_cast<std::int8_t>(c.work));
     for (int k = 0; k < 6; k++) pose[k].push_back(c.pose[k]);
     for (int k = 0; k < 2; k++) init[k].push_back(c.init[k]);
+    for (int k = 0; k < 3; k++) size[k].push_back(c.size[k]);
     allowed.push_back(r.allowed);
     contacts.push_back(static_cast<std::int8_t>(r.contacts));
     overlaps.push_back(static_cast<std::int8_t>(r.overlaps));
@@ -165,6 +169,16 @@ py::dict sweep_Columns(const gs::SweepOptions& o, int threads) {
   d["scene"] = own_Array(std::move(c.scene));
   d["hand"] = own_Array(std::move(c.hand));
   d["work"] = work_Array(c.work);
+  // A column per dimension of the sweep's works, NaN in the rows of the other works.
+  for (int w = 1; w <= 4; w++) {
+    if (std::find(o.works.begin(), o.works.end(), w) == o.works.end()) continue;
+    const char wk = static_cast<char>('0' + w);
+    for (int k = 0; k < gs::WorkSizeCount(wk); k++) {
+      std::vector<double> col(c.work.size());
+      for (size_t i = 0; i < col.size(); i++) col[i] = c.work[i] == w ? c.size[k][i] : kNaN;
+      d[gs::WorkSizeName(wk, k)] = own_Array(std::move(col));
+    }
+  }
   const char* const axis[6] = {"x", "y", "z", "rx", "ry", "rz"};
   for (int k = 0; k < 6; k++) d[axis[k]] = own_Array(std::move(c.pose[k]));
   d["j2"] = own_Array(std::move(c.init[0]));
