@@ -340,6 +340,50 @@ CLI::Option* add_ConeEdges(CLI::App& app, std::string& text) {
       ->type_name("K");
 }
 
+void add_Scene(CLI::App& app, SceneText& t) {
+  app.add_option("--hand", t.hand, "hand type 1..4 (the keys H and the digit)")
+      ->check(check(
+          [](const std::string& s) {
+            int v;
+            return parse_Hand(s, v);
+          },
+          "1..4"))
+      ->type_name("1..4");
+  app.add_option("--work", t.work,
+                 "sphere, cylinder, cone, cuboid or 1..4, at its default pose (W and the digit)")
+      ->check(check(
+          [](const std::string& s) {
+            int v;
+            return parse_Work(s, v);
+          },
+          "NAME"))
+      ->type_name("NAME");
+  app.add_option("--pose", t.pose,
+                 "the work at X,Y,Z (mm), turned by RX, RY, RZ degrees about its own x, then y, "
+                 "then z axis (as the M keys p/P, q/Q, r/R turn it)")
+      ->check(check(
+          [](const std::string& s) {
+            double v[6];
+            return parse_Pose(s, v);
+          },
+          "X,Y,Z,RX,RY,RZ"))
+      ->type_name("X,Y,Z,RX,RY,RZ");
+  add_Init(app, t.init, "first-joint angles of fingers 2 and 3 (rad; the J keys)");
+  add_Size(app, t.size);
+}
+
+bool scene_Of(const SceneText& t, gs::SceneSetup& s, std::string& err) {
+  // Every value passed its check when parsed; this converts and checks them together.
+  if (!t.hand.empty()) parse_Hand(t.hand, s.hand);
+  if (!t.work.empty()) parse_Work(t.work, s.work);
+  s.pose_set = !t.pose.empty();
+  if (s.pose_set) parse_Pose(t.pose, s.pose);
+  s.init_set = !t.init.empty();
+  if (s.init_set) parse_Init(t.init, s.init);
+  if (!t.size.empty()) parse_Size(t.size, s.size, s.size_count);
+  return gs::check_Scene(s, err);
+}
+
 int parse_Args(CLI::App& app, int argc, char** argv, const char* tool) {
   std::string msg;
   if (!empty_Equals(argc, argv, msg)) {

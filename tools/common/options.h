@@ -9,6 +9,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "run/scene.h"
+
 namespace gs::cli {
 
 // The value as given, fit for a one-line message: control bytes become \xNN, and a value
@@ -53,6 +55,14 @@ CLI::Option* add_Mu(CLI::App& app, std::string& text);
 // --size for one scene (a RANGE per dimension in the sweep tool is its own).
 CLI::Option* add_Size(CLI::App& app, std::string& text);
 CLI::Option* add_ConeEdges(CLI::App& app, std::string& text);
+
+// The options that set a scene, as the batch tool and the window program take them.
+struct SceneText {
+  std::string hand, work, pose, init, size;
+};
+void add_Scene(CLI::App& app, SceneText& t);  // --hand --work --pose --init --size
+// The scene of those options; false with a one-line message when its parts do not fit.
+bool scene_Of(const SceneText& t, gs::SceneSetup& s, std::string& err);
 
 // Parses the command line strictly, an empty "--name=" included. -1: go on; otherwise the
 // status to exit with (0 after the help text; 2 after the one line "TOOL: message").
