@@ -407,3 +407,57 @@ TEST(FirstTouchScenes, TheFaultsAreMended) {
   }
 }
 }  // namespace
+
+// Large rims: the fingertip reaches a short stretch of them, which their samples missed.
+TEST(FirstTouchScenes, LargeRimsAreSearchedAlongTheirWholeLength) {
+  struct SizedScene {
+    const char* name;
+    Scene scene;
+    int n, m;  // the fingertip that missed the rim
+  } const cases[] = {
+      {"cylinder of radius 327",
+       {'2',
+        '2',
+        2,
+        {327.0116550949424, 230.57958577024689, 0},
+        {-128.9438124188683, 36.006388678856624, -37.825203845395038},
+        gs::MatIdentity(),
+        0,
+        0},
+       3,
+       3},
+      {"cone of radius 197",
+       {'3',
+        '3',
+        2,
+        {196.61355538607256, 372.08504074801664, 0},
+        {127.13756080095291, 9.3827559186824097, 38.169691604024081},
+        gs::MatIdentity(),
+        0,
+        0.43303069017823048},
+       1,
+       2},
+  };
+  for (const SizedScene& c : cases) {
+    SCOPED_TRACE(c.name);
+    gs::set_RedrawHook(nullptr);
+    gs::start_Model();
+    gs::sgnTrace = 0;
+    std::vector<Step> steps;
+    g_steps = &steps;
+    gs::set_StepHook(RecordStep);
+    const Scene& sc = c.scene;
+    ASSERT_TRUE(SetScene(sc));
+    for (int i = 0; i < 6; i++) gs::keyboard('s', 0, 0);
+    gs::set_StepHook(nullptr);
+    g_steps = nullptr;
+    ASSERT_EQ(steps.size(), 6u);
+    Tally t;
+    for (const Step& st : steps) Judge(sc, st, t);
+    EXPECT_EQ(t.inside + t.notFirst + t.low + t.missed + t.offSurface, 0) << t.firstFault;
+    for (const Step& st : steps)
+      if (st.n == c.n && st.m == c.m) {
+        EXPECT_EQ(st.sol, 1);
+      }
+  }
+}
