@@ -143,8 +143,8 @@ int main(int argc, char** argv) {
   CLI::App app{"graspsim-sweep: grasps of many scenes on every core, one scene a line"};
   const char* axis_name[6] = {"--x", "--y", "--z", "--rx", "--ry", "--rz"};
   const char* axis_help[6] = {
-      "work position x (mm): A, A:B:STEP (grid) or A:B (with --random); default: each "
-      "work's default pose",
+      ("work position x (mm): A, A:B:STEP (grid) or A:B (with --random); default: each "
+       "work's default pose"),
       "work position y (mm), as --x",
       "work position z (mm), as --x",
       "first turn, about the work's x axis (degrees), as --x",
@@ -264,10 +264,10 @@ int main(int argc, char** argv) {
   if (!hands_text.empty()) gs::cli::parse_HandList(hands_text, o.hands);
   if (!works_text.empty()) gs::cli::parse_WorkList(works_text, o.works);
   if (!init_text.empty()) gs::cli::parse_Init(init_text, o.init);
-  o.quality = !no_quality;
-  o.volume = volume;
-  if (!mu_text.empty()) gs::cli::parse_Mu(mu_text, o.mu);
-  if (!edges_text.empty()) gs::cli::parse_ConeEdges(edges_text, o.cone_edges);
+  o.quality.on = !no_quality;
+  o.quality.options.volume = volume;
+  if (!mu_text.empty()) gs::cli::parse_Mu(mu_text, o.quality.options.mu);
+  if (!edges_text.empty()) gs::cli::parse_ConeEdges(edges_text, o.quality.options.cone_edges);
   if (!shard_text.empty()) parse_Shard(shard_text, o.shard_k, o.shard_n);
   int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   if (!threads_text.empty()) {
