@@ -179,9 +179,10 @@ struct Tally {
   int scenes = 0, steps = 0, contacts = 0;
   int inside = 0, notFirst = 0, low = 0, missed = 0, offSurface = 0;
   int sol0 = 0, startOverlap = 0, opening = 0, undecided = 0;
-  int handInWork = 0;      // scenes left out: the open hand already lies in the work
-  int late = 0;            // contacts more than kFirstTol after the first touch, for information
-  std::string firstFault;  // the first faulty step, to reproduce it
+  int handInWork = 0;  // scenes left out: the open hand already lies in the work
+  int late = 0;        // contacts more than kFirstTol after the first touch, for information
+  double sizeMin = 0.0, sizeMax = 0.0;  // the dimensions drawn (sized cases)
+  std::string firstFault;               // the first faulty step, to reproduce it
 };
 
 std::string Describe(const Scene& s, const Step& st, const char* what, double ref) {
@@ -278,6 +279,10 @@ Tally RunWork(char work, int scenes, unsigned seed, bool sized) {
       continue;
     }
     t.scenes++;
+    for (int k = 0; k < sc.nsize; k++) {
+      if (t.sizeMin == 0.0 || sc.size[k] < t.sizeMin) t.sizeMin = sc.size[k];
+      t.sizeMax = std::max(t.sizeMax, sc.size[k]);
+    }
     steps.clear();
     for (int i = 0; i < 6; i++) gs::keyboard('s', 0, 0);
     for (const Step& st : steps) Judge(sc, st, t);
@@ -315,6 +320,7 @@ TEST_P(FirstTouch, OverRandomScenes) {
       "  (%d scenes left out: the open hand lay in the work; %d contacts later than "
       "the first touch by more than %g rad)\n",
       t.handInWork, t.late, kFirstTol);
+  if (c.sized) std::printf("  (dimensions drawn from %.3g to %.4g mm)\n", t.sizeMin, t.sizeMax);
   if (!t.firstFault.empty()) std::printf("  first fault: %s\n", t.firstFault.c_str());
   EXPECT_EQ(t.scenes, ScenesPerWork());
   EXPECT_GT(t.contacts, t.scenes);  // the scenes do reach the work
