@@ -163,13 +163,14 @@ struct Step {
   double q0, qc;
   int sol;
   Vec3 RC;
-  double q[4];  // the finger's joint angles at the step (q[m] = q0)
+  double q[4];   // the finger's joint angles at the step (q[m] = q0)
+  bool flagged;  // the planner said the element started in the work
 };
 
 thread_local std::vector<Step>* g_steps = nullptr;
 
 void RecordStep(const gs::StepResult& r) {
-  Step s{r.n, r.m, r.sgnLT, r.q0, r.qc, r.sol, r.RC, {}};
+  Step s{r.n, r.m, r.sgnLT, r.q0, r.qc, r.sol, r.RC, {}, r.start_overlap};
   for (int k = 0; k <= 3; k++) s.q[k] = gs::Ang.qqf[r.n][k];
   s.q[r.m] = r.q0;
   g_steps->push_back(s);
@@ -179,6 +180,7 @@ struct Tally {
   int scenes = 0, steps = 0, contacts = 0;
   int inside = 0, notFirst = 0, low = 0, missed = 0, offSurface = 0;
   int sol0 = 0, startOverlap = 0, opening = 0, undecided = 0;
+  int unflagged = 0;   // start overlaps the planner did not flag
   int handInWork = 0;  // scenes left out: the open hand already lies in the work
   int late = 0;        // contacts more than kFirstTol after the first touch, for information
   double sizeMin = 0.0, sizeMax = 0.0;  // the dimensions drawn (sized cases)
@@ -218,6 +220,7 @@ void Judge(const Scene& sc, const Step& st, Tally& t) {
   // in the work is not.
   if (gsref::ElementInside(e, st.q0, w, kInsideTol)) {
     t.startOverlap++;
+    if (!st.flagged) fault(t.unflagged, "start overlap not flagged", 0.0);
     if (st.sol == 1) t.contacts++;
     return;  // counted apart: the element was in the work before it moved
   }
@@ -320,6 +323,7 @@ TEST_P(FirstTouch, OverRandomScenes) {
       "  (%d scenes left out: the open hand lay in the work; %d contacts later than "
       "the first touch by more than %g rad)\n",
       t.handInWork, t.late, kFirstTol);
+  std::printf("  (%d start overlaps not flagged)\n", t.unflagged);
   if (c.sized) std::printf("  (dimensions drawn from %.3g to %.4g mm)\n", t.sizeMin, t.sizeMax);
   if (!t.firstFault.empty()) std::printf("  first fault: %s\n", t.firstFault.c_str());
   EXPECT_EQ(t.scenes, ScenesPerWork());
@@ -329,6 +333,7 @@ TEST_P(FirstTouch, OverRandomScenes) {
   EXPECT_EQ(t.notFirst, 0);
   EXPECT_EQ(t.low, 0);
   EXPECT_EQ(t.offSurface, 0);
+  EXPECT_EQ(t.unflagged, 0);
   // At most one in a thousand; the sized cases, with fewer steps that find nothing, round up.
   EXPECT_LE(t.missed, c.sized ? (t.sol0 + 999) / 1000 : t.sol0 / 1000);
 }
