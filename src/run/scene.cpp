@@ -139,6 +139,10 @@ std::string size_Text(int count, const double* size) {
 }  // namespace
 
 bool check_Size(const char* option, int work, int count, const double* size, std::string& error) {
+  if (work < 1 || work > 4) {
+    error = std::string(option) + ": only the sphere, cylinder, cone and cuboid take a size";
+    return false;
+  }
   static const char* const kForm[5] = {"", "R", "R,H", "R,H", "A,B,C"};
   const char w = static_cast<char>('0' + work);
   const int want = WorkSizeCount(w);

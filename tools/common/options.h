@@ -65,7 +65,8 @@ void add_Scene(CLI::App& app, SceneText& t);  // --hand --work --pose --init --s
 bool scene_Of(const SceneText& t, gs::SceneSetup& s, std::string& err);
 
 // Parses the command line strictly, an empty "--name=" included. -1: go on; otherwise the
-// status to exit with (0 after the help text; 2 after the one line "TOOL: message").
+// status to exit with (0 after the help text, 1 when it could not be written; 2 after the
+// one line "TOOL: message").
 int parse_Args(CLI::App& app, int argc, char** argv, const char* tool);
 
 // Flushes standard output; false (with the reason in err) when anything written to it failed.
