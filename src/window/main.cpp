@@ -4,60 +4,78 @@
 #include <string>
 #include <vector>
 
-#include "window/display.h"
+#include <CLI/CLI.hpp>
+
+#include "app/keyboard.h"
 #include "app/model_state.h"
 #include "base/console.h"
 #include "base/hooks.h"
 #include "base/version.h"
-#include "mesh/mesh.h"
+#include "batch/keys.h"
+#include "common/options.h"
 #include "run/scene.h"
+#include "window/display.h"
 
 namespace {
 
-int fail(const std::string& msg) {
-  std::fprintf(stderr, "graspsim: %s\n", msg.c_str());
-  return 2;
-}
-
-// The scene options the window shares with the batch tool: --work NAME, --mesh FILE,
-// --scale S. They are taken out of argv; everything else is the toolkit's.
-struct WindowArgs {
-  int work = 0;
-  std::string mesh, scale;
-  bool scale_set = false;
-};
-
-bool take_Args(int& argc, char** argv, WindowArgs& a, std::string& error) {
-  static const char* const names[] = {"sphere", "cylinder", "cone", "cuboid", "mesh"};
-  std::vector<char*> rest{argv[0]};
+// The scene options of the batch tool, taken out of argv (the toolkit gets the rest, as
+// before): "--name VALUE" or "--name=VALUE".
+std::vector<std::string> take_SceneArgs(int& argc, char** argv) {
+  static const char* const kNames[] = {"--hand", "--work", "--pose",  "--init",
+                                       "--size", "--mesh", "--scale", "--keys"};
+  std::vector<std::string> ours{"graspsim"};
+  int out = 1;
   for (int i = 1; i < argc; i++) {
-    const std::string opt = argv[i];
-    if (opt != "--work" && opt != "--mesh" && opt != "--scale") {
-      rest.push_back(argv[i]);
-      continue;
-    }
-    if (i + 1 >= argc || !*argv[i + 1]) {
-      error = opt + ": empty value";
-      return false;
-    }
-    const std::string v = argv[++i];
-    if (opt == "--mesh") {
-      a.mesh = v;
-    } else if (opt == "--scale") {
-      a.scale = v;
-      a.scale_set = true;
-    } else {
-      for (int w = 1; w <= 5; w++)
-        if (v == names[w - 1] || v == std::to_string(w)) a.work = w;
-      if (a.work == 0) {
-        error = "--work: " + v + " is no work (sphere, cylinder, cone, cuboid, mesh or 1..5)";
-        return false;
+    const std::string a = argv[i];
+    bool taken = false;
+    for (const char* n : kNames) {
+      const size_t len = std::strlen(n);
+      if (a == n) {
+        ours.push_back(a);
+        if (i + 1 < argc) ours.push_back(argv[++i]);
+        taken = true;
+      } else if (a.compare(0, len + 1, std::string(n) + "=") == 0) {
+        ours.push_back(a);
+        taken = true;
       }
     }
+    if (!taken) argv[out++] = argv[i];
   }
-  argc = static_cast<int>(rest.size());
-  for (int i = 0; i < argc; i++) argv[i] = rest[i];
+  argc = out;
   argv[argc] = nullptr;
+  return ours;
+}
+
+// The scene and the keys, applied to the model before the window opens; false after the
+// one-line message (the status is 2).
+bool apply_SceneArgs(const std::vector<std::string>& args) {
+  if (args.size() == 1) return true;
+  CLI::App app{"graspsim: the scene options of graspsim-batch"};
+  gs::cli::SceneText scene_text;
+  std::string keys_arg;
+  gs::cli::add_Scene(app, scene_text);
+  app.add_option("--keys", keys_arg, "keystrokes typed after the scene (\\e is ESC)")
+      ->check(gs::cli::check(
+          [](const std::string& s) -> std::string {
+            if (s.empty()) return "empty value";
+            std::string keys, err;
+            if (gsbatch::decode_Keys(s, keys, err)) return "";
+            return err.substr(err.find(": ") + 2);
+          },
+          "KEYS"));
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  if (gs::cli::parse_Args(app, static_cast<int>(args.size()), argv.data(), "graspsim") >= 0)
+    return false;
+  gs::SceneSetup scene;
+  std::string err, keys;
+  if (!gs::cli::scene_Of(scene_text, scene, err) || !gsbatch::decode_Keys(keys_arg, keys, err)) {
+    std::fprintf(stderr, "graspsim: %s\n", err.c_str());
+    return false;
+  }
+  gs::apply_Scene(scene);
+  for (unsigned char k : keys) gs::keyboard(k, 0, 0);
   return true;
 }
 
@@ -69,35 +87,14 @@ int main(int argc, char** argv) {
     std::printf("graspsim %s\n", gs::version_String());
     return 0;
   }
-  WindowArgs args;
-  std::string err;
-  if (!take_Args(argc, argv, args, err)) return fail(err);
-  static gs::MeshWork mesh;  // the window's whole life
-  gs::SceneSetup scene;
-  scene.work = args.work;
-  if (args.scale_set && args.mesh.empty()) return fail("--scale requires --mesh");
-  if (!args.mesh.empty()) {
-    double scale = 1.0;
-    if (args.scale_set) {
-      char* end = nullptr;
-      scale = std::strtod(args.scale.c_str(), &end);
-      if (end == args.scale.c_str() || *end)
-        return fail("--scale: " + args.scale + " is no number");
-      if (!(scale >= gs::kMeshScaleMin && scale <= gs::kMeshScaleMax))
-        return fail("--scale: " + args.scale + " is out of range (1e-06 to 1e+06)");
-    }
-    if (!gs::load_SceneMesh(args.mesh, scale, mesh, err)) return fail(err);
-    scene.mesh = &mesh;
-  }
-  if (!gs::check_Scene(scene, err)) return fail(err);
+  const std::vector<std::string> scene_args = take_SceneArgs(argc, argv);
   // The console runs beside the window: every line shows as soon as it is printed,
   // also when standard output is a file or a pipe.
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   gs::default_RasterThreads();
   gs::start_Model();
-  // A mesh alone leaves the start-up screen as it is; W then 5 selects it.
-  gs::set_WorkMesh(scene.mesh);
-  if (scene.work != 0) gs::apply_Scene(scene);
+  // Before the window exists: the keys of the scene redraw nothing.
+  if (!apply_SceneArgs(scene_args)) return 2;
   gs::set_RedrawHook(gs::usrredraw);
   gs::set_PauseHook(gs::usrConsoleWait);
   gs::init_Window(argc, argv);
