@@ -21,6 +21,7 @@ constexpr double kEdgeLine = 2.0;      // mm, cuboid edges and face lines
 constexpr double kContactBall = 2.5;   // mm
 constexpr double kNormalArrow = 40.0;  // mm
 constexpr int kGenerators = 12;
+constexpr size_t kMeshEdgesDrawn = 6000;  // a mesh with more edges is drawn without them
 
 Vec3 w(const Vec3& rwG, const Mat3& EwG, double x, double y, double z) {
   return VecAdd(rwG, MatVec(EwG, Vec3{x, y, z}));
@@ -147,6 +148,13 @@ void usrDrawMeshWork(const Vec3& rwG, const Mat3& EwG, const float col[4]) {
     normals[t] = MatVec(EwG, m.N[t]);
   }
   usrDrawTrianglesT(static_cast<int>(m.T.size()), pts.data(), normals.data(), col);
+  // The creases show the facets as the sphere's lines show its curve; on a fine mesh they
+  // would only blacken it.
+  if (m.E.size() > kMeshEdgesDrawn) return;
+  for (size_t e = 0; e < m.E.size(); e++)
+    if (m.featureE[e] == 'y')
+      usrDrawLine(VecAdd(rwG, MatVec(EwG, m.V[m.E[e].v[0]])),
+                  VecAdd(rwG, MatVec(EwG, m.V[m.E[e].v[1]])), kThinLine, kBlack);
 }
 
 void usrDrawContacts() {
