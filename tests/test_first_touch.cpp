@@ -1,9 +1,14 @@
 // Every reported contact is the finger element's first touch of the work, checked
 // over random scenes against the independent reference (tests/reference/): all
 // hands, all works moved and turned by any amount, first joints changed, six 's'.
+// Half the scenes are continuous poses, half key strings (integer moves and 1.8 degree
+// turns, as a user types them). On a link that is not the last, a position beyond the link
+// must be where the straight finger beyond it (the next links straight and the fingertip)
+// touches first.
 //
 // GS_FIRST_TOUCH_SCENES raises the number of scenes per work for a large run;
-// GS_FIRST_TOUCH_VERBOSE lists every faulty step with its scene.
+// GS_FIRST_TOUCH_VERBOSE lists every faulty step with its scene; GS_FIRST_TOUCH_KEYS judges
+// the steps of the key strings it lists (separated by spaces) and prints each.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -36,9 +41,10 @@ constexpr int kDefaultScenes = 300;   // per work in the normal test run
 
 struct Scene {
   char hand, work;
-  Vec3 move;      // added to the work's default position (mm)
-  Mat3 turn;      // the work turned about its own origin, as the turn keys do
-  double j2, j3;  // first-joint angles of fingers 2 and 3 (rad)
+  Vec3 move;         // added to the work's default position (mm)
+  Mat3 turn;         // the work turned about its own origin, as the turn keys do
+  double j2, j3;     // first-joint angles of fingers 2 and 3 (rad)
+  std::string keys;  // not empty: the scene as typed, up to and with the A
 };
 
 Mat3 RandomTurn(std::mt19937& rng) {
@@ -76,9 +82,45 @@ Scene RandomScene(std::mt19937& rng, char work) {
   return s;
 }
 
+// A scene as a user types it: hand, work, whole-millimetre moves, 1.8 degree turns of the
+// work about its own axes, first joints in steps of 0.01 rad.
+Scene RandomKeyScene(std::mt19937& rng, char work) {
+  std::uniform_int_distribution<int> hand(1, 4), move(-50, 50), lift(-10, 60), turn(-100, 100),
+      joint(-60, 60), coin(0, 1);
+  Scene s{};
+  s.hand = static_cast<char>('0' + hand(rng));
+  s.work = work;
+  s.turn = gs::MatIdentity();
+  std::string k = std::string("H") + s.hand + "W" + work + "M";
+  auto press = [&](int count, char less, char more) {
+    k.append(static_cast<size_t>(std::abs(count)), count < 0 ? less : more);
+  };
+  press(move(rng), 'x', 'X');
+  press(lift(rng), 'y', 'Y');
+  press(move(rng), 'z', 'Z');
+  if (coin(rng)) {
+    press(turn(rng), 'p', 'P');
+    press(turn(rng), 'q', 'Q');
+    press(turn(rng), 'r', 'R');
+  }
+  for (const char f : {'2', '3'})
+    if (coin(rng)) {
+      k += std::string("J") + f;
+      press(joint(rng), 'm', 'p');
+    }
+  s.keys = k + "A";
+  return s;
+}
+
 // Sets the scene up as the keys do: hand, work at its default pose, the pose
 // change, the first joints. Returns false when a first joint lies inside the work.
 bool SetScene(const Scene& s) {
+  if (!s.keys.empty()) {
+    gs::start_Model();
+    gs::sgnTrace = 0;
+    for (unsigned char c : s.keys) gs::keyboard(c, 0, 0);
+    return gs::Mode.sgnInter0 == 'Y';
+  }
   gs::keyboard('H', 0, 0);
   gs::keyboard(static_cast<unsigned char>(s.hand), 0, 0);
   gs::keyboard('W', 0, 0);
@@ -123,13 +165,14 @@ struct Step {
   double q0, qc;
   int sol;
   Vec3 RC;
-  double q[4];  // the finger's joint angles at the step (q[m] = q0)
+  double q[4];   // the finger's joint angles at the step (q[m] = q0)
+  bool flagged;  // the step said it started in the work
 };
 
 thread_local std::vector<Step>* g_steps = nullptr;
 
 void RecordStep(const gs::StepResult& r) {
-  Step s{r.n, r.m, r.sgnLT, r.q0, r.qc, r.sol, r.RC, {}};
+  Step s{r.n, r.m, r.sgnLT, r.q0, r.qc, r.sol, r.RC, {}, r.start_overlap};
   for (int k = 0; k <= 3; k++) s.q[k] = gs::Ang.qqf[r.n][k];
   s.q[r.m] = r.q0;
   g_steps->push_back(s);
@@ -139,6 +182,10 @@ struct Tally {
   int scenes = 0, steps = 0, contacts = 0;
   int inside = 0, notFirst = 0, low = 0, missed = 0, offSurface = 0;
   int sol0 = 0, startOverlap = 0, opening = 0, undecided = 0;
+  // The straight finger beyond a link that is not the last: missed, a position beyond the
+  // link reached through the work or short of it in the air, a start in the work not
+  // flagged, and a flag on a step that did not start in the work.
+  int fingerMissed = 0, through = 0, inAir = 0, unflagged = 0, wronglyFlagged = 0;
   int handInWork = 0;      // scenes left out: the open hand already lies in the work
   int late = 0;            // contacts more than kFirstTol after the first touch, for information
   std::string firstFault;  // the first faulty step, to reproduce it
@@ -146,6 +193,11 @@ struct Tally {
 
 std::string Describe(const Scene& s, const Step& st, const char* what, double ref) {
   char buf[1024];
+  if (!s.keys.empty()) {
+    std::snprintf(buf, sizeof buf, "%s: step (%d,%d) %c sol %d qc %.7f first %.7f; keys %sssssss",
+                  what, st.n, st.m, st.lt, st.sol, st.qc, ref, s.keys.c_str());
+    return buf;
+  }
   const Mat3& T = s.turn;
   std::snprintf(buf, sizeof buf,
                 "%s: step (%d,%d) %c sol %d qc %.7f first %.7f; scene: hand %c work %c "
@@ -173,21 +225,44 @@ void Judge(const Scene& sc, const Step& st, Tally& t) {
 
   t.steps++;
   if (st.sol != 0 && st.qc <= kLowest) fault(t.low, "at or below -pi/2", 0.0);
+  // On a link that is not the last, the straight finger beyond it turns along.
+  const bool beyond = st.lt == 'L';
+  gsref::Element finger = e;
+  if (beyond) finger.length = 2.0 * gs::lFin;
   // Touching at the start is fine (the last link often leaves the next one so); lying
-  // in the work is not.
-  if (gsref::ElementInside(e, st.q0, w, kInsideTol)) {
+  // in the work is not, and the step says so.
+  const bool startsIn = gsref::ElementInside(e, st.q0, w, kInsideTol) ||
+                        (beyond && gsref::ElementInside(finger, st.q0, w, kInsideTol));
+  if (startsIn != st.flagged)
+    fault(startsIn ? t.unflagged : t.wronglyFlagged,
+          startsIn ? "start in the work not flagged" : "flagged, not in the work", 0.0);
+  if (startsIn) {
     t.startOverlap++;
     if (st.sol == 1) t.contacts++;
     return;  // counted apart: the element was in the work before it moved
   }
+  // Where the straight finger first touches closing (beyond: else as the element).
+  const gsref::Touch fin = beyond ? gsref::FirstTouch(finger, w, st.q0, gs::PI) : gsref::Touch{};
+  if (fin.undecided) t.undecided++;
   if (st.sol == 0) {
     t.sol0++;
     const gsref::Touch ref = gsref::FirstTouch(e, w, st.q0, gs::PI);
     if (ref.undecided) t.undecided++;
-    if (ref.found) fault(t.missed, "missed", ref.q);
+    if (ref.found)
+      fault(t.missed, "missed", ref.q);
+    else if (fin.found)
+      fault(t.fingerMissed, "straight finger missed", fin.q);
     return;
   }
-  if (st.sol != 1) return;  // a position beyond the element, not a contact
+  if (st.sol != 1) {
+    // A position beyond the link: where the straight finger touches first, if it touches.
+    if (!beyond || !fin.found || st.qc < st.q0 - kFirstTol) return;
+    if (st.qc < fin.q - kFirstTol) fault(t.inAir, "beyond the link, in the air", fin.q);
+    if (st.qc > fin.q + kFirstTol &&
+        gsref::ElementInside(finger, 0.5 * (fin.q + st.qc), w, kInsideTol))
+      fault(t.through, "beyond the link, through the work", fin.q);
+    return;
+  }
   t.contacts++;
   if (gsref::ElementInside(e, st.qc, w, kInsideTol)) fault(t.inside, "inside", 0.0);
   const double dw = gsref::PointWorkDistance(w, st.RC);
@@ -205,6 +280,10 @@ void Judge(const Scene& sc, const Step& st, Tally& t) {
                          gsref::ElementInside(e, 0.5 * (up.q + st.qc), w, kInsideTol);
     if (!up.found || st.qc < up.q - kFirstTol || through)
       fault(t.notFirst, "not first", up.found ? up.q : NAN);
+    // The straight finger beyond met the work first: the link stopped there.
+    else if (fin.found && fin.q < st.qc - kFirstTol &&
+             gsref::ElementInside(finger, 0.5 * (fin.q + st.qc), w, kInsideTol))
+      fault(t.through, "a contact after the straight finger went through the work", fin.q);
     return;
   }
   // Reached by opening the joint: first only when closing reaches nothing and no
@@ -231,12 +310,11 @@ Tally RunWork(char work, int scenes, unsigned seed) {
   std::mt19937 rng(seed);
   Tally t;
   while (t.scenes < scenes) {
-    const Scene sc = RandomScene(rng, work);
+    const Scene sc = (t.scenes % 2) ? RandomKeyScene(rng, work) : RandomScene(rng, work);
     if (!SetScene(sc)) continue;
-    if (HandInWork()) {
-      t.handInWork++;
-      continue;
-    }
+    // A hand that already lies in the work is judged too: its steps that start there are
+    // flagged, the others still touch first.
+    if (HandInWork()) t.handInWork++;
     t.scenes++;
     steps.clear();
     for (int i = 0; i < 6; i++) gs::keyboard('s', 0, 0);
@@ -252,6 +330,8 @@ void PrintRow(const char* name, const Tally& t) {
   std::printf("%-9s %7d %8d %7d %9d %6d %7d %6.2f%% %8d %8d %7d %9d\n", name, t.scenes, t.contacts,
               t.inside, t.notFirst, t.low, t.missed, missedShare, t.offSurface, t.startOverlap,
               t.opening, t.undecided);
+  std::printf("%-9s finger-missed %d through %d in-air %d unflagged %d wrongly-flagged %d\n", "",
+              t.fingerMissed, t.through, t.inAir, t.unflagged, t.wronglyFlagged);
 }
 
 struct WorkCase {
@@ -271,7 +351,7 @@ TEST_P(FirstTouch, OverRandomScenes) {
               "opening", "undecided");
   PrintRow(c.name, t);
   std::printf(
-      "  (%d scenes left out: the open hand lay in the work; %d contacts later than "
+      "  (%d scenes with the open hand in the work; %d contacts later than "
       "the first touch by more than %g rad)\n",
       t.handInWork, t.late, kFirstTol);
   if (!t.firstFault.empty()) std::printf("  first fault: %s\n", t.firstFault.c_str());
@@ -355,6 +435,62 @@ TEST(FirstTouchScenes, TheFaultsAreMended) {
         EXPECT_LT(gsref::ElementWorkDistance(finger, st.qc, w), gsref::kTouchTol);
         EXPECT_FALSE(gsref::ElementInside(finger, st.qc, w, kInsideTol));
       }
+    }
+  }
+}
+}  // namespace
+
+namespace {
+// Judges and prints every step of the key strings in GS_FIRST_TOUCH_KEYS (space separated),
+// or of the continuous scene in GS_FIRST_TOUCH_SCENE (hand, work, move, turn by rows, J, as a
+// fault's description gives them).
+TEST(FirstTouchScenes, Listed) {
+  if (const char* sv = std::getenv("GS_FIRST_TOUCH_SCENE")) {
+    Scene sc{};
+    double t[9];
+    char h, w;
+    ASSERT_EQ(std::sscanf(sv, " %c %c %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &h,
+                          &w, &sc.move.x, &sc.move.y, &sc.move.z, &t[0], &t[1], &t[2], &t[3], &t[4],
+                          &t[5], &t[6], &t[7], &t[8], &sc.j2, &sc.j3),
+              16);
+    sc.hand = h, sc.work = w;
+    sc.turn = gs::MatRows({t[0], t[1], t[2]}, {t[3], t[4], t[5]}, {t[6], t[7], t[8]});
+    gs::set_RedrawHook(nullptr);
+    gs::start_Model();
+    gs::sgnTrace = 0;
+    ASSERT_TRUE(SetScene(sc));
+    std::vector<Step> steps;
+    g_steps = &steps;
+    gs::set_StepHook(RecordStep);
+    for (int i = 0; i < 6; i++) gs::keyboard('s', 0, 0);
+    gs::set_StepHook(nullptr);
+    g_steps = nullptr;
+    for (const Step& st : steps) {
+      Tally tl;
+      Judge(sc, st, tl);
+      std::printf("  (%d,%d) %c sol %d q0 %.7f qc %.7f flagged %d: %s\n", st.n, st.m, st.lt, st.sol,
+                  st.q0, st.qc, st.flagged, tl.firstFault.empty() ? "ok" : tl.firstFault.c_str());
+    }
+  }
+  const char* v = std::getenv("GS_FIRST_TOUCH_KEYS");
+  if (!v) GTEST_SKIP() << "GS_FIRST_TOUCH_KEYS lists no key strings";
+  std::string all(v);
+  size_t at = 0;
+  while (at < all.size()) {
+    size_t end = all.find(' ', at);
+    if (end == std::string::npos) end = all.size();
+    const std::string keys = all.substr(at, end - at);
+    at = end + 1;
+    if (keys.empty()) continue;
+    const std::vector<Step> steps = RunKeys(keys.c_str());
+    Scene sc{};
+    sc.keys = keys;
+    std::printf("%s\n", keys.c_str());
+    for (const Step& st : steps) {
+      Tally t;
+      Judge(sc, st, t);
+      std::printf("  (%d,%d) %c sol %d q0 %.7f qc %.7f flagged %d: %s\n", st.n, st.m, st.lt, st.sol,
+                  st.q0, st.qc, st.flagged, t.firstFault.empty() ? "ok" : t.firstFault.c_str());
     }
   }
 }
