@@ -867,8 +867,8 @@ TEST_F(CuboidTest, MendedScenesGiveTheFirstTouch) {
        0.0,
        3,
        2,
-       5,
-       "l E 7 5"},
+       3,
+       "l E 7 3"},  // the straight finger's tip meets edge 7 (before, the edge's line: code 5)
       // A link-edge position beyond the last link (l E, code 2) displaced the fingertip's edge
       // contact; a tip-vertex contact through the cuboid (T P 7 1) then won.
       {"fingertip edge contact kept",

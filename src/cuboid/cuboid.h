@@ -25,8 +25,9 @@ extern thread_local GS_CONSTINIT CuboidSearchFlags CubFlags;
 // ---- cuboid search (written ContPair[n][m], contact stored once at the end)
 // Returns ContSol2: 0 none (qc = 1000), 1 a contact of this link, 2+ beyond the link.
 int FingerCuboidContact2(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW, int& ContSol2);
-// The candidate cases, in the order of the case table.
-enum CuboidCase { caseLE, caseTE, caseLP, caseTP, caseTF };
+// The candidate cases, in the order of the case table; caseST the tip of the straight finger
+// beyond a link that has a next one, against the whole cuboid.
+enum CuboidCase { caseLE, caseTE, caseLP, caseTP, caseTF, caseST };
 // Link-body codes up to this one place the contact on the straight next link (L1 <= 2 lFin).
 constexpr int kCodeNextLink = 3;
 // Does a candidate of code sol stand for a part of the finger? Code 1 always; beyond the

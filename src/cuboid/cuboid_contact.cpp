@@ -6,6 +6,8 @@
 #include "geom/print.h"
 #include "base/hooks.h"
 #include "base/state.h"
+#include "contact/ball_sweep.h"
+#include "contact/first_touch.h"
 #include "contact/tip_edge_face.h"
 #include "contact/tolerances.h"
 #include "cuboid/cuboid.h"
@@ -14,6 +16,7 @@
 #include "grasp/records.h"
 #include "hand/foot.h"
 #include "hand/hand.h"
+#include "work/work.h"
 
 namespace gs {
 
@@ -132,9 +135,10 @@ struct Found {
   int sol;
   char inter;  // its interference verdict
   Candidate c;
+  char wrk;  // the work element's letter where the row does not fix it, else 0
 };
-// 12 edges and 8 vertices with two cases each, 6 faces with one.
-constexpr int kMaxFound = 46;
+// 12 edges and 8 vertices with two cases each, 6 faces with one, the straight finger's tip.
+constexpr int kMaxFound = 47;
 
 // What one call of the search carries from case to case.
 struct Search {
@@ -216,6 +220,10 @@ int solve_TF(int k, Candidate& c) {
   return TipFaceCont(F[0], F[1], F[2], F[3], WLink.WNORMG[k], c.qc1, c.RC1, c.NF1, c.NW1);
 }
 
+int solve_None(int, Candidate&) {
+  return 0;
+}
+
 struct CaseRow {
   CuboidCase rule;  // the case this row is
   int (*solve)(int k, Candidate& c);
@@ -239,10 +247,13 @@ constexpr CaseRow kCases[] = {
      "\n☆●k=%d/8 T-P後 解の置き換え sol=%d *qc=%6.3f→qc1=%6.3f●☆"},
     {caseTF, solve_TF, "T-F", 'T', 'T', 'F', 'N',
      "\n☆●k=%d/6 T-F後 解の置き換え sol=%d *qc=%6.3f→qc1=%6.3f●☆"},
+    // Solved by solve_StraightTip, which also names the element.
+    {caseST, solve_None, "l-T", 'l', 'l', 'F', 0,
+     "\n☆●k=%d l-T後 解の置き換え sol=%d *qc=%6.3f→qc1=%6.3f●☆"},
 };
 static_assert(kCases[caseLE].rule == caseLE && kCases[caseTE].rule == caseTE &&
                   kCases[caseLP].rule == caseLP && kCases[caseTP].rule == caseTP &&
-                  kCases[caseTF].rule == caseTF,
+                  kCases[caseTF].rule == caseTF && kCases[caseST].rule == caseST,
               "kCases is indexed by CuboidCase");
 
 // Solves one case at element k: sentinel or interference verdict, trace, trial display; a
@@ -258,8 +269,52 @@ int solve_Case(const CaseRow& row, int k, Candidate& c, Search& s) {
   trace_Candidate(row.tag, k, sol, c.qc1, c.LL1, c.LL2);
   show_Candidate(s.n, s.m, c.qc1);
   if (sol > 0 && s.nFound < kMaxFound)
-    s.found[s.nFound++] = Found{&row, k, sol, CubFlags.sgnInter, c};
+    s.found[s.nFound++] = Found{&row, k, sol, CubFlags.sgnInter, c, 0};
   return sol;
+}
+
+// The number of the cuboid's element of kind e ('F', 'E', 'P') nearest to the point p.
+int NearestElement(char e, const Vec3& p) {
+  int best = 0;
+  double dBest = 1e300;
+  const int count = e == 'P' ? 8 : e == 'E' ? 12 : 6;
+  for (int k = 0; k < count; k++) {
+    double d;
+    if (e == 'P') {
+      d = VecDist(p, WLink.WPNTG[k]);
+    } else if (e == 'E') {
+      const Vec3 a = WLink.WEDGEG[k][0], ab = VecSub(WLink.WEDGEG[k][1], a);
+      const double t = std::fmin(std::fmax(VecDot(VecSub(p, a), ab) / VecDot(ab, ab), 0.0), 1.0);
+      d = VecDist(p, VecAdd(a, VecScale(t, ab)));
+    } else {
+      d = std::fabs(VecDot(VecSub(p, WLink.WFACEG[k][0]), WLink.WNORMG[k]));
+    }
+    if (d < dBest) dBest = d, best = k;
+  }
+  return best;
+}
+
+// On a link with a next one, the tip of the straight finger beyond it: where it first touches
+// the cuboid closing, the link stops, a position beyond the link (code 3). The solids decide
+// in the choice whether the finger went through the cuboid on the way.
+void solve_StraightTip(Search& s) {
+  const SweptSolid box{WLink.RWG,
+                       WLink.EWG,
+                       0.0,
+                       0.0,
+                       false,
+                       true,
+                       {0.5 * Work.aCub, 0.5 * Work.bCub, 0.5 * Work.cCub}};
+  Candidate c;
+  char element = 'F';
+  const double reach = TouchReach(false);
+  if (BallSweep(box, reach, s.step.q0, PI, c.qc1, c.RC1, c.NF1, c.NW1, element) != 1) return;
+  c.LL1 = reach;
+  c.LL2 = 0.0;
+  const int k = NearestElement(element, c.RC1);
+  trace_Candidate(kCases[caseST].tag, k, kCodeNextLink, c.qc1, c.LL1, c.LL2);
+  if (s.nFound < kMaxFound)
+    s.found[s.nFound++] = Found{&kCases[caseST], k, kCodeNextLink, 'O', c, element};
 }
 
 // The replacement of the best by a kept solution when the rule admits it.
@@ -270,7 +325,7 @@ void accept_Case(const Found& f, Search& s) {
   int* CP = Cont.ContPair[s.n][s.m];
   const double qOld = s.b.qc;
   CP[0] = (f.sol == 1) ? row.fin : row.finBeyond;
-  CP[1] = row.wrk;
+  CP[1] = f.wrk ? f.wrk : row.wrk;
   CP[2] = f.k;
   CP[3] = f.sol;
   s.b.ContSol2 = f.sol;
@@ -384,6 +439,7 @@ int FingerCuboidContact2(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW,
       if (tip) solve_Case(*e.tip, k, c, s);
     }
   }
+  if (!tip) solve_StraightTip(s);
   choose_Best(s);
 
   const Best& b = s.b;
