@@ -87,6 +87,8 @@ int FinLinkCylinderContact(const Vec3& RWG, const Mat3& EWG, double& qc, double&
     if (q < 0.0 && q > -kCylZeroQ) q = 0.0;
     if (trcCylinder > 0)
       con_printf("\n□k=%d q=%7.4f L1=%7.4f L2=%7.4f hCyl=%7.4f", k, q, l1, l2, Work.hCyl);
+    // A foot at the joint by rounding (-1e-15) is at the joint.
+    if (l1 < 0.0 && l1 > -kContactAccuracy) l1 = 0.0;
     if (q < 0.0 || l1 < 0.0) continue;
     ek[k] = e, Lk1[k] = l1, Lk2[k] = l2;
     if (q > -PIH && q < qb) qb = q, best = k;

@@ -17,7 +17,7 @@ bool FirstTouchAdmit(const TouchPick& pick, int code, double q, bool exact, doub
   if (code <= 0) return false;
   if (!(q > -PIH && q <= PI)) return false;
   if (pick.sol == 0) return true;
-  const bool earlier = TouchOrder(q, q0) < TouchOrder(pick.qc, q0);
+  const bool earlier = TouchOrder(q, q0) < TouchOrder(pick.qc, q0) - kSameTouch;
   if (exact) return !pick.exact || earlier;
   return !pick.exact && earlier;
 }
@@ -41,7 +41,8 @@ bool RimLinkFirstTouch(const RimFaces& rim, double q0, double reach, double befo
   t.nw = VecNeg(t.nf);
   t.foot = L;
   t.element = 'C';
-  return L >= 0.0 && L <= reach && RimFromOutside(rim, pm[3], t.nw);
+  // A foot at the joint by rounding is at the joint.
+  return L >= -kContactAccuracy && L <= reach && RimFromOutside(rim, pm[3], t.nw);
 }
 
 bool RimTipFirstTouch(const RimFaces& rim, double q0, double before, TouchFound& t) {

@@ -13,6 +13,11 @@ namespace gs {
 // when closing.
 constexpr double kOpeningTol = 1e-5;
 
+// rad: two touches this close in angle are one touch found twice (a search that re-finds a
+// contact an earlier case found lands up to about 1e-6 rad off it): the earlier case keeps it,
+// and at a tie a contact of the link itself wins over a position beyond it.
+constexpr double kSameTouch = 2e-6;
+
 // The current choice of a step.
 struct TouchPick {
   int sol = 0;                 // 0 nothing yet, 1 a contact, 2+ a position beyond the link
@@ -27,7 +32,7 @@ double TouchOrder(double q, double q0);
 // Does a candidate (code, q) replace the pick? exact: the candidate is a touch of what the
 // joint turns (the link body with its foot on the link, the fingertip on the last link, the
 // straight finger beyond any other link). Such touches compete by TouchOrder: the first met
-// wins, equal angles keep the earlier case. Other positions beyond the link stand in only
+// wins, angles within kSameTouch keep the earlier case. Other positions beyond the link stand in only
 // while no exact touch is found, again the first met. Angles at or below -pi/2 or above pi
 // are never taken.
 bool FirstTouchAdmit(const TouchPick& pick, int code, double q, bool exact, double q0);

@@ -103,8 +103,9 @@ bool CuboidReplaces(const CuboidStep& st, int sol, double qc1, char sgnInter, in
   if (ContSol2 == 0) return true;
   const Rank a = RankOf(st, sol, qc1), b = RankOf(st, ContSol2, qc);
   if (a.cls != b.cls) return a.cls < b.cls;
-  // The first touch: the shorter turn; of equal ones a contact of this link.
-  return a.turn < b.turn || (a.turn == b.turn && sol == 1 && ContSol2 != 1);
+  // The first touch: the shorter turn; of equal ones (within kSameTouch) a contact of this link.
+  if (std::fabs(a.turn - b.turn) <= kSameTouch) return sol == 1 && ContSol2 != 1;
+  return a.turn < b.turn;
 }
 
 // ---- search
@@ -365,7 +366,7 @@ void choose_Best(Search& s) {
     if (closing && f.c.qc1 > qBlock) continue;
     // A winner of the first class that the joint reaches closing is not displaced any more.
     if (closing && s.b.ContSol2 > 0 && s.b.qc >= q0 && CuboidReaches(s.b.ContSol2, s.step.tip) &&
-        f.c.qc1 > s.b.qc)
+        f.c.qc1 > s.b.qc + kSameTouch)
       break;
     if (!closing && s.b.ContSol2 > 0 && s.b.qc >= q0) break;  // closing ones come first
     if (!closing && !startsAsked) {
