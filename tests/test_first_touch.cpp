@@ -35,6 +35,9 @@ constexpr double kFirstTol = gstest::kAngleSearchTol;  // contact angle against 
 constexpr double kSurfaceTol = gstest::kContactTol;    // contact point on both surfaces
 constexpr double kInsideTol = gstest::kInsideTol;      // deeper than this lies in the work
 constexpr double kLowest = -gs::PIH;  // contacts at or below this angle turn through the palm
+// Closing is judged short of pi: there a link lies folded back along the one before it and
+// meets what that one touches, not a position it turns to.
+constexpr double kTravelEnd = gs::PI - 1e-5;
 constexpr int kDefaultScenes = 300;   // per work in the normal test run
 
 // ---- random scenes
@@ -84,9 +87,12 @@ Scene RandomScene(std::mt19937& rng, char work) {
 
 // A scene as a user types it: hand, work, whole-millimetre moves, 1.8 degree turns of the
 // work about its own axes, first joints in steps of 0.01 rad.
-Scene RandomKeyScene(std::mt19937& rng, char work) {
-  std::uniform_int_distribution<int> hand(1, 4), move(-50, 50), lift(-10, 60), turn(-100, 100),
-      joint(-60, 60), coin(0, 1);
+// behind: the work behind the palm (95 to 130 presses of y), reached only by opening.
+Scene RandomKeyScene(std::mt19937& rng, char work, bool behind = false) {
+  std::uniform_int_distribution<int> hand(1, 4), move(-50, 50), turn(-100, 100), joint(-60, 60),
+      coin(0, 1);
+  std::uniform_int_distribution<int> lift = behind ? std::uniform_int_distribution<int>(-130, -95)
+                                                   : std::uniform_int_distribution<int>(-10, 60);
   Scene s{};
   s.hand = static_cast<char>('0' + hand(rng));
   s.work = work;
@@ -242,11 +248,11 @@ void Judge(const Scene& sc, const Step& st, Tally& t) {
     return;  // counted apart: the element was in the work before it moved
   }
   // Where the straight finger first touches closing (beyond: else as the element).
-  const gsref::Touch fin = beyond ? gsref::FirstTouch(finger, w, st.q0, gs::PI) : gsref::Touch{};
+  const gsref::Touch fin = beyond ? gsref::FirstTouch(finger, w, st.q0, kTravelEnd) : gsref::Touch{};
   if (fin.undecided) t.undecided++;
   if (st.sol == 0) {
     t.sol0++;
-    const gsref::Touch ref = gsref::FirstTouch(e, w, st.q0, gs::PI);
+    const gsref::Touch ref = gsref::FirstTouch(e, w, st.q0, kTravelEnd);
     if (ref.undecided) t.undecided++;
     if (ref.found)
       fault(t.missed, "missed", ref.q);
@@ -269,7 +275,9 @@ void Judge(const Scene& sc, const Step& st, Tally& t) {
   const double de = gsref::PointElementDistance(e, st.qc, st.RC);
   if (std::fabs(dw) > kSurfaceTol || std::fabs(de) > kSurfaceTol)
     fault(t.offSurface, "off surface", dw);
-  const gsref::Touch up = gsref::FirstTouch(e, w, st.q0, gs::PI);
+  // A contact folded back to pi is judged up to pi.
+  const gsref::Touch up =
+      gsref::FirstTouch(e, w, st.q0, st.qc >= kTravelEnd ? gs::PI : kTravelEnd);
   if (up.undecided) t.undecided++;
   if (st.qc >= st.q0 - kFirstTol) {
     if (up.found && std::fabs(st.qc - up.q) > kFirstTol) t.late++;
@@ -300,7 +308,7 @@ int ScenesPerWork() {
   return n > 0 ? n : kDefaultScenes;
 }
 
-Tally RunWork(char work, int scenes, unsigned seed) {
+Tally RunWork(char work, int scenes, unsigned seed, bool behind = false) {
   gs::set_RedrawHook(nullptr);
   gs::start_Model();
   gs::sgnTrace = 0;  // the cone's pause would wait for a key in a terminal
@@ -310,7 +318,9 @@ Tally RunWork(char work, int scenes, unsigned seed) {
   std::mt19937 rng(seed);
   Tally t;
   while (t.scenes < scenes) {
-    const Scene sc = (t.scenes % 2) ? RandomKeyScene(rng, work) : RandomScene(rng, work);
+    const Scene sc = behind          ? RandomKeyScene(rng, work, true)
+                     : (t.scenes % 2) ? RandomKeyScene(rng, work)
+                                      : RandomScene(rng, work);
     if (!SetScene(sc)) continue;
     // A hand that already lies in the work is judged too: its steps that start there are
     // flagged, the others still touch first.
@@ -363,6 +373,19 @@ TEST_P(FirstTouch, OverRandomScenes) {
   EXPECT_EQ(t.low, 0);
   EXPECT_EQ(t.offSurface, 0);
   EXPECT_LE(t.missed, t.sol0 / 1000);
+}
+
+// Works behind the palm: what the joints reach by opening is the first touch opening from the
+// start, above -pi/2, or there is none.
+TEST_P(FirstTouch, BehindThePalm) {
+  const WorkCase& c = GetParam();
+  const Tally t = RunWork(c.work, ScenesPerWork(), c.seed + 100, true);
+  PrintRow(c.name, t);
+  if (!t.firstFault.empty()) std::printf("  first fault: %s\n", t.firstFault.c_str());
+  EXPECT_EQ(t.inside, 0);
+  EXPECT_EQ(t.notFirst, 0);
+  EXPECT_EQ(t.low, 0);
+  EXPECT_EQ(t.offSurface, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
