@@ -286,7 +286,11 @@ void Judge(const Scene& sc, const Step& st, Tally& t) {
     // by far less than 1e-6 rad's worth of arc between the two angles).
     const bool through = up.found && st.qc > up.q + kFirstTol &&
                          gsref::ElementInside(e, 0.5 * (up.q + st.qc), w, kInsideTol);
-    if (!up.found || st.qc < up.q - kFirstTol || through)
+    // Folded back to pi, a link may graze the work there and only there (along what the
+    // link before it touches): too fine a touch for the reference's search to see.
+    const bool graze = !up.found && st.qc >= kTravelEnd &&
+                       gsref::ElementWorkDistance(e, st.qc, w) < gsref::kTouchTol;
+    if ((!up.found && !graze) || (up.found && st.qc < up.q - kFirstTol) || through)
       fault(t.notFirst, "not first", up.found ? up.q : NAN);
     // The straight finger beyond met the work first: the link stopped there.
     else if (fin.found && fin.q < st.qc - kFirstTol &&
@@ -298,7 +302,10 @@ void Judge(const Scene& sc, const Step& st, Tally& t) {
   // touch lies between the start and the contact.
   t.opening++;
   const gsref::Touch down = gsref::FirstTouch(e, w, st.q0, kLowest);
-  if (up.found || !down.found || std::fabs(st.qc - down.q) > kFirstTol)
+  // As closing: not before the first touch opening, and not through the work after it.
+  const bool through = down.found && st.qc < down.q - kFirstTol &&
+                       gsref::ElementInside(e, 0.5 * (down.q + st.qc), w, kInsideTol);
+  if (up.found || !down.found || st.qc > down.q + kFirstTol || through)
     fault(t.notFirst, "not first (opening)", up.found ? up.q : (down.found ? down.q : NAN));
 }
 

@@ -118,8 +118,10 @@ int TipCylinderCont(const Vec3& RWG, double aCyl, double hCyl, const Mat3& EWG, 
 
 // ---- dispatcher
 
-int FingerCylinderContact(double q0, const Vec3& RWG, const Mat3& EWG, double& qc, Vec3& RC,
-                          Vec3& NF, Vec3& NW) {
+namespace {
+// The cases of one step, choosing by the first-touch rule from the pick it starts with.
+int CylinderCases(double q0, const Vec3& RWG, const Mat3& EWG, TouchPick pick, double& qc, Vec3& RC,
+                  Vec3& NF, Vec3& NW) {
   const int n = Mode.nFIN, m = Mode.mFIN;
   if (const char lt = LinkOrTip(n, m)) Mode.sgnLT = lt;
   const double aCyl = Work.aCyl, hCyl = Work.hCyl;
@@ -127,7 +129,6 @@ int FingerCylinderContact(double q0, const Vec3& RWG, const Mat3& EWG, double& q
   const Vec3 RWG2 = VecAdd(RWG, VecScale(hCyl, mW));
   const bool tip = (Mode.sgnLT != 'L');
 
-  TouchPick pick;
   int& sol = pick.sol;
   qc = kNoAngleCurved;
   Cont.CShape[n][m] = 'N';
@@ -154,7 +155,7 @@ int FingerCylinderContact(double q0, const Vec3& RWG, const Mat3& EWG, double& q
     if (trcCylinder > 0) con_printf(" sol=%d *qc=%6.3f", sol, qc);
     const bool markFirst = (stage[1] == '1');
     if (markFirst) mark(shape, fin, wrk, code, draw);
-    store_Contact(n, m, RC, NF, NW);
+    if (!pick.closingOnly) store_Contact(n, m, RC, NF, NW);  // the mirror pass: at its end
     if (!markFirst) mark(shape, fin, wrk, code, draw);
   };
 
@@ -307,6 +308,28 @@ int FingerCylinderContact(double q0, const Vec3& RWG, const Mat3& EWG, double& q
 
   extra();
   return finish();
+}
+
+// Closing met nothing: what opening meets first is what the same cases meet first closing in
+// the mirror image of the link frame; nothing there, nothing at all.
+int OpeningFirst(double q0, const Vec3& RWG, const Mat3& EWG, char drawBefore, double& qc, Vec3& RC,
+                 Vec3& NF, Vec3& NW) {
+  double q;
+  Vec3 rc, nf, nw;
+  const MirrorPass pass = MirrorBegin();
+  const int sol =
+      CylinderCases(-q0, MirrorLink(RWG), MirrorLink(EWG), OpeningPick(), q, rc, nf, nw);
+  return MirrorEnd(pass, Mode.nFIN, Mode.mFIN, sol, q, rc, nf, nw, drawBefore, q0, qc, RC, NF, NW);
+}
+
+}  // namespace
+
+int FingerCylinderContact(double q0, const Vec3& RWG, const Mat3& EWG, double& qc, Vec3& RC,
+                          Vec3& NF, Vec3& NW) {
+  const char drawBefore = Cont.sgnCONTDraw[Mode.nFIN][Mode.mFIN];
+  const int sol = CylinderCases(q0, RWG, EWG, TouchPick{}, qc, RC, NF, NW);
+  if (!ClosingMetNothing(sol, qc, q0)) return sol;
+  return OpeningFirst(q0, RWG, EWG, drawBefore, qc, RC, NF, NW);
 }
 
 }  // namespace gs
