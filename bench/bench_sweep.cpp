@@ -23,7 +23,7 @@ gs::SweepOptions Poses(int work, bool quality) {
   for (int k = 3; k < 6; k++) o.axis[k] = gs::random_Axis(-180, 180);
   o.hands = {3};
   o.works = {work};
-  o.quality = quality;
+  o.quality.on = quality;
   return o;
 }
 

@@ -11,6 +11,13 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 #include "app/model_state.h"
@@ -79,6 +86,10 @@ void ExpectRowEqualsBatch(const json& row, const json& doc, const std::string& n
     EXPECT_EQ(row["force_closure"], q["force_closure"]) << name;
     EXPECT_EQ(row["epsilon"].get<double>(), q["epsilon"].get<double>()) << name;
     EXPECT_EQ(row["reason"], q["reason"]) << name;
+    if (row.contains("volume")) {
+      const double v = q["volume"].is_null() ? 0.0 : q["volume"].get<double>();
+      EXPECT_EQ(row["volume"].get<double>(), v) << name;
+    }
   }
 }
 
@@ -325,8 +336,8 @@ TEST(SweepCheck, BadOptionsAreNamed) {
        },
        "more scenes than a 64-bit count"},
       {"init", [](SweepOptions& o) { o.init[1] = 4.0; }, "--init: 4 is out of range"},
-      {"mu", [](SweepOptions& o) { o.mu = -1; }, "--mu"},
-      {"cone edges", [](SweepOptions& o) { o.cone_edges = 2; }, "--cone-edges"},
+      {"mu", [](SweepOptions& o) { o.quality.options.mu = -1; }, "--mu"},
+      {"cone edges", [](SweepOptions& o) { o.quality.options.cone_edges = 2; }, "--cone-edges"},
   };
   for (const Case& c : cases) {
     SweepOptions o;
@@ -354,7 +365,7 @@ TEST(SweepRows, SceneResultsDependOnNothingButTheScene) {
   o.axis[3] = random_Axis(-45, 45);
   o.axis[5] = random_Axis(-180, 180);
   o.hands = {3};
-  o.cone_edges = 4;  // few wrenches: the quality is part of the row but quick
+  o.quality.options.cone_edges = 4;  // few wrenches: the quality is part of the row but quick
   set_ConsoleStream(nullptr);
   const std::uint64_t n = sweep_Count(o);
   std::vector<std::string> first(n), again(n);
@@ -384,11 +395,11 @@ TEST(SweepRows, DefaultScenesGiveTheKnownGrasps) {
   for (std::uint64_t j = 0; j < 4; j++) {
     SweepRow r;
     compute_Row(o, sweep_Scene(o, j), r);
-    EXPECT_TRUE(r.allowed);
+    EXPECT_TRUE(row_Allowed(r));
     EXPECT_EQ(r.nsteps, 6);
-    EXPECT_EQ(r.contacts, r.scene.work == 3 ? 3 : 6) << r.scene.work;
-    EXPECT_NEAR(r.epsilon, eps[r.scene.work], gstest::kPrintedTol) << r.scene.work;
-    EXPECT_EQ(r.force_closure, r.scene.work == 3 ? 0 : 1);
+    EXPECT_EQ(r.grasp.cntCONTACT, r.scene.work == 3 ? 3 : 6) << r.scene.work;
+    EXPECT_NEAR(r.grasp.quality.epsilon, eps[r.scene.work], gstest::kPrintedTol) << r.scene.work;
+    EXPECT_EQ(row_Closure(r), r.scene.work == 3 ? 0 : 1);
   }
 }
 
@@ -398,7 +409,7 @@ TEST(SweepEngine, RowsArriveInOrderAndTheCallerKeepsItsModel) {
   o.random_count = 300;
   o.axis[0] = random_Axis(-40, 40);
   o.axis[4] = random_Axis(-90, 90);
-  o.quality = false;
+  o.quality.on = false;
   start_Model();
   Work.rwG.x = 12.25;  // the caller's own model
   const std::thread::id caller = std::this_thread::get_id();
@@ -433,13 +444,66 @@ TEST(SweepEngine, RowsArriveInOrderAndTheCallerKeepsItsModel) {
                          }),
                std::runtime_error);
   EXPECT_EQ(seen, 25u);
+  // So does one of a worker's (here the format's, on a worker thread).
+  EXPECT_THROW(
+      run_Sweep(
+          o, 0, sweep_Count(o), 4, [](const SweepRow&, const std::string&) { return true; },
+          [](const SweepRow& r, std::string&) {
+            if (r.scene.index == 77) throw std::bad_alloc();
+          }),
+      std::bad_alloc);
   // A range beyond the end delivers what there is.
   EXPECT_EQ(run_Sweep(o, sweep_Count(o) - 5, 100, 2,
                       [](const SweepRow&, const std::string&) { return true; }),
             5u);
 }
 
+// Address space for little more than what is mapped now: thread stacks soon find none.
+void LimitAddressSpace() {
+  long pages = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+    std::fclose(f);
+  }
+  rlimit r{};
+  getrlimit(RLIMIT_AS, &r);
+  r.rlim_cur = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (64 << 20);
+  setrlimit(RLIMIT_AS, &r);
+}
+
+TEST(SweepEngine, AWorkerThatCannotStartIsAnError) {
+  if (gstest::kSanitized) GTEST_SKIP() << "sanitized build";
+  SweepOptions o;
+  o.random = true;
+  o.random_count = 4096;
+  o.quality.on = false;
+  EXPECT_EXIT(
+      {
+        set_ConsoleStream(nullptr);
+        mallopt(M_ARENA_MAX, 1);  // no arena of its own for each thread: only stacks fail
+        LimitAddressSpace();
+        try {
+          run_Sweep(o, 0, sweep_Count(o), 1024,
+                    [](const SweepRow&, const std::string&) { return true; });
+        } catch (const std::runtime_error& e) {
+          std::fprintf(stderr, "%s\n", e.what());
+          std::_Exit(3);
+        }
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(3), "cannot start worker thread [0-9]+ of 1024: ");
+}
+
 // ---- the tool
+
+TEST(SweepTool, AWorkerThatCannotStartEndsWithStatusOne) {
+  if (gstest::kSanitized) GTEST_SKIP() << "sanitized build";
+  ToolOutput r = RunTool("ulimit -v 1000000 && MALLOC_ARENA_MAX=1 " +
+                         Sweep("--random 4096 --no-quality --threads 1024 >/dev/null"));
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(gstest::Lines(r.err), 1) << r.err;
+  EXPECT_EQ(r.err.rfind("graspsim-sweep: cannot start worker thread ", 0), 0u) << r.err;
+}
 
 TEST(SweepTool, SameBytesForAnyThreadCount) {
   const std::string poses =
@@ -485,7 +549,7 @@ TEST(SweepTool, ShardsConcatenateToTheWhole) {
 TEST(SweepTool, RowsEqualTheBatchToolForTheSameScenes) {
   ToolOutput r = RunTool(
       Sweep("--random 6 --seed 2024 --x -25:25 --y 35:80 --z -15:15 --rx -60:60 --ry -60:60 --rz "
-            "-180:180 --hands 1,3 --init 0.03,-0.02 --mu 0.6 --cone-edges 6"));
+            "-180:180 --hands 1,3 --init 0.03,-0.02 --mu 0.6 --cone-edges 6 --volume"));
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<std::string> lines = SplitLines(r.out);
   ASSERT_EQ(lines.size(), 6u * 4u * 2u);
@@ -495,16 +559,28 @@ TEST(SweepTool, RowsEqualTheBatchToolForTheSameScenes) {
     std::string pose;
     for (const char* k : {"x", "y", "z", "rx", "ry", "rz"})
       pose += (pose.empty() ? "" : ",") + Num(row[k].get<double>());
-    const std::string args = "--json --quiet --grasp --quality --mu 0.6 --cone-edges 6 --hand " +
-                             std::to_string(row["hand"].get<int>()) + " --work " +
-                             row["work"].get<std::string>() + " --pose " + pose + " --init " +
-                             Num(row["j2"].get<double>()) + "," + Num(row["j3"].get<double>());
+    const std::string args =
+        "--json --quiet --grasp --quality --mu 0.6 --cone-edges 6 --volume --hand " +
+        std::to_string(row["hand"].get<int>()) + " --work " + row["work"].get<std::string>() +
+        " --pose " + pose + " --init " + Num(row["j2"].get<double>()) + "," +
+        Num(row["j3"].get<double>());
     ToolOutput b = RunTool(Batch(args));
     ASSERT_EQ(b.status, 0) << args << ": " << b.err;
     ExpectRowEqualsBatch(row, json::parse(b.out), "scene " + row["scene"].dump());
     allowed += row["allowed"].get<bool>();
   }
   EXPECT_GT(allowed, 10);  // the sample has real grasps in it
+}
+
+// The volume is asked for as the batch tool asks for it: the row carries the same number.
+TEST(SweepTool, VolumeOfTheDefaultSphereEqualsTheBatchTool) {
+  ToolOutput r = RunTool(Sweep("--works sphere --hands 3 --volume"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  ToolOutput b = RunTool(Batch("--json --quiet --hand 3 --work sphere --grasp --quality --volume"));
+  ASSERT_EQ(b.status, 0) << b.err;
+  const json row = json::parse(r.out), doc = json::parse(b.out);
+  EXPECT_GT(row["volume"].get<double>(), 0.0);
+  EXPECT_EQ(row["volume"].get<double>(), doc["quality"]["volume"].get<double>());
 }
 
 TEST(SweepTool, BadInputGivesOneLineStatusTwoAndNoOutput) {
@@ -539,6 +615,8 @@ TEST(SweepTool, BadInputGivesOneLineStatusTwoAndNoOutput) {
       {"edges octal form", "--cone-edges 010", "--cone-edges: 010 is not a decimal integer"},
       {"init empty after =", "--init=", "--init: empty value"},
       {"unknown option", "--bogus", "--bogus"},
+      {"a stray argument with a terminal escape", "\"$(printf 'x\\033[2Jy')\"",
+       "The following argument was not expected: 'x\\x1b[2Jy'"},
   };
   for (const Case& c : cases) {
     ToolOutput r = RunTool(Sweep(c.args));
@@ -548,6 +626,131 @@ TEST(SweepTool, BadInputGivesOneLineStatusTwoAndNoOutput) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
     EXPECT_EQ(r.err.rfind("graspsim-sweep: ", 0), 0u) << c.name << ": " << r.err;
   }
+}
+
+namespace {
+
+// Runs the tool with its rows into a pipe that is read only up to `before` bytes until `sig`
+// has been sent, so that the signal always finds the sweep running.
+ToolOutput StoppedBySignal(const std::string& args, int sig, size_t before) {
+  int out[2];
+  char errpath[] = "/tmp/gs-sweep-err-XXXXXX";
+  ToolOutput r;
+  const int errfd = mkstemp(errpath);
+  if (errfd < 0 || pipe(out) != 0) return r;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    dup2(errfd, 2);
+    close(out[0]);
+    execl("/bin/sh", "sh", "-c", ("exec " + Sweep(args)).c_str(), nullptr);
+    _exit(127);
+  }
+  close(out[1]);
+  close(errfd);
+  char buf[65536];
+  bool sent = false;
+  for (;;) {
+    if (!sent && r.out.size() >= before) {
+      kill(pid, sig);
+      sent = true;
+    }
+    const ssize_t k = read(out[0], buf, sent ? sizeof buf : std::min(sizeof buf, before));
+    if (k <= 0) break;
+    r.out.append(buf, k);
+  }
+  close(out[0]);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  r.err = gstest::ReadFile(errpath);
+  std::remove(errpath);
+  return r;
+}
+
+}  // namespace
+
+TEST(SweepTool, AStopSignalEndsOnAWholeRowAndSaysWhereToResume) {
+  const std::string scenes =
+      "--random 20000 --seed 8 --y 40:90 --rz 0:180 --hands 3 "
+      "--works cone --no-quality --threads 2";
+  const std::string whole = RunTool(Sweep(scenes)).out;
+  ASSERT_EQ(gstest::Lines(whole), 20000);
+  struct Case {
+    const char* name;
+    int sig;
+    const char* format;
+  } cases[] = {
+      {"SIGINT", SIGINT, ""}, {"SIGTERM", SIGTERM, ""}, {"SIGHUP", SIGHUP, " --format csv"}};
+  for (const Case& c : cases) {
+    const std::string args = scenes + c.format;
+    const std::string all = c.format[0] ? RunTool(Sweep(args)).out : whole;
+    ToolOutput r = StoppedBySignal(args, c.sig, 100000);
+    EXPECT_EQ(r.status, 128 + c.sig) << c.name << ": " << r.err;
+    ASSERT_FALSE(r.out.empty()) << c.name;
+    EXPECT_EQ(r.out.back(), '\n') << c.name;
+    ASSERT_LT(r.out.size(), all.size()) << c.name;
+    EXPECT_EQ(all.compare(0, r.out.size(), r.out), 0) << c.name;  // whole rows, the first ones
+    const int rows = gstest::Lines(r.out) - (c.format[0] ? 1 : 0);
+    const std::string resume =
+        "--skip " + std::to_string(rows) + (c.format[0] ? " --no-header" : "");
+    EXPECT_EQ(r.err, "graspsim-sweep: stopped by " + std::string(c.name) + " after " +
+                         std::to_string(rows) + " of 20000 scenes; resume with " + resume + "\n");
+    EXPECT_EQ(r.out + RunTool(Sweep(args + " " + resume)).out, all) << c.name;
+  }
+}
+
+TEST(SweepTool, OutputFileAppearsOnlyWhenWhole) {
+  char dir[] = "/tmp/gs-sweep-out-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string path = std::string(dir) + "/rows.jsonl";
+  const std::string scenes = "--random 5 --seed 3 --y 40:90 --hands 3";
+  auto listing = [&] { return RunTool(std::string("ls -A ") + dir).out; };
+  ToolOutput done = RunTool("umask 022 && " + Sweep(scenes + " --output " + path));
+  ASSERT_EQ(done.status, 0) << done.err;
+  EXPECT_EQ(done.out, "");
+  EXPECT_EQ(gstest::ReadFile(path), RunTool(Sweep(scenes)).out);
+  EXPECT_EQ(listing(), "rows.jsonl\n");  // no temporary file left
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  std::remove(path.c_str());
+  // Stopped (or killed outright): no file of that name; a stop leaves its whole rows beside.
+  for (int sig : {SIGTERM, SIGKILL}) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, 2);
+      execl(GS_SWEEP_BIN, GS_SWEEP_BIN, "--random", "100000000", "--no-quality", "--threads", "2",
+            "--output", path.c_str(), nullptr);
+      _exit(127);
+    }
+    std::string temp;
+    for (int i = 0; i < 2000 && temp.empty(); i++) {
+      usleep(5000);
+      const std::string l = listing();
+      if (l.size() > 1 &&
+          gstest::ReadFile(std::string(dir) + "/" + l.substr(0, l.size() - 1)).size() > 100000)
+        temp = l.substr(0, l.size() - 1);
+    }
+    ASSERT_FALSE(temp.empty());
+    kill(pid, sig);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(access(path.c_str(), F_OK), -1) << sig;
+    EXPECT_EQ(temp.rfind("rows.jsonl.part-", 0), 0u) << temp;
+    const std::string rows = gstest::ReadFile(std::string(dir) + "/" + temp);
+    if (sig == SIGTERM) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM);
+      ASSERT_FALSE(rows.empty());
+      EXPECT_EQ(rows.back(), '\n');
+    }
+    std::remove((std::string(dir) + "/" + temp).c_str());
+  }
+  ToolOutput nowhere = RunTool(Sweep(scenes + " --output " + dir + "/no/such/rows.jsonl"));
+  EXPECT_EQ(nowhere.status, 2);
+  EXPECT_EQ(gstest::Lines(nowhere.err), 1) << nowhere.err;
+  rmdir(dir);
 }
 
 TEST(SweepTool, CsvHasOneColumnPerHeaderField) {
@@ -580,7 +783,7 @@ TEST(SweepTool, ProgressOnlyOnATerminal) {
 
 TEST(SweepTool, FailedWriteIsAnError) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-  for (const char* a : {"", "--format csv", "--version", "--count"}) {
+  for (const char* a : {"", "--format csv", "--version", "--count", "--help"}) {
     ToolOutput r = RunTool(Sweep(a) + " >/dev/full");
     EXPECT_EQ(r.status, 1) << a;
     EXPECT_EQ(gstest::Lines(r.err), 1) << a << ": " << r.err;
@@ -613,9 +816,9 @@ TEST(SweepRows, StartOverlapsAreCountedAndLeaveTheQualityUndecided) {
   ASSERT_EQ(sweep_Count(o), 1u);
   SweepRow r;
   compute_Row(o, sweep_Scene(o, 0), r);
-  EXPECT_TRUE(r.allowed);
-  EXPECT_EQ(r.overlaps, 2);
-  EXPECT_EQ(r.force_closure, -1);
+  EXPECT_TRUE(row_Allowed(r));
+  EXPECT_EQ(row_Overlaps(r), 2);
+  EXPECT_EQ(row_Closure(r), -1);
   std::string line;
   row_Jsonl(o, r, line);
   EXPECT_NE(line.find("\"overlaps\":2,\"force_closure\":null"), std::string::npos) << line;

@@ -3,9 +3,9 @@
 //   engine
 #include <cstdio>
 
-#include "base/console.h"
-#include "run/scene.h"
-#include "run/sweep.h"
+#include <graspsim/base/console.h>
+#include <graspsim/run/scene.h>
+#include <graspsim/run/sweep.h>
 
 int main() {
   gs::set_ConsoleStream(nullptr);  // no banner, no help text, no result lines
@@ -30,8 +30,8 @@ int main() {
     return 2;
   }
   gs::run_Sweep(o, 0, gs::sweep_Count(o), 0, [](const gs::SweepRow& r, const std::string&) {
-    std::printf("cuboid x %g: contacts %d  epsilon %.4f\n", r.scene.pose[0], r.contacts,
-                r.epsilon);
+    std::printf("cuboid x %g: contacts %d  epsilon %.4f\n", r.scene.pose[0], r.grasp.cntCONTACT,
+                r.grasp.quality.epsilon);
     return true;
   });
   return g.cntCONTACT > 0 ? 0 : 1;

@@ -6,6 +6,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,14 +20,9 @@ namespace gspy {
 
 namespace py = pybind11;
 
-// The model's state after one run, as the batch document carries it, copied out of the
-// thread's records so that a result outlives the next run.
-struct Outcome : gs::ModelState {
-  std::vector<gs::GraspStep> steps;
-  bool ended_by_escape = false;
-  bool has_quality = false;
-  gs::GraspQuality quality;
-};
+// The model's state after one run, as the batch document carries it: a copy, so that a
+// result outlives the next run.
+using Outcome = gs::GraspResult;
 
 // compute_Grasp on this thread's model with its console discarded; the caller may have
 // released the interpreter lock. Memory overflow, the model's one fatal end, throws
@@ -38,8 +34,10 @@ std::string python_Message(const std::string& tool_message);
 
 void bind_Result(py::module_& m);
 
-// The rows of a sweep as a dict of NumPy arrays named as the sweep tool's CSV columns.
-// Runs with the interpreter lock released; Ctrl-C stops it.
-py::dict sweep_Columns(const gs::SweepOptions& o, int threads);
+// The rows of a sweep (its scenes first .. first+count-1 of the shard) as a dict of NumPy
+// arrays named as the sweep tool's CSV columns. Runs with the interpreter lock released;
+// Ctrl-C stops it.
+py::dict sweep_Columns(const gs::SweepOptions& o, int threads, std::uint64_t first = 0,
+                       std::uint64_t count = ~std::uint64_t{0});
 
 }  // namespace gspy

@@ -2,6 +2,8 @@
 
 #include <Python.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -18,21 +20,60 @@ namespace gspy {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-// Rows between two looks for Ctrl-C: short against a second, long against a lock round trip.
-constexpr std::uint64_t kSignalPeriod = 4096;
+// Ctrl-C is looked for with the interpreter lock, which another Python thread may hold for
+// its switch interval: at most every kSignalSeconds, the clock read every kClockRows rows.
+constexpr std::uint64_t kClockRows = 64;
+constexpr double kSignalSeconds = 0.1;
+
+// A column written in place into its NumPy array, made for all rows before the sweep (with
+// the interpreter lock) and filled without the lock: no second copy of the rows.
+template <class T>
+struct Col {
+  py::array_t<T> a;
+  T* p = nullptr;
+  void reserve(std::uint64_t n) {
+    a = py::array_t<T>(static_cast<py::ssize_t>(n));
+    p = a.mutable_data();
+  }
+  void push_back(T v) { *p++ = v; }
+};
+
+// One-character codes as a str array ('' where there is none), written directly: NumPy's
+// own bytes-to-str conversion decodes element by element and took longer than the sweep.
+template <int Width>
+struct TextCol {
+  py::array a;
+  Py_UCS4* p = nullptr;
+  void reserve(std::uint64_t n) {
+    a = py::array(py::dtype("U" + std::to_string(Width)),
+                  std::vector<py::ssize_t>{static_cast<py::ssize_t>(n)});
+    p = static_cast<Py_UCS4*>(a.mutable_data());
+  }
+  // A character code (0: none) in one-character columns, a work's number in the work column.
+  void push_back(int v) {
+    if (Width == 1) {
+      *p++ = static_cast<unsigned char>(v);
+      return;
+    }
+    const char* text = gs::work_Name(v);
+    for (int i = 0; i < Width; i++) p[i] = *text ? static_cast<unsigned char>(*text++) : 0;
+    p += Width;
+  }
+};
 
 // One column per field of the sweep tool's rows, filled on the delivering thread.
 struct Columns {
-  std::vector<std::uint64_t> scene;
-  std::vector<std::int8_t> hand, work, contacts, overlaps, force_closure;
-  std::vector<double> pose[6], init[2], epsilon, volume;
-  std::vector<bool> allowed;
+  Col<std::uint64_t> scene;
+  Col<std::int8_t> hand, contacts, overlaps, force_closure;
+  TextCol<8> work;
+  Col<double> pose[6], init[2], epsilon, volume;
+  Col<bool> allowed;
   std::vector<const char*> reason;
   struct Step {
-    std::vector<std::int32_t> sol, pair_index, pair_code;
-    std::vector<double> q, point[3], normal[3];
-    std::vector<bool> drawn;
-    std::vector<char> pair_finger, pair_work, shape;
+    Col<std::int32_t> sol, pair_index, pair_code;
+    Col<double> q, point[3], normal[3];
+    Col<bool> drawn;
+    TextCol<1> pair_finger, pair_work, shape;
   } step[6];
 
   void reserve(std::uint64_t n) {
@@ -56,68 +97,50 @@ struct Columns {
     work.push_back(static_cast<std::int8_t>(c.work));
     for (int k = 0; k < 6; k++) pose[k].push_back(c.pose[k]);
     for (int k = 0; k < 2; k++) init[k].push_back(c.init[k]);
-    allowed.push_back(r.allowed);
-    contacts.push_back(static_cast<std::int8_t>(r.contacts));
-    overlaps.push_back(static_cast<std::int8_t>(r.overlaps));
-    force_closure.push_back(static_cast<std::int8_t>(r.force_closure));
-    epsilon.push_back(r.epsilon);
-    volume.push_back(r.volume);
-    reason.push_back(r.reason);
+    const gs::GraspResult& g = r.grasp;
+    allowed.push_back(gs::row_Allowed(r));
+    contacts.push_back(static_cast<std::int8_t>(g.cntCONTACT));
+    overlaps.push_back(static_cast<std::int8_t>(gs::row_Overlaps(r)));
+    force_closure.push_back(static_cast<std::int8_t>(g.quality_done ? gs::row_Closure(r) : 0));
+    epsilon.push_back(g.quality.epsilon);
+    volume.push_back(g.quality.volume);
+    reason.push_back(g.quality.reason);
     for (int k = 0; k < 6; k++) {
       Step& s = step[k];
       const bool ran = k < r.nsteps;
-      const gs::SweepStep& p = r.step[k];
+      static const gs::GraspStep kNone{};
+      const gs::GraspStep& p = ran ? g.steps[k] : kNone;
       const bool found = ran && p.sol != 0;  // the tool writes no point without an angle
       s.sol.push_back(ran ? p.sol : -1);
-      s.q.push_back(ran ? p.q : kNaN);
-      s.drawn.push_back(ran && p.drawn);
+      s.q.push_back(ran ? gs::step_Angle(p) : kNaN);
+      s.drawn.push_back(ran && p.sgnCONTDraw == 'y');
       for (int i = 0; i < 3; i++) {
-        s.point[i].push_back(found ? p.point[i] : kNaN);
-        s.normal[i].push_back(found ? p.normal[i] : kNaN);
+        s.point[i].push_back(found ? p.CPNTA[i] : kNaN);
+        s.normal[i].push_back(found ? p.NWA[i] : kNaN);
       }
-      s.pair_finger.push_back(ran ? p.pair_finger : 0);
-      s.pair_work.push_back(ran ? p.pair_work : 0);
-      s.pair_index.push_back(ran ? p.pair_index : -1);
-      s.pair_code.push_back(ran ? p.pair_code : -1);
-      s.shape.push_back(ran ? p.shape : 0);
+      s.pair_finger.push_back(ran ? static_cast<char>(p.ContPair[0]) : 0);
+      s.pair_work.push_back(ran ? static_cast<char>(p.ContPair[1]) : 0);
+      s.pair_index.push_back(ran ? p.ContPair[2] : -1);
+      s.pair_code.push_back(ran ? p.ContPair[3] : -1);
+      s.shape.push_back(ran ? p.CShape : 0);
     }
   }
 };
 
-// The vector's storage becomes the array's, without a copy.
+// The filled columns' arrays.
 template <class T>
-py::array own_Array(std::vector<T>&& v) {
-  auto* keep = new std::vector<T>(std::move(v));
-  py::capsule free(keep, [](void* p) { delete static_cast<std::vector<T>*>(p); });
-  return py::array_t<T>(static_cast<py::ssize_t>(keep->size()), keep->data(), free);
+py::array own_Array(Col<T>&& c) {
+  return std::move(c.a);
 }
-
-py::array bool_Array(const std::vector<bool>& v) {
-  py::array_t<bool> a(static_cast<py::ssize_t>(v.size()));
-  bool* p = a.mutable_data();
-  for (bool b : v) *p++ = b;
-  return a;
+py::array bool_Array(Col<bool>& c) {
+  return std::move(c.a);
 }
-
-// One-character codes as a str array ('' where there is none), written directly: NumPy's
-// own bytes-to-str conversion decodes element by element and took longer than the sweep.
-py::array char_Array(const std::vector<char>& v) {
-  py::array a(py::dtype("U1"), std::vector<py::ssize_t>{static_cast<py::ssize_t>(v.size())});
-  auto* p = static_cast<Py_UCS4*>(a.mutable_data());
-  for (char c : v) *p++ = static_cast<unsigned char>(c);
-  return a;
+template <int Width>
+py::array char_Array(TextCol<Width>& c) {
+  return std::move(c.a);
 }
-
-py::array work_Array(const std::vector<std::int8_t>& v) {
-  py::array a(py::dtype("U8"), std::vector<py::ssize_t>{static_cast<py::ssize_t>(v.size())});
-  const py::ssize_t width = 8;
-  auto* p = static_cast<Py_UCS4*>(a.mutable_data());
-  for (std::int8_t w : v) {
-    const char* name = gs::work_Name(w);
-    for (py::ssize_t i = 0; i < width; i++) p[i] = *name ? static_cast<Py_UCS4>(*name++) : 0;
-    p += width;
-  }
-  return a;
+py::array work_Array(TextCol<8>& c) {
+  return std::move(c.a);
 }
 
 // Texts of the engine are static: one Python str each.
@@ -138,17 +161,24 @@ py::array reason_Array(const std::vector<const char*>& v) {
 
 }  // namespace
 
-py::dict sweep_Columns(const gs::SweepOptions& o, int threads) {
-  const std::uint64_t n = gs::sweep_Count(o);
+py::dict sweep_Columns(const gs::SweepOptions& o, int threads, std::uint64_t first,
+                       std::uint64_t count) {
+  const std::uint64_t total = gs::sweep_Count(o);
+  first = std::min(first, total);
+  const std::uint64_t n = std::min(count, total - first);
   auto cols = std::make_unique<Columns>();
+  cols->reserve(n);
   bool interrupted = false;
   {
     py::gil_scoped_release free;
-    cols->reserve(n);
     std::uint64_t seen = 0;
-    gs::run_Sweep(o, 0, n, threads, [&](const gs::SweepRow& r, const std::string&) {
+    auto last = std::chrono::steady_clock::now();
+    gs::run_Sweep(o, first, n, threads, [&](const gs::SweepRow& r, const std::string&) {
       cols->add(r);
-      if (++seen % kSignalPeriod == 0) {
+      if (++seen % kClockRows != 0) return true;
+      const auto now = std::chrono::steady_clock::now();
+      if (std::chrono::duration<double>(now - last).count() >= kSignalSeconds) {
+        last = now;
         py::gil_scoped_acquire lock;
         if (PyErr_CheckSignals() != 0) {
           interrupted = true;
@@ -172,10 +202,10 @@ py::dict sweep_Columns(const gs::SweepOptions& o, int threads) {
   d["allowed"] = bool_Array(c.allowed);
   d["contacts"] = own_Array(std::move(c.contacts));
   d["overlaps"] = own_Array(std::move(c.overlaps));
-  if (o.quality) {
+  if (o.quality.on) {
     d["force_closure"] = own_Array(std::move(c.force_closure));
     d["epsilon"] = own_Array(std::move(c.epsilon));
-    if (o.volume) d["volume"] = own_Array(std::move(c.volume));
+    if (o.quality.options.volume) d["volume"] = own_Array(std::move(c.volume));
     d["reason"] = reason_Array(c.reason);
   }
   const char* const xyz[3] = {"x", "y", "z"};

@@ -20,7 +20,7 @@
 
 namespace gs {
 
-thread_local GS_CONSTINIT CuboidSearchFlags CubFlags;
+thread_local GS_CONSTINIT CuboidSearchFlags CubFlags{};
 
 // ---- gates
 

@@ -5,10 +5,12 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
+#include <stdexcept>
+#include <system_error>
 #include <thread>
 
-#include "app/model_state.h"
 #include "base/console.h"
 #include "base/hooks.h"
 
@@ -232,15 +234,7 @@ bool check_Sweep(const SweepOptions& o, std::string& error) {
               num(kInitAngleMax) + ")";
       return false;
     }
-  if (!(o.mu >= 0.0 && o.mu <= kQualityMuMax)) {
-    error = "--mu: " + num(o.mu) + " is out of range (0 to " + num(kQualityMuMax) + ")";
-    return false;
-  }
-  if (o.cone_edges < kQualityEdgesMin || o.cone_edges > kQualityEdgesMax) {
-    error = "--cone-edges: " + std::to_string(o.cone_edges) + " is out of range (" +
-            std::to_string(kQualityEdgesMin) + " to " + std::to_string(kQualityEdgesMax) + ")";
-    return false;
-  }
+  if (!check_Quality(o.quality.options, error)) return false;
   if (o.shard_n == 0 || o.shard_k >= o.shard_n) {
     error = "--shard: K/N needs 0 <= K < N, not " + std::to_string(o.shard_k) + "/" +
             std::to_string(o.shard_n);
@@ -306,7 +300,6 @@ SweepScene sweep_Scene(const SweepOptions& o, std::uint64_t j) {
 }
 
 void compute_Row(const SweepOptions& o, const SweepScene& s, SweepRow& row) {
-  static thread_local GraspResult result;
   GraspRequest req;
   req.scene.hand = s.hand;
   req.scene.work = s.work;
@@ -316,41 +309,24 @@ void compute_Row(const SweepOptions& o, const SweepScene& s, SweepRow& row) {
   req.scene.init[0] = s.init[0];
   req.scene.init[1] = s.init[1];
   req.grasp = true;
-  req.quality.on = o.quality;
-  req.quality.mu = o.mu;
-  req.quality.cone_edges = o.cone_edges;
+  req.quality = o.quality;
   req.pauses = false;
-  compute_Grasp(req, result);
-
-  row = SweepRow{};
   row.scene = s;
-  row.allowed = Mode.sgnInter0 == 'Y';
-  row.nsteps = static_cast<int>(std::min<size_t>(result.steps.size(), 6));
-  row.contacts = Mode.cntCONTACT;
-  for (int k = 0; k < row.nsteps; k++) {
-    const GraspStep& g = result.steps[k];
-    if (g.start_overlap) row.overlaps++;
-    SweepStep& t = row.step[k];
-    t.sol = g.sol;
-    t.q = Ang.qqf[g.n][g.m];
-    t.drawn = g.sgnCONTDraw == 'y';
-    t.point = g.CPNTA;
-    t.normal = g.NWA;
-    t.pair_finger = static_cast<char>(g.ContPair[0]);
-    t.pair_work = static_cast<char>(g.ContPair[1]);
-    t.pair_index = g.ContPair[2];
-    t.pair_code = g.ContPair[3];
-    t.shape = g.CShape;
-  }
-  row.has_quality = result.quality_done;
-  if (result.quality_done) {
-    const GraspQuality& q = result.quality;
-    row.force_closure = !q.decided ? -1 : (q.force_closure ? 1 : 0);  // undecided is never no
-    row.epsilon = q.epsilon;
-    row.volume = o.volume ? q.volume : 0.0;
-    row.reason = q.reason;
-  }
-  row.exit_status = result.exited ? result.exit_status : 0;
+  compute_Grasp(req, row.grasp);
+  row.nsteps = static_cast<int>(std::min<size_t>(row.grasp.steps.size(), 6));
+  row.exit_status = row.grasp.exited ? row.grasp.exit_status : 0;
+}
+
+int row_Overlaps(const SweepRow& r) {
+  int k = 0;
+  for (int i = 0; i < r.nsteps; i++)
+    if (r.grasp.steps[i].start_overlap) k++;
+  return k;
+}
+
+int row_Closure(const SweepRow& r) {
+  const GraspQuality& q = r.grasp.quality;
+  return !q.decided ? -1 : (q.force_closure ? 1 : 0);
 }
 
 namespace {
@@ -387,6 +363,7 @@ struct Shared {
   std::uint64_t wanted = ~std::uint64_t{0};  // the chunk the deliverer sleeps for
   double scene_seconds = 0.0;                // smoothed time of one scene, 0 before the first chunk
   bool stop = false;
+  std::exception_ptr failed;  // what ended a worker (memory running out), for the caller
 };
 
 std::uint64_t chunk_Size(const Shared& sh) {
@@ -395,9 +372,7 @@ std::uint64_t chunk_Size(const Shared& sh) {
   return n >= kChunkMax ? kChunkMax : std::max<std::uint64_t>(1, static_cast<std::uint64_t>(n));
 }
 
-void worker(Shared& sh) {
-  set_ConsoleStream(nullptr);
-  set_RedrawHook(nullptr);
+void work_Chunks(Shared& sh) {
   for (;;) {
     std::uint64_t c;
     Chunk* slot;
@@ -439,6 +414,23 @@ void worker(Shared& sh) {
   }
 }
 
+void worker(Shared& sh) {
+  set_ConsoleStream(nullptr);
+  set_RedrawHook(nullptr);
+  try {
+    work_Chunks(sh);
+  } catch (...) {
+    // Passed to the caller: an exception leaving a thread would end the process.
+    {
+      std::lock_guard<std::mutex> lock(sh.mu);
+      if (!sh.failed) sh.failed = std::current_exception();
+      sh.stop = true;
+    }
+    sh.space.notify_all();
+    sh.ready.notify_all();
+  }
+}
+
 }  // namespace
 
 std::uint64_t run_Sweep(const SweepOptions& o, std::uint64_t first, std::uint64_t count,
@@ -458,19 +450,42 @@ std::uint64_t run_Sweep(const SweepOptions& o, std::uint64_t first, std::uint64_
   sh.slots.resize(sh.window);
 
   std::vector<std::thread> pool;
-  for (int t = 0; t < threads; t++) pool.emplace_back(worker, std::ref(sh));
+  auto stop_All = [&] {
+    {
+      std::lock_guard<std::mutex> lock(sh.mu);
+      sh.stop = true;
+    }
+    sh.space.notify_all();
+    for (std::thread& t : pool) t.join();
+  };
+  for (int t = 0; t < threads; t++) {
+    try {
+      pool.emplace_back(worker, std::ref(sh));
+    } catch (const std::system_error& e) {
+      // Leaving joinable threads behind would end the process in std::terminate.
+      stop_All();
+      throw std::runtime_error("cannot start worker thread " + std::to_string(t + 1) + " of " +
+                               std::to_string(threads) + ": " + e.code().message());
+    }
+  }
 
   std::uint64_t rows = 0;
   bool go = true;
   for (std::uint64_t c = 0; go && rows < count; c++) {
     Chunk& slot = sh.slots[c % sh.window];
+    std::exception_ptr failed;
     {
       std::unique_lock<std::mutex> lock(sh.mu);
-      while (!(c < sh.handed && slot.ready)) {
+      while (!sh.failed && !(c < sh.handed && slot.ready)) {
         sh.wanted = c;
         sh.ready.wait(lock);
       }
       sh.wanted = ~std::uint64_t{0};
+      failed = sh.failed;
+    }
+    if (failed) {
+      stop_All();
+      std::rethrow_exception(failed);
     }
     try {
       for (std::uint64_t i = 0; i < slot.n && go; i++) {
@@ -479,12 +494,7 @@ std::uint64_t run_Sweep(const SweepOptions& o, std::uint64_t first, std::uint64_
       }
     } catch (...) {
       // The caller's exception ends the sweep; the workers leave before it goes on.
-      {
-        std::lock_guard<std::mutex> lock(sh.mu);
-        sh.stop = true;
-      }
-      sh.space.notify_all();
-      for (std::thread& t : pool) t.join();
+      stop_All();
       throw;
     }
     {
