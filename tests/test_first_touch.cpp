@@ -526,3 +526,64 @@ TEST(FirstTouchScenes, Listed) {
   }
 }
 }  // namespace
+
+namespace {
+std::string Keys(const char* head, int count, char key, const char* tail) {
+  return std::string(head) + std::string(static_cast<size_t>(count), key) + tail;
+}
+
+// The last wrong classes, each in the scene it was found in: every step of the scene is now
+// judged right by the reference (first touch, start flags, positions beyond the link), and
+// the step that went wrong gives the result stated.
+TEST(FirstTouchScenes, TheLastClassesAreMended) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    int n, m;
+    int sol;        // now
+    double before;  // its wrong angle (rad), NAN when it had none
+  };
+  const Case cases[] = {
+      {"cone: a code-1 root outside the window hid the touch beyond the link",
+       "H3W3MqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqAssssss", 1, 1, 3, 1.6050713},
+      {"cone: the same, the finger went 29 mm through the cone",
+       "H1W3MzzzzzzzzzzzzzzzzzzzzXXXXXqqqqqqqqqqqqqqqqqzzzzzzzzzzzzzzyyyyyyyyyyyyyyyyyyyyAssssss",
+       3, 2, 2, 2.0025732},
+      {"sphere: a joint ball that touches exactly",
+       "H2W1MxxxxxxxxxxxxxxxxxxxxYYYYYYYYYYYYYYYYYYYYrrrrrrrrrrrrrrrrrrrrAssssss", 1, 2, 1, NAN},
+      {"cylinder: a root at the start with its foot at -0.0",
+       "H1W2MRRRZZZZZZZZZZXXXXXXXXXXXXXXXXXJ3mmmmmmmmmmmmmAssssss", 3, 2, 1, 1.1345967},
+      {"the straight finger beyond the link starts in the work: flagged",
+       "H2W2MYYYYYYYYYYYYpppppppppppppppppRRRRRRRRRRRRRpppppppppppppAssssss", 3, 2, 3, NAN},
+      {"cuboid: the straight finger's tip against a face",
+       "H1W4MPPPPPPPPPPPPPPPPPPPPYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYqJ2"
+       "mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmAssssss",
+       2, 2, 3, 1.0350090},
+      {"cuboid: a tie with the straight finger, the link's own contact wins",
+       "H3W4MyyyyyZZZZZZZZZZZZZZZxxxxxxxxxxxAssssss", 1, 1, 1, NAN},
+      {"sphere behind the palm: the fingertip took the wrong root",
+       Keys("H3W1M", 110, 'y', (std::string(80, 'Z') + "Assssss").c_str()), 1, 2, 0, -1.4127077},
+      {"cone behind the palm: a trailing-side test wrapped near pi",
+       Keys("H3W3M", 105, 'y', (std::string(40, 'z') + "Assssss").c_str()), 1, 2, 1, 3.0888600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Step> steps = RunKeys(c.keys.c_str());
+    ASSERT_EQ(steps.size(), 6u);
+    Scene sc{};
+    sc.keys = c.keys;
+    Tally t;
+    for (const Step& st : steps) Judge(sc, st, t);
+    EXPECT_EQ(t.inside + t.notFirst + t.low + t.missed + t.offSurface, 0) << t.firstFault;
+    EXPECT_EQ(t.fingerMissed + t.through + t.inAir + t.unflagged + t.wronglyFlagged, 0)
+        << t.firstFault;
+    for (const Step& st : steps) {
+      if (st.n != c.n || st.m != c.m) continue;
+      EXPECT_EQ(st.sol, c.sol);
+      if (!std::isnan(c.before) && st.sol != 0) {
+        EXPECT_GT(std::fabs(st.qc - c.before), gstest::kMilliTol);
+      }
+    }
+  }
+}
+}  // namespace
