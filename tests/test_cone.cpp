@@ -473,12 +473,12 @@ TEST(FingerConeContact, Routing) {
       // rim case
       {"rim out of reach: the link finishes",            'L', {-76, -92, -63}, -15,   15,  -15, " 3=0",               0, "NNN"},
       // The straight finger beyond the link meets the surface before the link meets the rim.
-      {"the finger beyond the link first, not the rim",  'L', {5, 69, -34},     15,   75,   15, " 3=3+ 5=1+",         3, "lFF"},
+      {"the finger beyond the link first, not the rim",  'L', {5, 69, -34},     15,   75,   15, " 3=3+ 5=1+",         3, "LFF"},
       // The rim's position lies behind the start and the straight finger starts in the cone:
       // closing meets nothing, and what opening meets is no first touch either.
       {"rim beyond the link at a smaller angle",         'L', {77, -21, -22}, -120,  -75, -105, " 5=3+",              0, "LCN"},
       {"rim beyond the link at a larger angle is left",  'L', {-21, 62, -1},   180,  -90,  -75, " 1=1+ 3=0 5=3",      1, "LPL"},
-      {"tip on the surface before the link on the rim",  'T', {-17, 80, 7},   -165,   75,  165, " 5=1++",             1, "TFF"},
+      {"tip on the surface before the link on the rim",  'T', {-17, 80, 7},   -165,   75,  165, " 5=1+",              1, "TFF"},
       {"rim after a contact on the link: finish",        'T', {-72, -6, -2},   -60,  -90, -105, " 1=1+ 3=0 4=0 5=3",  1, "LPL"},
       {"rim just beyond the link: the tip, no disk",     'T', {13, 78, 12},    120,   60,   90, " 5=2+ 6=1+",         1, "TCL"},
       {"the tip misses the rim: the disk next",          'T', {-16, 21, -42},  -30,   75,  120, " 5=2+ 6=0 7=1+",     1, "TDD"},
@@ -489,8 +489,8 @@ TEST(FingerConeContact, Routing) {
       {"disk missed",                                    'T', {-116, -43, 38}, 105,  -75, -105, " 5=0 7=0",           0, "NNN"},
       // The joint below the base, off the axis: the surface is no longer hidden (it was met
       // first; the rim found instead lay beyond the link's passage through the surface).
-      {"below the base off the axis: the tip on the surface", 'T', {15, 70, -3}, 0, 90, 0, " 5=1+++",    1, "TFF"},
-      {"below the base off the axis: the finger beyond",      'L', {15, 70, -3}, 0, 90, 0, " 5=1+++",    3, "lFF"},
+      {"below the base off the axis: the tip on the surface", 'T', {15, 70, -3}, 0, 90, 0, " 5=1+",      1, "TFF"},
+      {"below the base off the axis: the finger beyond",      'L', {15, 70, -3}, 0, 90, 0, " 5=1+",      3, "LFF"},
       // apex
       // The tip's touch on the apex lies behind the start, and closing meets nothing: opening,
       // the link meets the surface first.

@@ -134,7 +134,7 @@ TEST_F(SphereFixture, LengthClassesAreClosedOnTheRight) {
       {"L = 2 lFin", {100, 55, 0}, 100.0, 3, 'L'},
       // Past the straight finger's end its tip meets the sphere first, further on: that is
       // where the link stops (code 3, foot at the tip).
-      {"L between 2 lFin and 2 lFin + aFin", {104, 50, 0}, 2 * lFin, 3, 'l'},
+      {"L between 2 lFin and 2 lFin + aFin", {104, 50, 0}, 2 * lFin, 3, 'L'},
       {"L far", {0, 200, 0}, std::sqrt(40000.0 - 3025), 5, 'L'},
   };
   for (const Case& c : cases) {

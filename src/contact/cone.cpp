@@ -338,8 +338,13 @@ void AddedSearches(ConeStep& s) {
   const bool reachSurface = s.slab.rimIn || s.slab.apexIn || SurfaceCrosses(s.slab);
   ConeFound f;
   TouchFound t;
-  if (!s.ran[caseLP] && s.slab.apexIn) put(s, caseLP, run_Case(s, caseLP, f), f);
-  if (!s.ran[caseLF] && reachSurface) put(s, caseLF, run_Case(s, caseLF, f), f);
+  // Only touches of the element: where nothing of the finger touches, the fixed order's
+  // answer stands (a position further out, or none).
+  auto putTouch = [&](ConeCase c, int k) {
+    if (k == 1 || (!s.tip && k >= 1 && f.foot <= 2.0 * lFin)) put(s, c, k, f);
+  };
+  if (!s.ran[caseLP] && s.slab.apexIn) putTouch(caseLP, run_Case(s, caseLP, f));
+  if (!s.ran[caseLF] && reachSurface) putTouch(caseLF, run_Case(s, caseLF, f));
   if (s.slab.rimIn &&
       RimLinkFirstTouch(s.rim, s.q0, TouchReach(s.tip), TouchBefore(s.pick, s.q0), t))
     offer(s, kConeCases[caseLC], t.code, t.q, true, t.foot, t.rc, t.nf, t.nw, 'L', 'C', 'L');
@@ -352,8 +357,8 @@ void AddedSearches(ConeStep& s) {
   } else {
     const SweptSolid solid{s.RWG, s.EWG, s.aCone, s.hCone, true};
     if (StraightFingerTouch(solid, s.q0, TouchBefore(s.pick, s.q0), t))
-      offer(s, kConeCases[caseLF], t.code, t.q, true, t.foot, t.rc, t.nf, t.nw, 'l', t.element,
-            t.element == 'F' ? 'F' : 'L');
+      offer(s, kConeCases[caseLF], t.code, t.q, true, t.foot, t.rc, t.nf, t.nw, 'L', t.element,
+            (t.element == 'F' || t.element == 'D') ? t.element : 'L');
   }
   EndQuiet(quiet);
 }

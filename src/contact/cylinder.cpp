@@ -207,7 +207,7 @@ int CylinderCases(double q0, const Vec3& RWG, const Mat3& EWG, TouchPick pick, d
       const SweptSolid solid{RWG, EWG, aCyl, hCyl, false};
       TouchFound t;
       if (StraightFingerTouch(solid, q0, TouchBefore(pick, q0), t))
-        offer("(3/5)", t.code, t.q, true, t.rc, t.nf, t.nw, t.element, 'l',
+        offer("(3/5)", t.code, t.q, true, t.rc, t.nf, t.nw, t.element, 'L',
               t.element == 'C' ? 'c' : t.element, 'n');
     } else {
       if (!ranTipSide) {

@@ -61,7 +61,7 @@ int SphereContactStages(int n, int m, double q0, const Vec3& RWG, double aSph, d
     if (BallSphereTouch(TouchReach(false), q0, RWG, aSph, q, rc, nf, nw) != 1) return sol;
     qc = q, RC = rc, NF = nf, NW = nw;
     LL1 = TouchReach(false);
-    set_ContPair(n, m, 'l', 'S', 1, 3);
+    set_ContPair(n, m, 'L', 'S', 1, 3);
     return 3;
   }
   if (sol < 2) return sol;
