@@ -41,11 +41,11 @@ struct CuboidStep {
 };
 // The replacement rule, the same for every case: does a candidate (code sol, angle qc1,
 // interference verdict sgnInter) replace the best so far (code ContSol2, angle qc)? The finger's
-// first touch wins. Admissible: a solution, no interference, an angle in (-pi/2, pi], and not
-// below q0 unless the link starts in the cuboid (then that is the touch it came in by). First
+// first touch wins. Admissible: a solution, no interference, an angle in (-pi/2, pi]. First
 // the candidates reached by closing, those that stand for a part of the finger before the
-// others; then those below q0, likewise. Within that the shorter turn from q0, then a contact
-// of this link.
+// others; then those below q0 (which the search takes only when the finger does not open
+// through the cuboid to reach them), likewise. Within that the shorter turn from q0 (turns
+// within kSameTouch are equal), then a contact of this link.
 bool CuboidReplaces(const CuboidStep& st, int sol, double qc1, char sgnInter, int ContSol2,
                     double qc);
 char VertexContability(int k);  // 'y' vertex k of WPNTG lies in the slab |z| <= aFin

@@ -98,8 +98,6 @@ bool CuboidReplaces(const CuboidStep& st, int sol, double qc1, char sgnInter, in
                     double qc) {
   if (sol <= 0 || sgnInter == 'I') return false;
   if (!(qc1 > -PIH && qc1 <= PI)) return false;  // through the palm, or not an angle
-  // Reached by opening the joint: only the way in of a link that starts in the cuboid.
-  if (qc1 < st.q0 - kZeroAngle && !st.startsIn) return false;
   if (ContSol2 == 0) return true;
   const Rank a = RankOf(st, sol, qc1), b = RankOf(st, ContSol2, qc);
   if (a.cls != b.cls) return a.cls < b.cls;
@@ -342,6 +340,15 @@ void accept_Case(const Found& f, Search& s) {
   }
 }
 
+// Does the finger pass through the cuboid opening from q0 to q? Looked at between the two,
+// every kOpeningStep: a candidate reached through the cuboid is not what opening meets first.
+constexpr double kOpeningStep = 0.005;  // rad: a link 50 mm long moves 0.25 mm
+bool OpensThrough(double q0, double q) {
+  for (double a = q0 - kOpeningStep; a > q + kOpeningStep; a -= kOpeningStep)
+    if (LinkInCuboid(a)) return true;
+  return false;
+}
+
 // The choice among the kept solutions. They are taken in the order in which the joint reaches
 // them, closing first; the solids are asked about a solution (LinkInCuboid) only when it could
 // still win. Where the link lies in the cuboid, it went through the cuboid to reach anything
@@ -374,6 +381,9 @@ void choose_Best(Search& s) {
       startsAsked = true;
     }
     if (f.inter != 'I' && LinkInCuboid(f.c.qc1, &f.c.NW1)) f.inter = 'I';
+    // Opening counts only as far as the first touch: the link does not reach past it.
+    if (f.inter != 'I' && !closing && !s.step.startsIn && OpensThrough(s.step.q0, f.c.qc1))
+      f.inter = 'I';
     if (f.inter == 'I') {
       if (closing && f.c.qc1 < qBlock) qBlock = f.c.qc1;
       continue;
