@@ -233,8 +233,7 @@ void Judge(const Scene& sc, const Step& st, Tally& t) {
   if (st.sol != 0 && st.qc <= kLowest) fault(t.low, "at or below -pi/2", 0.0);
   // On a link that is not the last, the straight finger beyond it turns along.
   const bool beyond = st.lt == 'L';
-  gsref::Element finger = e;
-  if (beyond) finger.length = 2.0 * gs::lFin;
+  const gsref::Element finger = beyond ? gsref::StraightFingerOf(st.n, st.m) : e;
   // Touching at the start is fine (the last link often leaves the next one so); lying
   // in the work is not, and the step says so.
   const bool startsIn = gsref::ElementInside(e, st.q0, w, kInsideTol) ||
