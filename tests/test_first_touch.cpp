@@ -254,10 +254,16 @@ void Judge(const Scene& sc, const Step& st, Tally& t) {
     t.sol0++;
     const gsref::Touch ref = gsref::FirstTouch(e, w, st.q0, kTravelEnd);
     if (ref.undecided) t.undecided++;
-    if (ref.found)
+    if (ref.found) {
       fault(t.missed, "missed", ref.q);
-    else if (fin.found)
+    } else if (fin.found) {
       fault(t.fingerMissed, "straight finger missed", fin.q);
+    } else {
+      // Closing meets nothing: what opening meets first is the result.
+      const gsref::Touch down = gsref::FirstTouch(beyond ? finger : e, w, st.q0, kLowest);
+      if (down.undecided) t.undecided++;
+      if (down.found && down.q > kLowest + kFirstTol) fault(t.missed, "missed (opening)", down.q);
+    }
     return;
   }
   if (st.sol != 1) {
