@@ -20,7 +20,8 @@ double TouchOrder(double q, double q0) {
 bool FirstTouchAdmit(const TouchPick& pick, int code, double q, bool exact, double q0) {
   if (code <= 0) return false;
   if (!(q > -PIH && q <= pick.qMax)) return false;
-  if (pick.closingOnly && q < q0 - kOpeningTol) return false;
+  // The mirror pass looks for touches only: where nothing touches, no stand-in further out.
+  if (pick.closingOnly && (q < q0 - kOpeningTol || !exact)) return false;
   if (pick.sol == 0) return true;
   const bool earlier = TouchOrder(q, q0) < TouchOrder(pick.qc, q0) - kSameTouch;
   if (exact) return !pick.exact || earlier;

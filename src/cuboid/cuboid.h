@@ -39,6 +39,10 @@ struct CuboidStep {
   bool tip;       // the last link: nothing of the finger lies beyond it
   double q0;      // the link's start angle (rad)
   bool startsIn;  // the link (LinkInCuboid) lies in the cuboid at q0; asked only below q0
+  // The angles taken: up to qMax, and with closingOnly none below q0 (the search for what
+  // opening meets first, in the mirror image of the link frame).
+  double qMax = PI;
+  bool closingOnly = false;
 };
 // The replacement rule, the same for every case: does a candidate (code sol, angle qc1,
 // interference verdict sgnInter) replace the best so far (code ContSol2, angle qc)? The finger's

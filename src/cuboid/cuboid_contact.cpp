@@ -97,7 +97,9 @@ Rank RankOf(const CuboidStep& st, int sol, double q) {
 bool CuboidReplaces(const CuboidStep& st, int sol, double qc1, char sgnInter, int ContSol2,
                     double qc) {
   if (sol <= 0 || sgnInter == 'I') return false;
-  if (!(qc1 > -PIH && qc1 <= PI)) return false;  // through the palm, or not an angle
+  if (!(qc1 > -PIH && qc1 <= st.qMax)) return false;  // through the palm, or not an angle
+  // The mirror pass looks for touches only: where nothing touches, no stand-in further out.
+  if (st.closingOnly && (qc1 < st.q0 - kZeroAngle || !CuboidReaches(sol, st.tip))) return false;
   if (ContSol2 == 0) return true;
   const Rank a = RankOf(st, sol, qc1), b = RankOf(st, ContSol2, qc);
   if (a.cls != b.cls) return a.cls < b.cls;
@@ -426,6 +428,65 @@ const ElementRow kElements[] = {
      "yn", "\n  面k=%d sgnFACEC=%c", nullptr, &kCases[caseTF]},
 };
 
+// Every element of the cuboid against the link (and on the last link the fingertip), then
+// the choice; the best into s.
+void SearchCuboid(Search& s) {
+  if (trcCuboid > 0)
+    con_printf("\n☆=========直方体の接触 FingerCuboidContact2()始め [n,m]=[%d %d]========☆", s.n,
+               s.m);
+  for (const ElementRow& e : kElements) {
+    if (!e.link && !s.step.tip) continue;
+    if (trcCuboid > 0) con_printf("%s", e.header);
+    for (int k = 0; k < e.count; k++) {
+      const char gate = e.gate(k);
+      if (trcCuboid > 0) con_printf(e.gateFmt, k, gate);
+      if (!std::strchr(e.tries, gate)) continue;
+      Candidate c;
+      if (e.link) solve_Case(*e.link, k, c, s);
+      if (s.step.tip) solve_Case(*e.tip, k, c, s);
+    }
+  }
+  if (!s.step.tip) solve_StraightTip(s);
+  choose_Best(s);
+}
+
+// Closing met nothing: what opening meets first is what the same search meets first closing
+// in the mirror image of the link frame (its y axis turned round; the solids see the same
+// finger). Quietly; nothing there, nothing at all.
+void SearchOpening(Search& s) {
+  const LinkFrame link = Link;
+  const Vec3 RWG = WLink.RWG;
+  const Mat3 EWG = WLink.EWG;
+  for (int i = 0; i < 3; i++) Link.Efm(i, 1) = -link.Efm(i, 1);
+  Link.IEfm = MatTrans(Link.Efm);
+  set_CuboidG(Link.JM, Link.Efm);
+  WLink.RWG = MirrorLink(RWG);
+  WLink.EWG = MirrorLink(EWG);
+  const int trace = trcCuboid;
+  trcCuboid = 0;
+  // Its gates and verdicts are not the step's: the step's stay.
+  const CuboidSearchFlags flags = CubFlags;
+  char vertexGates[8];
+  std::memcpy(vertexGates, WLink.sgnWPNTC, sizeof vertexGates);
+  Vec3 rc, nf, nw;
+  Search m{s.n, s.m, s.step, Best{}, rc, nf, nw, {}, 0};
+  m.step.q0 = -s.step.q0;
+  m.step.qMax = std::nextafter(PIH, 0.0);
+  m.step.closingOnly = true;
+  SearchCuboid(m);
+  trcCuboid = trace;
+  CubFlags = flags;
+  std::memcpy(WLink.sgnWPNTC, vertexGates, sizeof vertexGates);
+  Link = link;
+  set_CuboidG(Link.JM, Link.Efm);
+  WLink.RWG = RWG;
+  WLink.EWG = EWG;
+  s.b = m.b;
+  if (m.b.ContSol2 == 0) return;
+  s.b.qc = -m.b.qc;
+  s.RC = MirrorLink(rc), s.NF = MirrorLink(nf), s.NW = MirrorLink(nw);
+}
+
 }  // namespace
 
 int FingerCuboidContact2(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW, int& ContSol2) {
@@ -435,23 +496,10 @@ int FingerCuboidContact2(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW,
   const char drawSaved = Cont.sgnCONTDraw[n][m];
   // The link starts where the step found it.
   Search s{n, m, {tip, qSaved, false}, Best{}, RC, NF, NW, {}, 0};
-
-  if (trcCuboid > 0)
-    con_printf("\n☆=========直方体の接触 FingerCuboidContact2()始め [n,m]=[%d %d]========☆", n, m);
-  for (const ElementRow& e : kElements) {
-    if (!e.link && !tip) continue;
-    if (trcCuboid > 0) con_printf("%s", e.header);
-    for (int k = 0; k < e.count; k++) {
-      const char gate = e.gate(k);
-      if (trcCuboid > 0) con_printf(e.gateFmt, k, gate);
-      if (!std::strchr(e.tries, gate)) continue;
-      Candidate c;
-      if (e.link) solve_Case(*e.link, k, c, s);
-      if (tip) solve_Case(*e.tip, k, c, s);
-    }
-  }
-  if (!tip) solve_StraightTip(s);
-  choose_Best(s);
+  SearchCuboid(s);
+  // A link that starts in the cuboid keeps the way in it came by (reached by opening).
+  if ((s.b.ContSol2 == 0 || s.b.qc < qSaved - kZeroAngle) && !LinkInCuboid(qSaved))
+    SearchOpening(s);
 
   const Best& b = s.b;
   if (b.ContSol2 > 0) store_Contact(n, m, RC, NF, NW);
