@@ -32,48 +32,6 @@ constexpr int kMallocKeep = 256 << 20;     // bytes
 constexpr int kMallocMmapFrom = 32 << 20;  // bytes: smaller blocks come from the heap
 constexpr double kProgressPeriod = 0.25;   // seconds between progress line updates
 
-// --x and the others: "A" one value, "A:B" a random range, "A:B:STEP" a grid. With
-// syntax_only the numbers are checked but not their fit to grid or random poses.
-std::string parse_Axis(const std::string& text, int k, bool random, gs::SweepAxis& a,
-                       bool syntax_only = false) {
-  const double limit = k < 3 ? gs::kPoseLengthMax : gs::kPoseAngleMax;
-  if (text.empty()) return "empty value";
-  std::vector<std::string> parts;
-  size_t from = 0;
-  for (;;) {
-    size_t at = text.find(':', from);
-    parts.push_back(text.substr(from, at == std::string::npos ? std::string::npos : at - from));
-    if (at == std::string::npos) break;
-    from = at + 1;
-  }
-  if (parts.size() > 3) return shown(text) + " is not A, A:B or A:B:STEP";
-  double v[3] = {0, 0, 0};
-  for (size_t i = 0; i < parts.size(); i++) {
-    const double lo = i == 2 ? -2 * limit : -limit, hi = i == 2 ? 2 * limit : limit;
-    std::string e = gs::cli::parse_Real(parts[i], lo, hi, v[i]);
-    if (!e.empty()) return e == "empty value" ? shown(text) + " has an empty number" : e;
-  }
-  if (syntax_only) return "";
-  if (parts.size() == 1) {
-    a = gs::fixed_Axis(v[0]);
-  } else if (random) {
-    if (parts.size() == 3) return shown(text) + ": random poses take FROM:TO, without a step";
-    if (v[0] > v[1]) return "the range " + shown(text) + " is empty";
-    a = gs::random_Axis(v[0], v[1]);
-  } else {
-    if (parts.size() == 2) return shown(text) + ": a grid takes FROM:TO:STEP (or --random N)";
-    if (v[0] != v[1]) {
-      if (v[2] == 0.0) return "the step of " + shown(text) + " is 0";
-      if ((v[1] - v[0] < 0) != (v[2] < 0))
-        return "the step of " + shown(text) + " leads away from " + shown(parts[1]);
-    }
-    a = gs::grid_Axis(v[0], v[1], v[2]);
-    if (v[0] != v[1] && gs::axis_Points(a) == 0)
-      return shown(text) + " has more points than a 64-bit count";
-  }
-  return "";
-}
-
 std::string parse_Shard(const std::string& text, std::uint64_t& k, std::uint64_t& n) {
   if (text.empty()) return "empty value";
   size_t at = text.find('/');
@@ -124,7 +82,7 @@ int main(int argc, char** argv) {
         ->check(CLI::Validator(
             [k](std::string& s) {
               gs::SweepAxis a;
-              return parse_Axis(s, k, false, a, true);
+              return gs::cli::parse_Axis(s, k, false, a, true);
             },
             ""))
         ->type_name("RANGE");
@@ -211,7 +169,7 @@ int main(int argc, char** argv) {
   if (!seed_text.empty()) gs::cli::parse_UInt64(seed_text, 0, ~std::uint64_t{0}, o.seed);
   for (int k = 0; k < 6; k++) {
     if (axis_text[k].empty()) continue;
-    std::string e = parse_Axis(axis_text[k], k, o.random, o.axis[k]);
+    std::string e = gs::cli::parse_Axis(axis_text[k], k, o.random, o.axis[k]);
     if (!e.empty()) return fail(std::string(axis_name[k]) + ": " + e, 2);
   }
   if (!hands_text.empty()) gs::cli::parse_HandList(hands_text, o.hands);
