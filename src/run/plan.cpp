@@ -26,8 +26,9 @@ constexpr double kTurn = 360.0;  // degrees: an attitude range this wide wraps r
 constexpr double kDeg = 3.14159265358979323846 / 180.0;
 
 // The search: rounds of a random phase and local searches (NLopt's Sbplx) from its best
-// points, until the budget is spent. Measured on this problem (bench/bench_plan.cpp), this
-// beat NLopt's global methods (CRS2, MLSL) at the same budget.
+// points and from the start's best so far, until the budget is spent. Measured on this
+// problem at 20,000 evaluations (see the README), this beat NLopt's global methods CRS2 and
+// MLSL at the same budget.
 constexpr double kStepShare = 0.1;
 constexpr double kStepMax[kPlanDims] = {5.0, 5.0, 5.0, 20.0, 20.0, 20.0, 0.2, 0.2};
 constexpr double kStepStop[kPlanDims] = {1e-3, 1e-3, 1e-3, 1e-3, 1e-3, 1e-3, 1e-5, 1e-5};
@@ -133,6 +134,7 @@ struct Search {
   bool timed = false;
   Clock::time_point deadline;
   double best = -HUGE_VAL;
+  std::vector<double> best_u;  // where the best score was found
   PlanStart* out;
   std::atomic<std::uint64_t>* done;
   std::vector<PlanFind> pool;
@@ -165,6 +167,7 @@ struct Search {
     done->fetch_add(1, std::memory_order_relaxed);
     if (score > best) {
       best = score;
+      best_u.assign(u, u + nfree);
       out->progress.push_back(f);
     }
     if (score > 0.0) {
@@ -275,6 +278,9 @@ void run_Start(const PlanOptions& o, int start, PlanStart& out, std::atomic<std:
       std::stable_sort(seen.begin(), seen.end(),
                        [](const Point& a, const Point& b) { return a.score > b.score; });
       const std::uint64_t local_total = round - std::min(round, global);
+      // The start's best so far is searched again first: a new round's first steps often
+      // lead on from where the last one stopped.
+      if (!s.best_u.empty() && s.best > 0.0) seen.insert(seen.begin(), Point{s.best, s.best_u});
       const int from = std::min<int>(std::max(1, o.local_from), static_cast<int>(seen.size()));
       for (int i = 0; i < from && !s.spent(); i++) {
         const std::uint64_t each = std::max<std::uint64_t>(1, local_total / from);
