@@ -136,31 +136,8 @@ py::array reason_Array(const std::vector<const char*>& v) {
   return a;
 }
 
-}  // namespace
-
-py::dict sweep_Columns(const gs::SweepOptions& o, int threads) {
-  const std::uint64_t n = gs::sweep_Count(o);
-  auto cols = std::make_unique<Columns>();
-  bool interrupted = false;
-  {
-    py::gil_scoped_release free;
-    cols->reserve(n);
-    std::uint64_t seen = 0;
-    gs::run_Sweep(o, 0, n, threads, [&](const gs::SweepRow& r, const std::string&) {
-      cols->add(r);
-      if (++seen % kSignalPeriod == 0) {
-        py::gil_scoped_acquire lock;
-        if (PyErr_CheckSignals() != 0) {
-          interrupted = true;
-          return false;
-        }
-      }
-      return true;
-    });
-  }
-  if (interrupted) throw py::error_already_set();
-
-  Columns& c = *cols;
+// The columns as NumPy arrays (their storage moves into the arrays).
+py::dict columns_Dict(const gs::SweepOptions& o, Columns& c) {
   py::dict d;
   d["scene"] = own_Array(std::move(c.scene));
   d["hand"] = own_Array(std::move(c.hand));
@@ -196,6 +173,39 @@ py::dict sweep_Columns(const gs::SweepOptions& o, int threads) {
     d[py::str("shape" + i)] = char_Array(s.shape);
   }
   return d;
+}
+
+}  // namespace
+
+py::dict sweep_Columns(const gs::SweepOptions& o, int threads) {
+  const std::uint64_t n = gs::sweep_Count(o);
+  auto cols = std::make_unique<Columns>();
+  bool interrupted = false;
+  {
+    py::gil_scoped_release free;
+    cols->reserve(n);
+    std::uint64_t seen = 0;
+    gs::run_Sweep(o, 0, n, threads, [&](const gs::SweepRow& r, const std::string&) {
+      cols->add(r);
+      if (++seen % kSignalPeriod == 0) {
+        py::gil_scoped_acquire lock;
+        if (PyErr_CheckSignals() != 0) {
+          interrupted = true;
+          return false;
+        }
+      }
+      return true;
+    });
+  }
+  if (interrupted) throw py::error_already_set();
+  return columns_Dict(o, *cols);
+}
+
+py::dict row_Columns(const gs::SweepOptions& o, const std::vector<gs::SweepRow>& rows) {
+  Columns c;
+  c.reserve(rows.size());
+  for (const gs::SweepRow& r : rows) c.add(r);
+  return columns_Dict(o, c);
 }
 
 }  // namespace gspy
