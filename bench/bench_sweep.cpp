@@ -23,7 +23,7 @@ gs::SweepOptions Poses(int work, bool quality) {
   for (int k = 3; k < 6; k++) o.axis[k] = gs::random_Axis(-180, 180);
   o.hands = {3};
   o.works = {work};
-  o.quality = quality;
+  o.quality.on = quality;
   return o;
 }
 
@@ -34,7 +34,7 @@ void Scenes(benchmark::State& state, int work, bool quality) {
   std::uint64_t j = 0, contacts = 0;
   for (auto _ : state) {
     gs::compute_Row(o, gs::sweep_Scene(o, j), row);
-    contacts += row.contacts;
+    contacts += row.grasp.cntCONTACT;
     j = (j + 1) % o.random_count;
   }
   state.counters["contacts"] = benchmark::Counter(contacts, benchmark::Counter::kAvgIterations);

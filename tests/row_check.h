@@ -48,6 +48,10 @@ inline void ExpectRowEqualsBatch(const nlohmann::json& row, const nlohmann::json
     EXPECT_EQ(row["force_closure"], q["force_closure"]) << name;
     EXPECT_EQ(row["epsilon"].get<double>(), q["epsilon"].get<double>()) << name;
     EXPECT_EQ(row["reason"], q["reason"]) << name;
+    if (row.contains("volume")) {
+      const double v = q["volume"].is_null() ? 0.0 : q["volume"].get<double>();
+      EXPECT_EQ(row["volume"].get<double>(), v) << name;
+    }
   }
 }
 

@@ -84,18 +84,18 @@ TEST(BatchKeys, Escapes) {
 }
 
 TEST(BatchJson, FingersMatchTheKinematicsAtQqf) {
-  gs::ReplayResult run = gs::replay("J2pppppAssss");
-  json doc = gs::state_Json(run);
+  const gs::GraspResult run = gs::replay("J2pppppAssss");
+  json doc = gs::document_Json(run);
   ASSERT_EQ(doc["version"], 1);
   EXPECT_EQ(doc["work"], "W3");
   ASSERT_EQ(doc["fingers"].size(), 3u);
-  EXPECT_NEAR(doc["qqf"][2][1].get<double>(), 0.05, 1e-12);
+  EXPECT_NEAR(doc["qqf"][2][1].get<double>(), 0.05, gstest::kExact);
   for (int n = 1; n <= 3; n++) {
     FinPoseF(n);
     const json& J = doc["fingers"][n - 1]["J"];
     ASSERT_EQ(J.size(), static_cast<size_t>(Hand.NJ[n] + 2));
     for (int k = 0; k <= Hand.NJ[n] + 1; k++)
-      for (int i = 0; i < 3; i++) EXPECT_NEAR(J[k][i].get<double>(), Pose.J[k][i], 1e-12);
+      for (int i = 0; i < 3; i++) EXPECT_NEAR(J[k][i].get<double>(), Pose.J[k][i], gstest::kExact);
   }
   EXPECT_EQ(doc["steps"].size(), 4u);
   EXPECT_EQ(doc["steps"][0]["n"], 1);
@@ -202,9 +202,9 @@ TEST(BatchQuality, JsonMembersMatchTheModuleAfterTheSameReplay) {
     EXPECT_EQ(Q["mu"].get<double>(), c.mu) << args;
     EXPECT_EQ(Q["cone_edges"], c.k) << args;
     EXPECT_EQ(Q["force_closure"], q.force_closure) << args;
-    EXPECT_NEAR(Q["epsilon"].get<double>(), q.epsilon, 1e-12) << args;
+    EXPECT_NEAR(Q["epsilon"].get<double>(), q.epsilon, gstest::kExact) << args;
     if (c.volume)
-      EXPECT_NEAR(Q["volume"].get<double>(), q.volume, 1e-12) << args;
+      EXPECT_NEAR(Q["volume"].get<double>(), q.volume, gstest::kExact) << args;
     else
       EXPECT_TRUE(Q["volume"].is_null()) << args;
     EXPECT_FALSE(Q.contains("volume_reason")) << args;
@@ -257,8 +257,8 @@ TEST(BatchQuality, AnUndecidedVerdictIsNeitherYesNorNo) {
   q.decided = true;  // and a volume that was asked for but could not be had
   q.volume_reason = "Qhull ran out of memory";
   EXPECT_NE(gs::quality_Text(q).find("force closure no (Qhull precision error on the "
-                                          "wrench set)  epsilon 0  volume unknown (Qhull ran "
-                                          "out of memory)\n"),
+                                     "wrench set)  epsilon 0  volume unknown (Qhull ran "
+                                     "out of memory)\n"),
             std::string::npos);
   gs::add_QualityJson(doc, q);
   EXPECT_EQ(doc["quality"]["force_closure"], false);
@@ -583,13 +583,14 @@ TEST(BatchTool, QuietRunNeverWaitsAtAConsolePause) {
   for (int k = 3; k < 6; k++) o.axis[k] = gs::random_Axis(-180, 180);
   o.works = {3};
   o.hands = {3};
-  o.quality = false;
+  o.quality.on = false;
   std::string pose;
   for (std::uint64_t j = 0; j < gs::sweep_Count(o) && pose.empty(); j++) {
     gs::SweepRow r;
     gs::compute_Row(o, gs::sweep_Scene(o, j), r);
     for (int k = 0; k < r.nsteps; k++)
-      if (r.step[k].pair_work == 'D' && r.step[k].pair_finger == 'T' && r.step[k].sol == 1) {
+      if (r.grasp.steps[k].ContPair[1] == 'D' && r.grasp.steps[k].ContPair[0] == 'T' &&
+          r.grasp.steps[k].sol == 1) {
         for (double v : r.scene.pose) {
           char buf[32];
           std::snprintf(buf, sizeof buf, "%.17g", v);

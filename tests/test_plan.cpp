@@ -49,7 +49,7 @@ PlanOptions ConeOptions(std::uint64_t evaluations, int starts) {
   o.evaluations = evaluations;
   o.starts = starts;
   o.seed = 7;
-  o.cone_edges = 4;
+  o.quality.cone_edges = 4;
   return o;
 }
 
@@ -101,7 +101,7 @@ TEST(PlanEngine, FindsTheBestOfADenseGrid) {
   EXPECT_LE(std::fabs(g.row.scene.pose[0] - bx), 1.0);
   EXPECT_LE(std::fabs(g.row.scene.pose[2] - bz), 1.0);
   EXPECT_EQ(g.row.scene.pose[1], 50.0);  // fixed coordinates stay at the default
-  EXPECT_EQ(g.row.epsilon, g.find.score);
+  EXPECT_EQ(g.row.grasp.quality.epsilon, g.find.score);
 }
 
 TEST(PlanEngine, SameGraspsForAnyThreadCountAndSplitOfTheStarts) {
@@ -133,10 +133,10 @@ TEST(PlanEngine, TopGraspsAreDistinctRealGraspsWithClosure) {
     const SweepRow& r = top[i].row;
     EXPECT_EQ(top[i].rank, static_cast<int>(i) + 1);
     EXPECT_TRUE(plan_Valid(r));
-    EXPECT_EQ(r.force_closure, 1);
-    EXPECT_EQ(r.epsilon, top[i].find.score);
+    EXPECT_EQ(row_Closure(r), 1);
+    EXPECT_EQ(r.grasp.quality.epsilon, top[i].find.score);
     if (i) {
-      EXPECT_LE(r.epsilon, top[i - 1].row.epsilon);
+      EXPECT_LE(r.grasp.quality.epsilon, top[i - 1].row.grasp.quality.epsilon);
     }
     for (size_t j = 0; j < i; j++) {
       const SweepRow& q = top[j].row;
@@ -177,20 +177,25 @@ TEST(PlanEngine, AWorkInThePalmIsNoRealScene) {
 
 TEST(PlanEngine, ScenesWithoutClosureScoreByTheirContacts) {
   SweepRow r{};
-  r.allowed = true;
+  r.grasp.sgnInter0 = 'Y';
   r.scene.work = 1;
   r.scene.pose[1] = 1000;  // far from the palm
-  r.has_quality = true;
-  r.force_closure = 0;
+  r.grasp.quality_done = true;
+  r.grasp.quality.decided = true;
+  r.grasp.quality.force_closure = false;
   double last = kPlanScoreInvalid;
   for (int c = 0; c <= 6; c++) {
-    r.contacts = c;
+    r.grasp.cntCONTACT = c;
     const double s = plan_Score(r);
     EXPECT_GT(s, last) << c;
     EXPECT_LT(s, 0.0) << c;
     last = s;
   }
-  r.overlaps = 1;
+  GraspStep in{};
+  in.start_overlap = true;
+  r.grasp.steps.assign(6, GraspStep{});
+  r.grasp.steps[2] = in;
+  r.nsteps = 6;
   EXPECT_EQ(plan_Score(r), kPlanScoreInvalid);
 }
 

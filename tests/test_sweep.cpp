@@ -288,8 +288,8 @@ TEST(SweepCheck, BadOptionsAreNamed) {
        },
        "more scenes than a 64-bit count"},
       {"init", [](SweepOptions& o) { o.init[1] = 4.0; }, "--init: 4 is out of range"},
-      {"mu", [](SweepOptions& o) { o.mu = -1; }, "--mu"},
-      {"cone edges", [](SweepOptions& o) { o.cone_edges = 2; }, "--cone-edges"},
+      {"mu", [](SweepOptions& o) { o.quality.options.mu = -1; }, "--mu"},
+      {"cone edges", [](SweepOptions& o) { o.quality.options.cone_edges = 2; }, "--cone-edges"},
   };
   for (const Case& c : cases) {
     SweepOptions o;
@@ -317,7 +317,7 @@ TEST(SweepRows, SceneResultsDependOnNothingButTheScene) {
   o.axis[3] = random_Axis(-45, 45);
   o.axis[5] = random_Axis(-180, 180);
   o.hands = {3};
-  o.cone_edges = 4;  // few wrenches: the quality is part of the row but quick
+  o.quality.options.cone_edges = 4;  // few wrenches: the quality is part of the row but quick
   set_ConsoleStream(nullptr);
   const std::uint64_t n = sweep_Count(o);
   std::vector<std::string> first(n), again(n);
@@ -347,11 +347,11 @@ TEST(SweepRows, DefaultScenesGiveTheKnownGrasps) {
   for (std::uint64_t j = 0; j < 4; j++) {
     SweepRow r;
     compute_Row(o, sweep_Scene(o, j), r);
-    EXPECT_TRUE(r.allowed);
+    EXPECT_TRUE(row_Allowed(r));
     EXPECT_EQ(r.nsteps, 6);
-    EXPECT_EQ(r.contacts, r.scene.work == 3 ? 3 : 6) << r.scene.work;
-    EXPECT_NEAR(r.epsilon, eps[r.scene.work], 1e-6) << r.scene.work;
-    EXPECT_EQ(r.force_closure, r.scene.work == 3 ? 0 : 1);
+    EXPECT_EQ(r.grasp.cntCONTACT, r.scene.work == 3 ? 3 : 6) << r.scene.work;
+    EXPECT_NEAR(r.grasp.quality.epsilon, eps[r.scene.work], gstest::kPrintedTol) << r.scene.work;
+    EXPECT_EQ(row_Closure(r), r.scene.work == 3 ? 0 : 1);
   }
 }
 
@@ -361,7 +361,7 @@ TEST(SweepEngine, RowsArriveInOrderAndTheCallerKeepsItsModel) {
   o.random_count = 300;
   o.axis[0] = random_Axis(-40, 40);
   o.axis[4] = random_Axis(-90, 90);
-  o.quality = false;
+  o.quality.on = false;
   start_Model();
   Work.rwG.x = 12.25;  // the caller's own model
   const std::thread::id caller = std::this_thread::get_id();
@@ -448,7 +448,7 @@ TEST(SweepTool, ShardsConcatenateToTheWhole) {
 TEST(SweepTool, RowsEqualTheBatchToolForTheSameScenes) {
   ToolOutput r = RunTool(
       Sweep("--random 6 --seed 2024 --x -25:25 --y 35:80 --z -15:15 --rx -60:60 --ry -60:60 --rz "
-            "-180:180 --hands 1,3 --init 0.03,-0.02 --mu 0.6 --cone-edges 6"));
+            "-180:180 --hands 1,3 --init 0.03,-0.02 --mu 0.6 --cone-edges 6 --volume"));
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<std::string> lines = SplitLines(r.out);
   ASSERT_EQ(lines.size(), 6u * 4u * 2u);
@@ -458,16 +458,28 @@ TEST(SweepTool, RowsEqualTheBatchToolForTheSameScenes) {
     std::string pose;
     for (const char* k : {"x", "y", "z", "rx", "ry", "rz"})
       pose += (pose.empty() ? "" : ",") + Num(row[k].get<double>());
-    const std::string args = "--json --quiet --grasp --quality --mu 0.6 --cone-edges 6 --hand " +
-                             std::to_string(row["hand"].get<int>()) + " --work " +
-                             row["work"].get<std::string>() + " --pose " + pose + " --init " +
-                             Num(row["j2"].get<double>()) + "," + Num(row["j3"].get<double>());
+    const std::string args =
+        "--json --quiet --grasp --quality --mu 0.6 --cone-edges 6 --volume --hand " +
+        std::to_string(row["hand"].get<int>()) + " --work " + row["work"].get<std::string>() +
+        " --pose " + pose + " --init " + Num(row["j2"].get<double>()) + "," +
+        Num(row["j3"].get<double>());
     ToolOutput b = RunTool(Batch(args));
     ASSERT_EQ(b.status, 0) << args << ": " << b.err;
     ExpectRowEqualsBatch(row, json::parse(b.out), "scene " + row["scene"].dump());
     allowed += row["allowed"].get<bool>();
   }
   EXPECT_GT(allowed, 10);  // the sample has real grasps in it
+}
+
+// The volume is asked for as the batch tool asks for it: the row carries the same number.
+TEST(SweepTool, VolumeOfTheDefaultSphereEqualsTheBatchTool) {
+  ToolOutput r = RunTool(Sweep("--works sphere --hands 3 --volume"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  ToolOutput b = RunTool(Batch("--json --quiet --hand 3 --work sphere --grasp --quality --volume"));
+  ASSERT_EQ(b.status, 0) << b.err;
+  const json row = json::parse(r.out), doc = json::parse(b.out);
+  EXPECT_GT(row["volume"].get<double>(), 0.0);
+  EXPECT_EQ(row["volume"].get<double>(), doc["quality"]["volume"].get<double>());
 }
 
 TEST(SweepTool, BadInputGivesOneLineStatusTwoAndNoOutput) {
@@ -576,9 +588,9 @@ TEST(SweepRows, StartOverlapsAreCountedAndLeaveTheQualityUndecided) {
   ASSERT_EQ(sweep_Count(o), 1u);
   SweepRow r;
   compute_Row(o, sweep_Scene(o, 0), r);
-  EXPECT_TRUE(r.allowed);
-  EXPECT_EQ(r.overlaps, 2);
-  EXPECT_EQ(r.force_closure, -1);
+  EXPECT_TRUE(row_Allowed(r));
+  EXPECT_EQ(row_Overlaps(r), 2);
+  EXPECT_EQ(row_Closure(r), -1);
   std::string line;
   row_Jsonl(o, r, line);
   EXPECT_NE(line.find("\"overlaps\":2,\"force_closure\":null"), std::string::npos) << line;

@@ -30,8 +30,8 @@ int main() {
     return 2;
   }
   gs::run_Sweep(o, 0, gs::sweep_Count(o), 0, [](const gs::SweepRow& r, const std::string&) {
-    std::printf("cuboid x %g: contacts %d  epsilon %.4f\n", r.scene.pose[0], r.contacts,
-                r.epsilon);
+    std::printf("cuboid x %g: contacts %d  epsilon %.4f\n", r.scene.pose[0], r.grasp.cntCONTACT,
+                r.grasp.quality.epsilon);
     return true;
   });
   return g.cntCONTACT > 0 ? 0 : 1;

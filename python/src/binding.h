@@ -20,14 +20,9 @@ namespace gspy {
 
 namespace py = pybind11;
 
-// The model's state after one run, as the batch document carries it, copied out of the
-// thread's records so that a result outlives the next run.
-struct Outcome : gs::ModelState {
-  std::vector<gs::GraspStep> steps;
-  bool ended_by_escape = false;
-  bool has_quality = false;
-  gs::GraspQuality quality;
-};
+// The model's state after one run, as the batch document carries it: a copy, so that a
+// result outlives the next run.
+using Outcome = gs::GraspResult;
 
 // compute_Grasp on this thread's model with its console discarded; the caller may have
 // released the interpreter lock. Memory overflow, the model's one fatal end, throws

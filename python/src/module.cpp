@@ -91,11 +91,9 @@ int work_Of(const py::handle& v, const char* name) {
 }
 
 namespace {
-void quality_Check(double mu, int cone_edges) {
-  gs::SweepOptions o;
-  o.mu = mu;
-  o.cone_edges = cone_edges;
-  check(o);
+void quality_Check(const gs::QualityOptions& o) {
+  std::string error;
+  if (!gs::check_Quality(o, error)) fail(python_Message(error));
 }
 }  // namespace
 
@@ -135,10 +133,10 @@ std::string key_Bytes(const py::handle& keys) {
 Outcome released_Grasp(gs::GraspRequest& req, bool quality, double mu, const py::handle& cone_edges,
                        bool volume) {
   req.quality.on = quality;
-  req.quality.mu = mu;
-  req.quality.cone_edges = edges_Of(cone_edges);
-  req.quality.volume = volume;
-  quality_Check(mu, req.quality.cone_edges);
+  req.quality.options.mu = mu;
+  req.quality.options.cone_edges = edges_Of(cone_edges);
+  req.quality.options.volume = volume;
+  quality_Check(req.quality.options);
   req.pauses = false;
   py::gil_scoped_release free;
   return run_Grasp(req);
@@ -277,10 +275,10 @@ gs::SweepOptions sweep_Options(const py::args& axes, const py::kwargs& kw, int& 
   if (works && !works.is_none())
     o.works = list_Of(works, "works", [](const py::handle& w) { return work_Of(w, "works"); });
   if (init && !init.is_none()) reals(init, 2, "init", "J2, J3", o.init);
-  o.quality = quality;
-  o.volume = quality && volume;
-  if (mu && !mu.is_none()) o.mu = real(mu, "mu");
-  if (edges && !edges.is_none()) o.cone_edges = edges_Of(edges);
+  o.quality.on = quality;
+  o.quality.options.volume = quality && volume;
+  if (mu && !mu.is_none()) o.quality.options.mu = real(mu, "mu");
+  if (edges && !edges.is_none()) o.quality.options.cone_edges = edges_Of(edges);
   if (shard && !shard.is_none()) shard_Of(shard, o.shard_k, o.shard_n);
   nthreads = 0;
   if (threads && !threads.is_none()) {

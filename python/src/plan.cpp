@@ -56,9 +56,9 @@ gs::PlanOptions plan_Options(const py::kwargs& kw, int& threads) {
       const py::sequence s = py::reinterpret_borrow<py::sequence>(v);
       for (int k = 0; k < 2; k++) o.init[k] = bounds_Of(s[k], "init");
     } else if (key == "mu") {
-      o.mu = real(v, "mu");
+      o.quality.mu = real(v, "mu");
     } else if (key == "cone_edges") {
-      o.cone_edges = edges_Of(v);
+      o.quality.cone_edges = edges_Of(v);
     } else if (key == "evaluations") {
       o.evaluations = count_Of(v, "evaluations", 1);
     } else if (key == "seconds") {

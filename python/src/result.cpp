@@ -17,13 +17,7 @@ Outcome run_Grasp(const gs::GraspRequest& req) {
   gs::GraspResult g;
   gs::compute_Grasp(req, g);
   if (g.exited && g.exit_status != 0) throw std::bad_alloc();
-  Outcome o;
-  static_cast<gs::ModelState&>(o) = gs::capture_Model();
-  o.steps = std::move(g.steps);
-  o.ended_by_escape = g.exited;
-  o.has_quality = g.quality_done;
-  o.quality = g.quality;
-  return o;
+  return g;
 }
 
 std::string python_Message(const std::string& tool_message) {
@@ -112,8 +106,8 @@ py::object reason(const gs::GraspQuality& q) {
 
 // The batch tool's own document, read back as Python values (its numbers round-trip).
 py::object document(const Outcome& o) {
-  nlohmann::ordered_json doc = gs::document_Json(o, o.steps, o.ended_by_escape);
-  if (o.has_quality) gs::add_QualityJson(doc, o.quality);
+  nlohmann::ordered_json doc = gs::document_Json(o);
+  if (o.quality_done) gs::add_QualityJson(doc, o.quality);
   return py::module_::import("json").attr("loads")(doc.dump());
 }
 
@@ -270,7 +264,7 @@ void bind_Result(py::module_& m) {
                     "ESC in view mode ended the keystrokes early")
       .def_property_readonly(
           "quality",
-          [](const O& o) { return o.has_quality ? py::cast(o.quality) : py::object(py::none()); },
+          [](const O& o) { return o.quality_done ? py::cast(o.quality) : py::object(py::none()); },
           "the grasp quality, or None when it was not asked for")
       .def("document", &document, "the batch tool's JSON document as Python values")
       .def("__repr__", [](const O& o) {

@@ -56,30 +56,32 @@ struct Columns {
     work.push_back(static_cast<std::int8_t>(c.work));
     for (int k = 0; k < 6; k++) pose[k].push_back(c.pose[k]);
     for (int k = 0; k < 2; k++) init[k].push_back(c.init[k]);
-    allowed.push_back(r.allowed);
-    contacts.push_back(static_cast<std::int8_t>(r.contacts));
-    overlaps.push_back(static_cast<std::int8_t>(r.overlaps));
-    force_closure.push_back(static_cast<std::int8_t>(r.force_closure));
-    epsilon.push_back(r.epsilon);
-    volume.push_back(r.volume);
-    reason.push_back(r.reason);
+    const gs::GraspResult& g = r.grasp;
+    allowed.push_back(gs::row_Allowed(r));
+    contacts.push_back(static_cast<std::int8_t>(g.cntCONTACT));
+    overlaps.push_back(static_cast<std::int8_t>(gs::row_Overlaps(r)));
+    force_closure.push_back(static_cast<std::int8_t>(g.quality_done ? gs::row_Closure(r) : 0));
+    epsilon.push_back(g.quality.epsilon);
+    volume.push_back(g.quality.volume);
+    reason.push_back(g.quality.reason);
     for (int k = 0; k < 6; k++) {
       Step& s = step[k];
       const bool ran = k < r.nsteps;
-      const gs::SweepStep& p = r.step[k];
+      static const gs::GraspStep kNone{};
+      const gs::GraspStep& p = ran ? g.steps[k] : kNone;
       const bool found = ran && p.sol != 0;  // the tool writes no point without an angle
       s.sol.push_back(ran ? p.sol : -1);
-      s.q.push_back(ran ? p.q : kNaN);
-      s.drawn.push_back(ran && p.drawn);
+      s.q.push_back(ran ? gs::step_Angle(p) : kNaN);
+      s.drawn.push_back(ran && p.sgnCONTDraw == 'y');
       for (int i = 0; i < 3; i++) {
-        s.point[i].push_back(found ? p.point[i] : kNaN);
-        s.normal[i].push_back(found ? p.normal[i] : kNaN);
+        s.point[i].push_back(found ? p.CPNTA[i] : kNaN);
+        s.normal[i].push_back(found ? p.NWA[i] : kNaN);
       }
-      s.pair_finger.push_back(ran ? p.pair_finger : 0);
-      s.pair_work.push_back(ran ? p.pair_work : 0);
-      s.pair_index.push_back(ran ? p.pair_index : -1);
-      s.pair_code.push_back(ran ? p.pair_code : -1);
-      s.shape.push_back(ran ? p.shape : 0);
+      s.pair_finger.push_back(ran ? static_cast<char>(p.ContPair[0]) : 0);
+      s.pair_work.push_back(ran ? static_cast<char>(p.ContPair[1]) : 0);
+      s.pair_index.push_back(ran ? p.ContPair[2] : -1);
+      s.pair_code.push_back(ran ? p.ContPair[3] : -1);
+      s.shape.push_back(ran ? p.CShape : 0);
     }
   }
 };
@@ -149,10 +151,10 @@ py::dict columns_Dict(const gs::SweepOptions& o, Columns& c) {
   d["allowed"] = bool_Array(c.allowed);
   d["contacts"] = own_Array(std::move(c.contacts));
   d["overlaps"] = own_Array(std::move(c.overlaps));
-  if (o.quality) {
+  if (o.quality.on) {
     d["force_closure"] = own_Array(std::move(c.force_closure));
     d["epsilon"] = own_Array(std::move(c.epsilon));
-    if (o.volume) d["volume"] = own_Array(std::move(c.volume));
+    if (o.quality.options.volume) d["volume"] = own_Array(std::move(c.volume));
     d["reason"] = reason_Array(c.reason);
   }
   const char* const xyz[3] = {"x", "y", "z"};

@@ -2,6 +2,7 @@
 #include "geom/print.h"
 #include "base/hooks.h"
 #include "base/state.h"
+#include "equations/tolerances.h"
 #include "geom/geom.h"
 #include "grasp/records.h"
 #include "plan/stepping.h"
@@ -27,8 +28,8 @@ int solve_Cylinder(int, int, double q0, double& qc, Vec3& RC, Vec3& NF, Vec3& NW
   return FingerCylinderContact(q0, WLink.RWG, WLink.EWG, qc, RC, NF, NW);
 }
 int solve_Cone(int, int, double q0, double& qc, Vec3& RC, Vec3& NF, Vec3& NW) {
-  return FingerConeContact(q0, WLink.RWG, Work.hCone, Work.aCone, Work.alpha, WLink.EWG, qc, RC,
-                           NF, NW);
+  return FingerConeContact(q0, WLink.RWG, Work.hCone, Work.aCone, Work.alpha, WLink.EWG, qc, RC, NF,
+                           NW);
 }
 int solve_Cuboid(int n, int m, double, double& qc, Vec3& RC, Vec3& NF, Vec3& NW) {
   int ContSol2 = 0;
@@ -47,10 +48,12 @@ const SolverEntry kSolvers[] = {
 };
 }  // namespace
 
-void set_StepHook(StepHook fn) { g_step_hook = fn; }
+void set_StepHook(StepHook fn) {
+  g_step_hook = fn;
+}
 
-int FinWrkContact(double* q, char WORK1, const Vec3& rwG, const Mat3& EwG, double* qOut,
-                  Vec3& RC, Vec3& NF, Vec3& NW) {
+int FinWrkContact(double* q, char WORK1, const Vec3& rwG, const Mat3& EwG, double* qOut, Vec3& RC,
+                  Vec3& NF, Vec3& NW) {
   const int n = Mode.nFIN, m = Mode.mFIN;
   const double q0 = q[m];
   for (int k = 0; k <= 3; k++) qOut[k] = q[k];
@@ -63,15 +66,32 @@ int FinWrkContact(double* q, char WORK1, const Vec3& rwG, const Mat3& EwG, doubl
   const bool inWork0 = ElementInWork(LinkElement(n, m, Link.JM, Link.Efm, q0), Work, kInWorkDepth);
   Cont.sgnInWork0[n][m] = inWork0 ? 'y' : 'n';
 
-  double qc = PI2;
+  double qc = kNoAngleCurved;  // what a solver that finds nothing leaves
   int sol = 0;
   for (const SolverEntry& e : kSolvers)
     if (e.WORK1 == WORK1) sol = e.solve(n, m, q0, qc, RC, NF, NW);
 
   auto report = [&]() {
-    if (g_step_hook)
-      g_step_hook(
-          StepResult{n, m, Mode.sgnLT, q0, qc, sol, Link.JM, Link.Efm, RC, NF, NW, inWork0});
+    if (!g_step_hook) return;
+    StepResult r{};
+    r.n = n;
+    r.m = m;
+    r.sgnLT = Mode.sgnLT;
+    r.q0 = q0;
+    r.qc = qc;
+    r.sol = sol;
+    r.JM = Link.JM;
+    r.Efm = Link.Efm;
+    r.RC = RC;
+    r.NF = NF;
+    r.NW = NW;
+    r.CPNTA = Cont.CPNTA[n][m];
+    r.NWA = Cont.NWA[n][m];
+    r.sgnCONTDraw = Cont.sgnCONTDraw[n][m];
+    for (int k = 0; k < 4; k++) r.ContPair[k] = Cont.ContPair[n][m][k];
+    r.CShape = Cont.CShape[n][m];
+    r.start_overlap = inWork0;
+    g_step_hook(r);
   };
   if (sol == 0) {
     // Nothing found: the link stays where it was. A search that showed its
@@ -124,20 +144,19 @@ void step_Grasp(unsigned char key) {
     Mode.sgnLT = LinkOrTip(row->nn, row->mm);
     Mode.sgnCALEnd = 'N';
     if (trcKey > 0) {
-      con_printf("\n★key():--------次の接触計算 nFIN=%d mFIN=%d sgnLT=%c------------",
-                 Mode.nFIN, Mode.mFIN, Mode.sgnLT);
+      con_printf("\n★key():--------次の接触計算 nFIN=%d mFIN=%d sgnLT=%c------------", Mode.nFIN,
+                 Mode.mFIN, Mode.sgnLT);
       for (int n = 1; n <= 3; n++) {
         con_printf("\n  qqf[%d][]=", n);
         prtVec(1, Hand.NJ[n], Ang.qqf[n]);  // the thumb has two joints
       }
     }
     Vec3 RC, NF, NW;
-    int sol = FinWrkContact(Ang.qqf[Mode.nFIN], Work.WORK1, Work.rwG, Work.EwG,
-                            Ang.qqf[Mode.nFIN], RC, NF, NW);
+    int sol = FinWrkContact(Ang.qqf[Mode.nFIN], Work.WORK1, Work.rwG, Work.EwG, Ang.qqf[Mode.nFIN],
+                            RC, NF, NW);
     if (trcKey > 0) {
-      con_printf(
-          "\n★key():接触計算後 [n,m]=[%d %d] 解sol=%d 接触点数cntCONTACT=%d sgnCALEnd=%c",
-          Mode.nFIN, Mode.mFIN, sol, Mode.cntCONTACT, Mode.sgnCALEnd);
+      con_printf("\n★key():接触計算後 [n,m]=[%d %d] 解sol=%d 接触点数cntCONTACT=%d sgnCALEnd=%c",
+                 Mode.nFIN, Mode.mFIN, sol, Mode.cntCONTACT, Mode.sgnCALEnd);
       if (Mode.sgnCALEnd == 'N')
         con_printf("\n\n★----------nFIN=%d mFIN=%d→次の指関節へ------------★", Mode.nFIN,
                    Mode.mFIN);

@@ -6,8 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/model_state.h"
-
 namespace gs {
 
 using json = nlohmann::ordered_json;
@@ -34,55 +32,19 @@ json table(const double (&t)[4][4]) {
 }
 }  // namespace
 
-ReplayResult replay(const gs::GraspRequest& req) {
-  gs::GraspResult g;
+GraspResult replay(const gs::GraspRequest& req) {
+  GraspResult g;
   gs::compute_Grasp(req, g);
-  ReplayResult run;
-  run.steps = std::move(g.steps);
-  run.exited = g.exited;
-  run.status = g.exit_status;
-  run.ended_by_escape = g.exited && g.exit_status == 0;
-  run.keys_done = g.keys_done;
-  run.keys_total = req.keys.size();
-  run.quality_done = g.quality_done;
-  run.quality = g.quality;
-  return run;
+  return g;
 }
 
-ReplayResult replay(const std::string& keys) {
+GraspResult replay(const std::string& keys) {
   gs::GraspRequest req;
   req.keys = keys;
   return replay(req);
 }
 
-ModelState capture_Model() {
-  ModelState m;
-  m.HandType = gs::Sel.HandType;
-  m.WORK1 = gs::Work.WORK1;
-  m.work = gs::Work.work;
-  m.rwG = gs::Work.rwG;
-  m.EwG = gs::Work.EwG;
-  m.sgnCAL = gs::Mode.sgnCAL;
-  m.sgnCALEnd = gs::Mode.sgnCALEnd;
-  m.sgnInter0 = gs::Mode.sgnInter0;
-  m.nFIN = gs::Mode.nFIN;
-  m.mFIN = gs::Mode.mFIN;
-  m.cntCONTACT = gs::Mode.cntCONTACT;
-  for (int n = 0; n < 4; n++)
-    for (int k = 0; k < 4; k++) {
-      m.qq0[n][k] = gs::Ang.qq0[n][k];
-      m.qqf[n][k] = gs::Ang.qqf[n][k];
-    }
-  for (int n = 1; n <= 3; n++) {
-    gs::FinPoseF(n);
-    m.NJ[n] = gs::Hand.NJ[n];
-    for (int k = 0; k <= m.NJ[n] + 1; k++) m.J[n][k] = gs::Pose.J[k];
-  }
-  return m;
-}
-
-json document_Json(const ModelState& m, const std::vector<StepRecord>& steps_run,
-                   bool ended_by_escape) {
+json document_Json(const GraspResult& m) {
   json doc;
   doc["version"] = 1;
   doc["HandType"] = chr(m.HandType);
@@ -108,7 +70,7 @@ json document_Json(const ModelState& m, const std::vector<StepRecord>& steps_run
   doc["fingers"] = fingers;
 
   json steps = json::array();
-  for (const StepRecord& s : steps_run) {
+  for (const StepRecord& s : m.steps) {
     json st;
     st["n"] = s.n;
     st["m"] = s.m;
@@ -132,12 +94,8 @@ json document_Json(const ModelState& m, const std::vector<StepRecord>& steps_run
     steps.push_back(st);
   }
   doc["steps"] = steps;
-  doc["ended_by_escape"] = ended_by_escape;
+  doc["ended_by_escape"] = m.ended_by_escape;
   return doc;
-}
-
-json state_Json(const ReplayResult& r) {
-  return document_Json(capture_Model(), r.steps, r.ended_by_escape);
 }
 
 namespace {
@@ -152,16 +110,16 @@ std::string v3(const gs::Vec3& v) {
 }
 }  // namespace
 
-std::string state_Text(const ReplayResult& r) {
+std::string state_Text(const GraspResult& r) {
   std::ostringstream o;
-  o << "hand " << gs::Sel.HandType << "  work " << gs::Work.work << "  mode " << gs::Mode.sgnCAL
-    << "  end " << gs::Mode.sgnCALEnd << "  inter " << gs::Mode.sgnInter0 << "\n";
-  o << "rwG " << v3(gs::Work.rwG) << "\n";
-  o << "step (nFIN, mFIN) = (" << gs::Mode.nFIN << ", " << gs::Mode.mFIN << ")  contacts "
-    << gs::Mode.cntCONTACT << "\n";
+  o << "hand " << r.HandType << "  work " << r.work << "  mode " << r.sgnCAL << "  end "
+    << r.sgnCALEnd << "  inter " << r.sgnInter0 << "\n";
+  o << "rwG " << v3(r.rwG) << "\n";
+  o << "step (nFIN, mFIN) = (" << r.nFIN << ", " << r.mFIN << ")  contacts " << r.cntCONTACT
+    << "\n";
   for (int n = 1; n <= 3; n++) {
     o << "qqf[" << n << "] =";
-    for (int m = 1; m <= gs::Hand.NJ[n]; m++) o << " " << fmt("%.6f", gs::Ang.qqf[n][m]);
+    for (int m = 1; m <= r.NJ[n]; m++) o << " " << fmt("%.6f", r.qqf[n][m]);
     o << "\n";
   }
   for (const StepRecord& s : r.steps) {

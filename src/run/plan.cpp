@@ -323,15 +323,7 @@ bool check_Plan(const PlanOptions& o, std::string& error) {
     const double limit = k < 3 ? kPoseLengthMax : k < 6 ? kPoseAngleMax : kInitAngleMax;
     if (!check_Axis(k < 6 ? o.axis[k] : o.init[k - 6], kOption[k], limit, error)) return false;
   }
-  if (!(o.mu >= 0.0 && o.mu <= kQualityMuMax)) {
-    error = "--mu: " + num(o.mu) + " is out of range (0 to " + num(kQualityMuMax) + ")";
-    return false;
-  }
-  if (o.cone_edges < kQualityEdgesMin || o.cone_edges > kQualityEdgesMax) {
-    error = "--cone-edges: " + std::to_string(o.cone_edges) + " is out of range (" +
-            std::to_string(kQualityEdgesMin) + " to " + std::to_string(kQualityEdgesMax) + ")";
-    return false;
-  }
+  if (!check_Quality(o.quality, error)) return false;
   if (!(o.seconds >= 0.0 && std::isfinite(o.seconds))) {
     error = "--seconds: " + num(o.seconds) + " is not a time";
     return false;
@@ -402,7 +394,7 @@ double work_Lowest(const WorkState& w, const SweepScene& s) {
 }  // namespace
 
 bool plan_Valid(const SweepRow& row) {
-  if (!row.allowed || row.overlaps > 0 || row.exit_status != 0) return false;
+  if (!row_Allowed(row) || row_Overlaps(row) > 0 || row.exit_status != 0) return false;
   // TEMPORARY until the whole-scene check reaches the rows: the work must lie wholly in
   // front of the palm's plane (over its whole extent, which asks a little more than the
   // palm itself). Reads the work's size from this thread's model, as compute_Row left it.
@@ -411,8 +403,9 @@ bool plan_Valid(const SweepRow& row) {
 
 double plan_Score(const SweepRow& row) {
   if (!plan_Valid(row)) return kPlanScoreInvalid;
-  if (row.has_quality && row.force_closure == 1 && row.epsilon > 0.0) return row.epsilon;
-  return -1.0 + row.contacts / 7.0;
+  const double eps = row.grasp.quality.epsilon;
+  if (row.grasp.quality_done && row_Closure(row) == 1 && eps > 0.0) return eps;
+  return -1.0 + row.grasp.cntCONTACT / 7.0;
 }
 
 SweepScene plan_Scene(const PlanOptions& o, const double x[kPlanDims]) {
@@ -434,9 +427,7 @@ SweepOptions plan_SweepOptions(const PlanOptions& o) {
   SweepOptions so;
   so.hands = {o.hand};
   so.works = {o.work};
-  so.quality = true;
-  so.mu = o.mu;
-  so.cone_edges = o.cone_edges;
+  so.quality = {true, o.quality};
   return so;
 }
 

@@ -36,9 +36,8 @@ struct PlanOptions {
   // Pose bounds as random axes (from..to; from == to fixes it; not set: the work's default).
   // An attitude range of a whole turn or more is periodic: the search wraps round it.
   SweepAxis axis[6];
-  SweepAxis init[2];  // first-joint angles; not set: 0
-  double mu = kQualityMuDefault;
-  int cone_edges = kQualityEdgesDefault;
+  SweepAxis init[2];              // first-joint angles; not set: 0
+  QualityOptions quality;         // of each grasp (volume and full_hull off: not searched for)
   std::uint64_t evaluations = 0;  // total grasps over all starts; 0: none given
   double seconds = 0.0;           // wall-time limit of each start; 0: none
   int starts = 0;                 // independent searches; 0: kPlanStartsDefault

@@ -98,23 +98,25 @@ void row_Jsonl(const SweepOptions& o, const SweepRow& r, std::string& t) {
   put(t, s.init[0]);
   put(t, ",\"j3\":");
   put(t, s.init[1]);
-  put(t, r.allowed ? ",\"allowed\":true" : ",\"allowed\":false");
+  const GraspResult& g = r.grasp;
+  put(t, row_Allowed(r) ? ",\"allowed\":true" : ",\"allowed\":false");
   put(t, ",\"contacts\":");
-  put_Int(t, r.contacts);
+  put_Int(t, g.cntCONTACT);
   put(t, ",\"overlaps\":");
-  put_Int(t, r.overlaps);
-  if (r.has_quality) {
+  put_Int(t, row_Overlaps(r));
+  if (g.quality_done) {
+    const int fc = row_Closure(r);
     put(t, ",\"force_closure\":");
-    put(t, r.force_closure > 0 ? "true" : (r.force_closure == 0 ? "false" : "null"));
+    put(t, fc > 0 ? "true" : (fc == 0 ? "false" : "null"));
     put(t, ",\"epsilon\":");
-    put(t, r.epsilon);
-    if (o.volume) {
+    put(t, g.quality.epsilon);
+    if (o.quality.options.volume) {
       put(t, ",\"volume\":");
-      put(t, r.volume);
+      put(t, g.quality.volume);
     }
     put(t, ",\"reason\":");
-    if (r.reason)
-      put_String(t, r.reason);
+    if (g.quality.reason)
+      put_String(t, g.quality.reason);
     else
       put(t, "null");
   }
@@ -124,44 +126,45 @@ void row_Jsonl(const SweepOptions& o, const SweepRow& r, std::string& t) {
     put(t, "\":[");
     for (int k = 0; k < r.nsteps; k++) {
       if (k) t += ',';
-      item(r.step[k]);
+      item(g.steps[k]);
     }
     t += ']';
   };
-  list("sol", [&](const SweepStep& p) { put_Int(t, p.sol); });
-  list("q", [&](const SweepStep& p) { put(t, p.q); });
-  list("drawn", [&](const SweepStep& p) { put(t, p.drawn ? "true" : "false"); });
-  list("point", [&](const SweepStep& p) {
+  list("sol", [&](const GraspStep& p) { put_Int(t, p.sol); });
+  list("q", [&](const GraspStep& p) { put(t, step_Angle(p)); });
+  list("drawn", [&](const GraspStep& p) { put(t, p.sgnCONTDraw == 'y' ? "true" : "false"); });
+  list("point", [&](const GraspStep& p) {
     if (p.sol == 0)
       put(t, "null");
     else
-      put_Vec(t, p.point);
+      put_Vec(t, p.CPNTA);
   });
-  list("normal", [&](const SweepStep& p) {
+  list("normal", [&](const GraspStep& p) {
     if (p.sol == 0)
       put(t, "null");
     else
-      put_Vec(t, p.normal);
+      put_Vec(t, p.NWA);
   });
-  list("pair", [&](const SweepStep& p) {
+  list("pair", [&](const GraspStep& p) {
     t += '[';
-    put_Char(t, p.pair_finger);
+    put_Char(t, static_cast<char>(p.ContPair[0]));
     t += ',';
-    put_Char(t, p.pair_work);
+    put_Char(t, static_cast<char>(p.ContPair[1]));
     t += ',';
-    put_Int(t, p.pair_index);
+    put_Int(t, p.ContPair[2]);
     t += ',';
-    put_Int(t, p.pair_code);
+    put_Int(t, p.ContPair[3]);
     t += ']';
   });
-  list("shape", [&](const SweepStep& p) { put_Char(t, p.shape); });
+  list("shape", [&](const GraspStep& p) { put_Char(t, p.CShape); });
   put(t, "}\n");
 }
 
 std::string csv_Header(const SweepOptions& o) {
   std::string h = "scene,hand,work,x,y,z,rx,ry,rz,j2,j3,allowed,contacts,overlaps";
-  if (o.quality)
-    h += o.volume ? ",force_closure,epsilon,volume,reason" : ",force_closure,epsilon,reason";
+  if (o.quality.on)
+    h += o.quality.options.volume ? ",force_closure,epsilon,volume,reason"
+                                  : ",force_closure,epsilon,reason";
   for (int k = 1; k <= 6; k++) {
     const std::string i = std::to_string(k);
     h += ",sol" + i + ",q" + i + ",drawn" + i;
@@ -189,46 +192,48 @@ void row_Csv(const SweepOptions& o, const SweepRow& r, std::string& t) {
     t += ',';
     put(t, j);
   }
-  put(t, r.allowed ? ",true," : ",false,");
-  put_Int(t, r.contacts);
+  const GraspResult& g = r.grasp;
+  put(t, row_Allowed(r) ? ",true," : ",false,");
+  put_Int(t, g.cntCONTACT);
   t += ',';
-  put_Int(t, r.overlaps);
-  if (o.quality) {
-    put(t, r.force_closure > 0 ? ",true," : (r.force_closure == 0 ? ",false," : ",,"));
-    put(t, r.epsilon);
-    if (o.volume) {
+  put_Int(t, row_Overlaps(r));
+  if (o.quality.on) {
+    const int fc = row_Closure(r);
+    put(t, fc > 0 ? ",true," : (fc == 0 ? ",false," : ",,"));
+    put(t, g.quality.epsilon);
+    if (o.quality.options.volume) {
       t += ',';
-      put(t, r.volume);
+      put(t, g.quality.volume);
     }
     t += ',';
-    if (r.reason) put_CsvText(t, r.reason);
+    if (g.quality.reason) put_CsvText(t, g.quality.reason);
   }
   for (int k = 0; k < 6; k++) {
     if (k >= r.nsteps) {
       t += ",,,,,,,,,,,,,,";  // fourteen empty fields: the step did not run
       continue;
     }
-    const SweepStep& p = r.step[k];
+    const GraspStep& p = g.steps[k];
     t += ',';
     put_Int(t, p.sol);
     t += ',';
-    put(t, p.q);
-    put(t, p.drawn ? ",true" : ",false");
-    for (const Vec3* v : {&p.point, &p.normal})
+    put(t, step_Angle(p));
+    put(t, p.sgnCONTDraw == 'y' ? ",true" : ",false");
+    for (const Vec3* v : {&p.CPNTA, &p.NWA})
       for (int i = 0; i < 3; i++) {
         t += ',';
         if (p.sol != 0) put(t, (*v)[i]);
       }
     t += ',';
-    if (p.pair_finger) t += p.pair_finger;
+    if (p.ContPair[0]) t += static_cast<char>(p.ContPair[0]);
     t += ',';
-    if (p.pair_work) t += p.pair_work;
+    if (p.ContPair[1]) t += static_cast<char>(p.ContPair[1]);
     t += ',';
-    put_Int(t, p.pair_index);
+    put_Int(t, p.ContPair[2]);
     t += ',';
-    put_Int(t, p.pair_code);
+    put_Int(t, p.ContPair[3]);
     t += ',';
-    if (p.shape) t += p.shape;
+    if (p.CShape) t += p.CShape;
   }
   t += '\n';
 }

@@ -8,6 +8,7 @@
 #include "app/model_state.h"
 #include "base/console.h"
 #include "base/hooks.h"
+#include "hand/hand.h"
 
 namespace gs {
 
@@ -121,6 +122,19 @@ bool check_Scene(const SceneSetup& s, std::string& error) {
   return true;
 }
 
+bool check_Quality(const QualityOptions& o, std::string& error) {
+  if (!(o.mu >= 0.0 && o.mu <= kQualityMuMax)) {
+    error = "--mu: " + num(o.mu) + " is out of range (0 to " + num(kQualityMuMax) + ")";
+    return false;
+  }
+  if (o.cone_edges < kQualityEdgesMin || o.cone_edges > kQualityEdgesMax) {
+    error = "--cone-edges: " + std::to_string(o.cone_edges) + " is out of range (" +
+            std::to_string(kQualityEdgesMin) + " to " + std::to_string(kQualityEdgesMax) + ")";
+    return false;
+  }
+  return true;
+}
+
 namespace {
 // A key that each mode handles without an effect of its own.
 constexpr unsigned char kNoEffectKey = '0';
@@ -165,25 +179,7 @@ struct Run {
 thread_local Run t_run;
 
 void on_Step(const StepResult& s) {
-  GraspStep r{};
-  r.n = s.n;
-  r.m = s.m;
-  r.sgnLT = s.sgnLT;
-  r.q0 = s.q0;
-  r.qc = s.qc;
-  r.sol = s.sol;
-  r.JM = s.JM;
-  r.Efm = s.Efm;
-  r.RC = s.RC;
-  r.NF = s.NF;
-  r.NW = s.NW;
-  r.CPNTA = Cont.CPNTA[s.n][s.m];
-  r.NWA = Cont.NWA[s.n][s.m];
-  r.sgnCONTDraw = Cont.sgnCONTDraw[s.n][s.m];
-  for (int k = 0; k < 4; k++) r.ContPair[k] = Cont.ContPair[s.n][s.m][k];
-  r.CShape = Cont.CShape[s.n][s.m];
-  r.start_overlap = s.start_overlap;
-  t_run.out->steps.push_back(r);
+  t_run.out->steps.push_back(s);
 }
 
 void on_Exit(int status) {
@@ -204,6 +200,7 @@ void compute_Grasp(const GraspRequest& req, GraspResult& out) {
   out.exited = false;
   out.exit_status = 0;
   out.keys_done = 0;
+  out.keys_total = req.keys.size();
   out.quality_done = false;
   out.quality = GraspQuality{};
   t_run.out = &out;
@@ -221,26 +218,31 @@ void compute_Grasp(const GraspRequest& req, GraspResult& out) {
     out.keys_done++;
   }
   if (req.quality.on) {
-    QualityOptions o;
-    o.mu = req.quality.mu;
-    o.cone_edges = req.quality.cone_edges;
-    o.volume = req.quality.volume;
-    out.quality = GraspQualityOf(o);
+    out.quality = GraspQualityOf(req.quality.options);
     out.quality_done = true;
   }
+  out.ended_by_escape = out.exited && out.exit_status == 0;
   out.HandType = Sel.HandType;
   out.WORK1 = Work.WORK1;
+  out.work = Work.work;
   out.rwG = Work.rwG;
   out.EwG = Work.EwG;
   out.sgnCAL = Mode.sgnCAL;
   out.sgnCALEnd = Mode.sgnCALEnd;
   out.sgnInter0 = Mode.sgnInter0;
+  out.nFIN = Mode.nFIN;
+  out.mFIN = Mode.mFIN;
   out.cntCONTACT = Mode.cntCONTACT;
   for (int n = 0; n < 4; n++)
     for (int m = 0; m < 4; m++) {
       out.qq0[n][m] = Ang.qq0[n][m];
       out.qqf[n][m] = Ang.qqf[n][m];
     }
+  for (int n = 1; n <= 3; n++) {
+    FinPoseF(n);
+    out.NJ[n] = Hand.NJ[n];
+    for (int k = 0; k <= out.NJ[n] + 1; k++) out.J[n][k] = Pose.J[k];
+  }
 
   set_StepHook(nullptr);
   set_ExitHook(nullptr);

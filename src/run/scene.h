@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "geom/geom.h"
+#include "plan/stepping.h"
 #include "quality/quality.h"
 
 namespace gs {
@@ -53,28 +54,18 @@ bool check_Scene(const SceneSetup& s, std::string& error);
 void apply_Scene(const SceneSetup& s);
 
 // ---- one grasp
-// One computing press of 's': what the driver reported and the contact record after it.
-struct GraspStep {
-  int n, m;       // finger, link
-  char sgnLT;     // 'L' link body, 'T' fingertip
-  double q0, qc;  // link angle before the step, solver's angle (meaningful when sol != 0)
-  int sol;        // 0 no angle, 1 contact, 2.. an angle whose touching point is beyond the link
-  Vec3 JM;        // link frame: origin (mm) and attitude in the base frame
-  Mat3 Efm;
-  Vec3 RC, NF, NW;     // contact point (mm), finger and work normals, link frame
-  Vec3 CPNTA, NWA;     // contact point (mm) and work normal in the base frame, as stored
-  char sgnCONTDraw;    // 'y' drawn and counted, 'n' not
-  int ContPair[4];     // finger element, work element (characters), element index, code
-  char CShape;         // cylinder and cone: shape reached ('N', 'F', 'C', 'D', 'L')
-  bool start_overlap;  // the link's element already lay in the work at q0
-};
+// One computing press of 's', as the planner reported it (with the contact record's fields).
+using GraspStep = StepResult;
 
+// Whether to evaluate the grasp after the keys, and how: the one record that every front end
+// fills and passes whole.
 struct QualityRequest {
-  bool on = false;  // evaluate the grasp after the keys
-  double mu = kQualityMuDefault;
-  int cone_edges = kQualityEdgesDefault;
-  bool volume = false;  // also the whole hull's volume (costly)
+  bool on = false;
+  QualityOptions options;
 };
+// true when the options are within their ranges, else false with a one-line message naming
+// the tools' option ("--mu: -1 is out of range (0 to 10)").
+bool check_Quality(const QualityOptions& o, std::string& error);
 
 struct GraspRequest {
   SceneSetup scene;
@@ -86,19 +77,26 @@ struct GraspRequest {
   bool pauses = true;
 };
 
+// The one result record of a grasp: the model at the end, every step and the quality. The
+// batch document, its text, the sweep rows and Python read this, not the model's records.
 struct GraspResult {
-  // The model at the end, for callers that do not read the records themselves.
-  char HandType, WORK1;  // '1'..'4'
-  Vec3 rwG;              // work position (mm) and attitude, base frame
+  char HandType = 0, WORK1 = 0;  // '1'..'4'
+  std::string work;              // the work's name as the model shows it
+  Vec3 rwG;                      // work position (mm) and attitude, base frame
   Mat3 EwG;
-  char sgnCAL, sgnCALEnd;        // mode, 'Y' when all six links are computed
-  char sgnInter0;                // 'N': a first joint lies inside the work, no step computes
-  int cntCONTACT;                // steps with result 1
-  double qq0[4][4], qqf[4][4];   // initial and final joint angles [finger][joint] (rad)
+  char sgnCAL = 0, sgnCALEnd = 0;  // mode, 'Y' when all six links are computed
+  char sgnInter0 = 0;              // 'N': a first joint lies inside the work, no step computes
+  int nFIN = 0, mFIN = 0;          // the step reached
+  int cntCONTACT = 0;              // steps with result 1
+  double qq0[4][4] = {}, qqf[4][4] = {};  // initial and final joint angles [finger][joint] (rad)
+  int NJ[4] = {};                         // joints per finger
+  Vec3 J[4][5];                  // finger n at qqf: base, joints, fingertip (J[n][0..NJ[n]+1])
   std::vector<GraspStep> steps;  // every computing 's', in order
   bool exited = false;           // the program ended itself: ESC in view mode, or memory overflow
   int exit_status = 0;           // 0 for ESC
+  bool ended_by_escape = false;  // ESC in view mode ended the keys
   size_t keys_done = 0;          // keys of the request that ran (all of them unless it exited)
+  size_t keys_total = 0;         // keys of the request
   bool quality_done = false;
   GraspQuality quality;
 };

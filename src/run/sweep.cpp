@@ -8,7 +8,6 @@
 #include <mutex>
 #include <thread>
 
-#include "app/model_state.h"
 #include "base/console.h"
 #include "base/hooks.h"
 
@@ -232,15 +231,7 @@ bool check_Sweep(const SweepOptions& o, std::string& error) {
               num(kInitAngleMax) + ")";
       return false;
     }
-  if (!(o.mu >= 0.0 && o.mu <= kQualityMuMax)) {
-    error = "--mu: " + num(o.mu) + " is out of range (0 to " + num(kQualityMuMax) + ")";
-    return false;
-  }
-  if (o.cone_edges < kQualityEdgesMin || o.cone_edges > kQualityEdgesMax) {
-    error = "--cone-edges: " + std::to_string(o.cone_edges) + " is out of range (" +
-            std::to_string(kQualityEdgesMin) + " to " + std::to_string(kQualityEdgesMax) + ")";
-    return false;
-  }
+  if (!check_Quality(o.quality.options, error)) return false;
   if (o.shard_n == 0 || o.shard_k >= o.shard_n) {
     error = "--shard: K/N needs 0 <= K < N, not " + std::to_string(o.shard_k) + "/" +
             std::to_string(o.shard_n);
@@ -306,7 +297,6 @@ SweepScene sweep_Scene(const SweepOptions& o, std::uint64_t j) {
 }
 
 void compute_Row(const SweepOptions& o, const SweepScene& s, SweepRow& row) {
-  static thread_local GraspResult result;
   GraspRequest req;
   req.scene.hand = s.hand;
   req.scene.work = s.work;
@@ -316,41 +306,24 @@ void compute_Row(const SweepOptions& o, const SweepScene& s, SweepRow& row) {
   req.scene.init[0] = s.init[0];
   req.scene.init[1] = s.init[1];
   req.grasp = true;
-  req.quality.on = o.quality;
-  req.quality.mu = o.mu;
-  req.quality.cone_edges = o.cone_edges;
+  req.quality = o.quality;
   req.pauses = false;
-  compute_Grasp(req, result);
-
-  row = SweepRow{};
   row.scene = s;
-  row.allowed = Mode.sgnInter0 == 'Y';
-  row.nsteps = static_cast<int>(std::min<size_t>(result.steps.size(), 6));
-  row.contacts = Mode.cntCONTACT;
-  for (int k = 0; k < row.nsteps; k++) {
-    const GraspStep& g = result.steps[k];
-    if (g.start_overlap) row.overlaps++;
-    SweepStep& t = row.step[k];
-    t.sol = g.sol;
-    t.q = Ang.qqf[g.n][g.m];
-    t.drawn = g.sgnCONTDraw == 'y';
-    t.point = g.CPNTA;
-    t.normal = g.NWA;
-    t.pair_finger = static_cast<char>(g.ContPair[0]);
-    t.pair_work = static_cast<char>(g.ContPair[1]);
-    t.pair_index = g.ContPair[2];
-    t.pair_code = g.ContPair[3];
-    t.shape = g.CShape;
-  }
-  row.has_quality = result.quality_done;
-  if (result.quality_done) {
-    const GraspQuality& q = result.quality;
-    row.force_closure = !q.decided ? -1 : (q.force_closure ? 1 : 0);  // undecided is never no
-    row.epsilon = q.epsilon;
-    row.volume = o.volume ? q.volume : 0.0;
-    row.reason = q.reason;
-  }
-  row.exit_status = result.exited ? result.exit_status : 0;
+  compute_Grasp(req, row.grasp);
+  row.nsteps = static_cast<int>(std::min<size_t>(row.grasp.steps.size(), 6));
+  row.exit_status = row.grasp.exited ? row.grasp.exit_status : 0;
+}
+
+int row_Overlaps(const SweepRow& r) {
+  int k = 0;
+  for (int i = 0; i < r.nsteps; i++)
+    if (r.grasp.steps[i].start_overlap) k++;
+  return k;
+}
+
+int row_Closure(const SweepRow& r) {
+  const GraspQuality& q = r.grasp.quality;
+  return !q.decided ? -1 : (q.force_closure ? 1 : 0);
 }
 
 namespace {

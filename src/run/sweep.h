@@ -48,10 +48,7 @@ struct SweepOptions {
   std::vector<int> hands{1, 2, 3, 4};
   std::vector<int> works{1, 2, 3, 4};  // 1 sphere, 2 cylinder, 3 cone, 4 cuboid
   double init[2] = {0.0, 0.0};         // first-joint angles of fingers 2 and 3 (rad), every scene
-  bool quality = true;
-  bool volume = false;  // also the hull volume (it needs the whole hull)
-  double mu = kQualityMuDefault;
-  int cone_edges = kQualityEdgesDefault;
+  QualityRequest quality{true, {}};    // options.volume: also the hull volume (the whole hull)
   std::uint64_t shard_k = 0, shard_n = 1;  // keep index k when k % shard_n == shard_k
 };
 
@@ -80,36 +77,21 @@ struct SweepScene {
 // The j-th scene of the shard (0 <= j < sweep_Count).
 SweepScene sweep_Scene(const SweepOptions& o, std::uint64_t j);
 
-// One step of the grasp, in the grasp's order: (finger, link) = (1,1) (1,2) (2,2) (2,3)
-// (3,2) (3,3), link body and fingertip in turn.
-struct SweepStep {
-  int sol;           // result code: 0 no angle, 1 contact, 2.. touching point beyond the link
-  double q;          // the link's angle after the step (rad): the solver's angle, or the start
-                     // angle when sol is 0
-  bool drawn;        // the contact record's draw flag: a contact of the grasp
-  Vec3 point;        // contact point, base frame (mm), as stored; zero when nothing was stored
-  Vec3 normal;       // work normal there, base frame (unit)
-  char pair_finger;  // ContPair: finger element 'L', 'T', 'l' or 'N'
-  char pair_work;    // work element 'S', 'F', 'C', 'c', 'D', 'P', 'E' or 'N'
-  int pair_index;    // element index (cuboid edge, vertex or face; 1 sphere; 0 otherwise)
-  int pair_code;     // the code of the stage that wrote the pair
-  char shape;        // CShape: 'N', 'F', 'C', 'D', 'L'
-};
-
+// One scene's grasp: its steps in the grasp's order (finger, link) = (1,1) (1,2) (2,2) (2,3)
+// (3,2) (3,3), each the link body or the fingertip in turn, and its quality.
 struct SweepRow {
   SweepScene scene;
-  bool allowed;  // no first joint inside the work: the steps ran (else nsteps is 0)
-  int nsteps;    // 6 or 0
-  int contacts;  // steps with result 1
-  int overlaps;  // steps whose finger element already lay in the work at its start angle
-  SweepStep step[6];
-  bool has_quality;    // the sweep evaluated the quality
-  int force_closure;   // 1 yes, 0 no, -1 not decided
-  double epsilon;      // largest ball about the origin inside the wrench hull; 0 without closure
-  double volume;       // wrench hull volume (with the option volume, else 0)
-  const char* reason;  // why there is no closure (static text), nullptr when there is
-  int exit_status;     // 0; else the model ended itself during the scene (memory overflow: 1)
+  GraspResult grasp;
+  int nsteps;       // 6, or 0 when a first joint lies inside the work (no step ran)
+  int exit_status;  // 0; else the model ended itself during the scene (memory overflow: 1)
 };
+// What a row shows of its grasp.
+inline bool row_Allowed(const SweepRow& r) {
+  return r.grasp.sgnInter0 == 'Y';
+}
+int row_Overlaps(const SweepRow& r);  // steps whose element already lay in the work at q0
+// Force closure as three values: 1 yes, 0 no, -1 not decided (a failure is never a no).
+int row_Closure(const SweepRow& r);
 
 // The whole grasp of one scene on the calling thread's model (it silences nothing: a worker
 // thread sets its console to nullptr first, see run_Sweep).

@@ -126,9 +126,9 @@ int main(int argc, char** argv) {
   // prompt to answer, so none may wait.
   req.pauses = !quiet;
   req.quality.on = quality;
-  req.quality.volume = volume;
-  if (!mu_text.empty()) gs::cli::parse_Mu(mu_text, req.quality.mu);
-  if (!edges_text.empty()) gs::cli::parse_ConeEdges(edges_text, req.quality.cone_edges);
+  req.quality.options.volume = volume;
+  if (!mu_text.empty()) gs::cli::parse_Mu(mu_text, req.quality.options.mu);
+  if (!edges_text.empty()) gs::cli::parse_ConeEdges(edges_text, req.quality.options.cone_edges);
 
   if (!keys_file.empty()) {
     std::string text;
@@ -144,10 +144,10 @@ int main(int argc, char** argv) {
     else
       gs::set_ConsoleStream(json_out ? stderr : stdout);
 
-    gs::ReplayResult run = gs::replay(req);
+    const gs::GraspResult run = gs::replay(req);
     std::fflush(stderr);
     if (json_out) {
-      nlohmann::ordered_json state = gs::state_Json(run);
+      nlohmann::ordered_json state = gs::document_Json(run);
       if (run.quality_done) gs::add_QualityJson(state, run.quality);
       std::string doc = state.dump(2);
       std::fwrite(doc.data(), 1, doc.size(), stdout);
@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
       std::fwrite(text.data(), 1, text.size(), stdout);
     }
     if (!gs::cli::flush_Stdout(err)) return fail(err, 1);
-    return run.exited ? run.status : 0;
+    return run.exited ? run.exit_status : 0;
   } catch (const std::exception& e) {
     return fail(e.what(), 1);
   }

@@ -200,8 +200,8 @@ int main(int argc, char** argv) {
   if (!hand_text.empty()) gs::cli::parse_Hand(hand_text, o.hand);
   if (!work_text.empty()) gs::cli::parse_Work(work_text, o.work);
   if (!init_text.empty()) parse_InitRange(init_text, o.init);
-  if (!mu_text.empty()) gs::cli::parse_Mu(mu_text, o.mu);
-  if (!edges_text.empty()) gs::cli::parse_ConeEdges(edges_text, o.cone_edges);
+  if (!mu_text.empty()) gs::cli::parse_Mu(mu_text, o.quality.mu);
+  if (!edges_text.empty()) gs::cli::parse_ConeEdges(edges_text, o.quality.cone_edges);
   if (!evals_text.empty())
     gs::cli::parse_UInt64(evals_text, 1, ~std::uint64_t{0} >> 1, o.evaluations);
   if (!seconds_text.empty()) gs::cli::parse_Real(seconds_text, 0.001, kSecondsMax, o.seconds);

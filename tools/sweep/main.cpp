@@ -175,10 +175,10 @@ int main(int argc, char** argv) {
   if (!hands_text.empty()) gs::cli::parse_HandList(hands_text, o.hands);
   if (!works_text.empty()) gs::cli::parse_WorkList(works_text, o.works);
   if (!init_text.empty()) gs::cli::parse_Init(init_text, o.init);
-  o.quality = !no_quality;
-  o.volume = volume;
-  if (!mu_text.empty()) gs::cli::parse_Mu(mu_text, o.mu);
-  if (!edges_text.empty()) gs::cli::parse_ConeEdges(edges_text, o.cone_edges);
+  o.quality.on = !no_quality;
+  o.quality.options.volume = volume;
+  if (!mu_text.empty()) gs::cli::parse_Mu(mu_text, o.quality.options.mu);
+  if (!edges_text.empty()) gs::cli::parse_ConeEdges(edges_text, o.quality.options.cone_edges);
   if (!shard_text.empty()) parse_Shard(shard_text, o.shard_k, o.shard_n);
   int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   if (!threads_text.empty()) {
