@@ -70,8 +70,8 @@ int main(int argc, char** argv) {
   CLI::App app{"graspsim-sweep: grasps of many scenes on every core, one scene a line"};
   const char* axis_name[6] = {"--x", "--y", "--z", "--rx", "--ry", "--rz"};
   const char* axis_help[6] = {
-      "work position x (mm): A, A:B:STEP (grid) or A:B (with --random); default: each "
-      "work's default pose",
+      ("work position x (mm): A, A:B:STEP (grid) or A:B (with --random); default: each "
+       "work's default pose"),
       "work position y (mm), as --x",
       "work position z (mm), as --x",
       "first turn, about the work's x axis (degrees), as --x",
