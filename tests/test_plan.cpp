@@ -299,3 +299,22 @@ TEST(PlanTool, BadInputGivesOneLineStatusTwoAndNoOutput) {
     }
   }
 }
+
+#ifdef GS_WINDOW_BIN
+// The window takes the rows' scene options; bad ones stop it before it opens a window.
+TEST(PlanTool, TheWindowProgramTakesTheSceneOptions) {
+  const struct {
+    const char* args;
+    const char* message;
+  } cases[] = {{"--hand 7", "graspsim: --hand: 7 is out of range (1 to 4)"},
+               {"--work=ball", "graspsim: --work: ball is no work"},
+               {"--pose 1,2", "graspsim: --pose: 1,2 has 2 numbers, 6 expected"},
+               {"--init", "graspsim: --init needs a value"}};
+  for (const auto& c : cases) {
+    ToolOutput r = RunTool(std::string(GS_WINDOW_BIN) + " " + c.args);
+    EXPECT_EQ(r.status, 2) << c.args;
+    EXPECT_EQ(gstest::Lines(r.err), 1) << c.args << ": " << r.err;
+    EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << c.args << ": " << r.err;
+  }
+}
+#endif
