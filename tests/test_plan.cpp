@@ -318,3 +318,15 @@ TEST(PlanTool, TheWindowProgramTakesTheSceneOptions) {
   }
 }
 #endif
+
+TEST(PlanTool, ProgressOnlyOnATerminal) {
+  const std::string plan = Plan(kConeArgs + " --threads 2");
+  ToolOutput quiet = RunTool(plan);
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err, "");  // standard error is no terminal here
+  const std::string seen = gstest::StderrOnTerminal(plan);
+  EXPECT_NE(seen.find("\r\x1b[K"), std::string::npos) << seen;  // the line, cleared at the end
+  if (seen.find("evaluations") != std::string::npos) {
+    EXPECT_NE(seen.find("/3000 evaluations"), std::string::npos) << seen;
+  }
+}
