@@ -7,6 +7,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -45,9 +46,11 @@ int hand_Of(const py::handle& v, const char* name);
 int work_Of(const py::handle& v, const char* name);  // by name or 1..4
 int edges_Of(const py::handle& v);
 
-// The rows of a sweep as a dict of NumPy arrays named as the sweep tool's CSV columns.
-// Runs with the interpreter lock released; Ctrl-C stops it.
-py::dict sweep_Columns(const gs::SweepOptions& o, int threads);
+// The rows of a sweep (its scenes first .. first+count-1 of the shard) as a dict of NumPy
+// arrays named as the sweep tool's CSV columns. Runs with the interpreter lock released;
+// Ctrl-C stops it.
+py::dict sweep_Columns(const gs::SweepOptions& o, int threads, std::uint64_t first = 0,
+                       std::uint64_t count = ~std::uint64_t{0});
 // Rows already computed, as the same columns.
 py::dict row_Columns(const gs::SweepOptions& o, const std::vector<gs::SweepRow>& rows);
 
