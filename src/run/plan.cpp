@@ -500,17 +500,21 @@ void plan_Trace(const PlanOptions& o, const PlanStart* starts, int count, std::s
     all.insert(all.end(), starts[i].progress.begin(), starts[i].progress.end());
   std::sort(all.begin(), all.end(),
             [](const PlanFind& a, const PlanFind& b) { return a.evaluation < b.evaluation; });
-  std::uint64_t total = 0;
-  for (int i = 0; i < count; i++) total += starts[i].evaluations;
-  (void)o;
+  // The last evaluation of any start: the total, unless a time limit made the starts uneven.
+  std::uint64_t last = 0;
+  for (int i = 0; i < count; i++)
+    if (starts[i].evaluations > 0)
+      last = std::max(last, plan_Evaluation(o, i, starts[i].evaluations - 1));
   text += "evaluations\tbest\n";
   double best = -HUGE_VAL;
+  std::uint64_t at = 0;
   for (const PlanFind& f : all) {
     if (f.score <= best) continue;
     best = f.score;
-    text += std::to_string(f.evaluation) + "\t" + num(best) + "\n";
+    at = f.evaluation;
+    text += std::to_string(at) + "\t" + num(best) + "\n";
   }
-  if (best > -HUGE_VAL) text += std::to_string(total) + "\t" + num(best) + "\n";
+  if (best > -HUGE_VAL && last > at) text += std::to_string(last) + "\t" + num(best) + "\n";
 }
 
 namespace {
