@@ -25,10 +25,12 @@ const char* const kOption[kPlanDims] = {"--x",  "--y",  "--z",    "--rx",
 constexpr double kTurn = 360.0;  // degrees: an attitude range this wide wraps round
 constexpr double kDeg = 3.14159265358979323846 / 180.0;
 
-// The search: rounds of a random phase and local searches (NLopt's Sbplx) from its best
-// points and from the start's best so far, until the budget is spent. Measured on this
-// problem at 20,000 evaluations (see the README), this beat NLopt's global methods CRS2 and
-// MLSL at the same budget.
+// The search (run_Start): rounds of random points and local searches (NLopt's Sbplx) from
+// the round's best points and from the start's best so far, until the budget is spent.
+// Measured on this problem at 20,000 evaluations (see the README), it matched or beat NLopt's
+// global methods and pagmo's at the same budget, and its starts run side by side.
+// Sbplx's first step is a share of the range, at most kStepMax of each unit; it stops below
+// kStepStop, small against a grid of 0.1 mm or 0.1 degree.
 constexpr double kStepShare = 0.1;
 constexpr double kStepMax[kPlanDims] = {5.0, 5.0, 5.0, 20.0, 20.0, 20.0, 0.2, 0.2};
 constexpr double kStepStop[kPlanDims] = {1e-3, 1e-3, 1e-3, 1e-3, 1e-3, 1e-3, 1e-5, 1e-5};
@@ -249,9 +251,12 @@ void run_Start(const PlanOptions& o, int start, PlanStart& out, std::atomic<std:
       const Dim& d = s.dim[s.free[j]];
       u[j] = d.lo + (d.hi - d.lo) * s.uniform();
     }
-    while (!s.spent())  // restarts when it converged early
+    // Restarts when it converged early; a call that evaluated nothing would never end.
+    for (std::uint64_t before = ~std::uint64_t{0}; !s.spent() && s.used != before;) {
+      before = s.used;
       nlopt_Search(s, u, s.budget - s.used,
                    o.method == PlanMethod::crs2 ? NLOPT_GN_CRS2_LM : NLOPT_G_MLSL_LDS);
+    }
   } else {
     const bool random = o.method == PlanMethod::random;
     struct Point {
