@@ -330,3 +330,10 @@ TEST(PlanTool, ProgressOnlyOnATerminal) {
     EXPECT_NE(seen.find("/3000 evaluations"), std::string::npos) << seen;
   }
 }
+
+TEST(PlanTool, ATimeLimitAloneEndsTheSearch) {
+  ToolOutput r = RunTool(Plan("--work sphere --x -10:10 --seconds 0.2 --starts 2 --top 1"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(SplitLines(r.out).size(), 1u);
+  EXPECT_GT(json::parse(r.out)["epsilon"].get<double>(), 0.24);  // the default pose has 0.2495
+}
