@@ -21,7 +21,7 @@ gs::PlanOptions Options(int work, gs::PlanMethod method, std::uint64_t evaluatio
   o.hand = 3;
   o.work = work;
   double p[6];
-  gs::DefaultPose(work, p);
+  gs::DefaultPose(work, nullptr, p);
   for (int k = 0; k < 3; k++) o.axis[k] = gs::random_Axis(p[k] - 30, p[k] + 30);
   for (int k = 3; k < 6; k++) o.axis[k] = gs::random_Axis(-180, 180);
   o.method = method;

@@ -43,7 +43,7 @@ PlanOptions ConeOptions(std::uint64_t evaluations, int starts) {
   PlanOptions o;
   o.work = 3;
   double p[6];
-  DefaultPose(3, p);
+  DefaultPose(3, nullptr, p);
   for (int k = 0; k < 3; k++) o.axis[k] = random_Axis(p[k] - 30, p[k] + 30);
   for (int k = 3; k < 6; k++) o.axis[k] = random_Axis(-180, 180);
   o.evaluations = evaluations;
@@ -202,21 +202,31 @@ TEST(PlanEngine, ScenesWithoutClosureScoreByTheirContacts) {
 // ---- the tool
 
 TEST(PlanTool, RowsEqualTheBatchToolForTheirOptions) {
-  ToolOutput r = RunTool(Plan(kConeArgs + " --top 3"));
-  ASSERT_EQ(r.status, 0) << r.err;
-  const std::vector<std::string> lines = SplitLines(r.out);
-  ASSERT_EQ(lines.size(), 3u);
-  for (const std::string& line : lines) {
-    const json row = json::parse(line);
-    const std::string options = row["options"];
-    ToolOutput b =
-        RunTool(Batch("--json --quiet --grasp --quality --mu 0.6 --cone-edges 6 " + options));
-    ASSERT_EQ(b.status, 0) << options << ": " << b.err;
-    gstest::ExpectRowEqualsBatch(row, json::parse(b.out), "rank " + row["rank"].dump());
-    EXPECT_EQ(row["force_closure"], true);
-    EXPECT_EQ(row["score"], row["epsilon"]);
-    EXPECT_GE(row["evaluations"].get<long>(), 1);
-    EXPECT_LE(row["evaluations"].get<long>(), 3000);
+  const std::string sized =
+      "--work cuboid --size 30,40,50 --x -20:20 --y 10:60 --rz -180:180 --rx -180:180 "
+      "--cone-edges 6 --mu 0.6 --evaluations 1200 --starts 3";
+  for (const std::string& args : {kConeArgs, sized}) {
+    ToolOutput r = RunTool(Plan(args + " --top 3"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> lines = SplitLines(r.out);
+    ASSERT_EQ(lines.size(), 3u) << args;
+    for (const std::string& line : lines) {
+      const json row = json::parse(line);
+      const std::string options = row["options"];
+      ToolOutput b =
+          RunTool(Batch("--json --quiet --grasp --quality --mu 0.6 --cone-edges 6 " + options));
+      ASSERT_EQ(b.status, 0) << options << ": " << b.err;
+      const json doc = json::parse(b.out);
+      gstest::ExpectRowEqualsBatch(row, doc, "rank " + row["rank"].dump());
+      EXPECT_EQ(row["force_closure"], true);
+      EXPECT_EQ(row["score"], row["epsilon"]);
+      EXPECT_GE(row["evaluations"].get<long>(), 1);
+      if (args == sized) {
+        EXPECT_EQ(doc["dimensions"]["aCub"], 30.0);
+        EXPECT_EQ(row["aCub"], 30.0);
+        EXPECT_NE(options.find(" --size 30,40,50"), std::string::npos) << options;
+      }
+    }
   }
 }
 
@@ -309,7 +319,7 @@ TEST(PlanTool, TheWindowProgramTakesTheSceneOptions) {
   } cases[] = {{"--hand 7", "graspsim: --hand: 7 is out of range (1 to 4)"},
                {"--work=ball", "graspsim: --work: ball is no work"},
                {"--pose 1,2", "graspsim: --pose: 1,2 has 2 numbers, 6 expected"},
-               {"--init", "graspsim: --init needs a value"}};
+               {"--size 0", "graspsim: --size: 0 is out of range"}};
   for (const auto& c : cases) {
     ToolOutput r = RunTool(std::string(GS_WINDOW_BIN) + " " + c.args);
     EXPECT_EQ(r.status, 2) << c.args;

@@ -22,8 +22,8 @@ WORKS = ("sphere", "cylinder", "cone", "cuboid")
 
 
 def sweep(x=None, y=None, z=None, rx=None, ry=None, rz=None, *, random=None, seed=1,
-          hands=(1, 2, 3, 4), works=WORKS, init=None, quality=True, volume=False, mu=None,
-          cone_edges=None, shard=None, threads=0, frame=None, chunk=None):
+          hands=(1, 2, 3, 4), works=WORKS, init=None, size=None, quality=True, volume=False,
+          mu=None, cone_edges=None, shard=None, threads=0, frame=None, chunk=None):
     """Scenes from a grid or from random poses, times hands, times works; for each the whole
     grasp and (unless quality=False) its quality, on `threads` worker threads (0: every core).
 
@@ -34,18 +34,24 @@ def sweep(x=None, y=None, z=None, rx=None, ry=None, rz=None, *, random=None, see
     first-joint angles (J2, J3) in rad of every scene. mu (default 0.5), cone_edges
     (default 8) and volume go with the quality. shard=(K, N) or "K/N" keeps every N-th
     scene from the K-th. Any integral or real number type will do (NumPy's too), bool not.
+    size is the works' size in mm, one axis (as a pose axis) per dimension: R for the sphere,
+    (R, H) for the cylinder and the cone, (A, B, C) for the cuboid, e.g. size=[(10, 100, 10)]
+    for spheres of 10 to 100 mm or size=(30, (50, 150, 25)); every work of the sweep must take
+    that many. The unset pose axes follow it (each work's default pose at that size). None:
+    the start-up sizes.
 
     With chunk=N the sweep is consumed in parts: an iterator of frames (or dicts) of at most
     N rows each, for sweeps larger than memory; the arguments are checked at once.
 
-    Returns one row per scene, in scene order, with the sweep tool's CSV columns: a pandas
+    Returns one row per scene, in scene order, with the sweep tool's CSV columns (the size
+    columns NaN in the rows of the other works): a pandas
     DataFrame when pandas is there (frame=None) or asked for (frame=True), else (or with
     frame=False) a dict of NumPy arrays. force_closure is 1/0/-1 (undecided) in the arrays,
     True/False/<NA> in the DataFrame. A scene that runs no step (a first joint inside the
     work) has sol -1, NaN angles and points, and empty pair and shape codes.
     """
     kw = dict(x=x, y=y, z=z, rx=rx, ry=ry, rz=rz, random=random, seed=seed, hands=hands,
-              works=works, init=init, quality=quality, volume=volume, mu=mu,
+              works=works, init=init, size=size, quality=quality, volume=volume, mu=mu,
               cone_edges=cone_edges, shard=shard, threads=threads)
     if chunk is None:
         return as_frame(_graspsim._sweep(**kw), frame)
@@ -53,10 +59,10 @@ def sweep(x=None, y=None, z=None, rx=None, ry=None, rz=None, *, random=None, see
 
     if isinstance(chunk, (bool, np.bool_)):
         raise TypeError(f"chunk: {chunk!r} is not a whole number")
-    size = operator.index(chunk)
-    if size < 1:
-        raise ValueError(f"chunk: {size} is out of range (1 and up)")
-    return _chunks(kw, _graspsim._scenes(**kw), size, frame)
+    rows = operator.index(chunk)
+    if rows < 1:
+        raise ValueError(f"chunk: {rows} is out of range (1 and up)")
+    return _chunks(kw, _graspsim._scenes(**kw), rows, frame)
 
 
 def _chunks(kw, scenes, size, frame):
@@ -84,7 +90,7 @@ def as_frame(cols, frame=None):
 
 
 def plan(x=None, y=None, z=None, rx=None, ry=None, rz=None, *, hand=3, work="cone", init=None,
-         mu=0.5, cone_edges=8, evaluations=None, seconds=None, starts=None, seed=1, top=3,
+         size=None, mu=0.5, cone_edges=8, evaluations=None, seconds=None, starts=None, seed=1, top=3,
          distinct=(5.0, 10.0), method="rounds", threads=0, documents=False, trace=False,
          frame=None):
     """The `top` best distinct grasps of one work and hand over poses within bounds, as
@@ -92,7 +98,8 @@ def plan(x=None, y=None, z=None, rx=None, ry=None, rz=None, *, hand=3, work="con
 
     Each pose axis x, y, z (mm), rx, ry, rz (degrees) is None (the work's default pose), a
     number (fixed) or (from, to) bounds; an attitude range of a whole turn wraps round. init
-    is None (0, 0) or (J2, J3), each a number or (from, to) in rad. evaluations (default
+    is None (0, 0) or (J2, J3), each a number or (from, to) in rad; size the work's dimensions
+    in mm (as in grasp; None: its start-up size). evaluations (default
     20000) and/or seconds bound the search, spread over `starts` independent searches
     (default 16) drawn from `seed`; the same arguments give the same grasps on any number of
     threads or machines (a time limit excepted). Two grasps closer than distinct = (mm,
@@ -105,15 +112,16 @@ def plan(x=None, y=None, z=None, rx=None, ry=None, rz=None, *, hand=3, work="con
     "document" holds each grasp's batch document; with trace=True the result is the pair
     (rows, trace), trace the best score so far against evaluations as a dict of two arrays.
     """
-    kw = _plan_kwargs(x, y, z, rx, ry, rz, hand, work, init, mu, cone_edges, evaluations,
+    kw = _plan_kwargs(x, y, z, rx, ry, rz, hand, work, init, size, mu, cone_edges, evaluations,
                       seconds, starts, seed, top, distinct, method, threads)
     cols, text = _graspsim._plan(**kw)
     return plan_result(cols, text, kw, documents, trace, frame)
 
 
-def _plan_kwargs(x, y, z, rx, ry, rz, hand, work, init, mu, cone_edges, evaluations, seconds,
-                 starts, seed, top, distinct, method, threads):
-    return dict(x=x, y=y, z=z, rx=rx, ry=ry, rz=rz, hand=hand, work=work, init=init, mu=mu,
+def _plan_kwargs(x, y, z, rx, ry, rz, hand, work, init, size, mu, cone_edges, evaluations,
+                 seconds, starts, seed, top, distinct, method, threads):
+    return dict(x=x, y=y, z=z, rx=rx, ry=ry, rz=rz, hand=hand, work=work, init=init, size=size,
+                mu=mu,
                 cone_edges=cone_edges, evaluations=evaluations, seconds=seconds, starts=starts,
                 seed=seed, top=top, distinct=distinct, method=method, threads=threads)
 
@@ -129,8 +137,8 @@ def plan_result(cols, text, kw, documents, trace, frame):
         for i in range(len(docs)):
             pose = [float(cols[k][i]) for k in ("x", "y", "z", "rx", "ry", "rz")]
             docs[i] = grasp(hand=kw["hand"], work=kw["work"], pose=pose,
-                            init=(float(cols["j2"][i]), float(cols["j3"][i])), quality=True,
-                            mu=kw["mu"], cone_edges=kw["cone_edges"]).document()
+                            init=(float(cols["j2"][i]), float(cols["j3"][i])), size=kw["size"],
+                            quality=True, mu=kw["mu"], cone_edges=kw["cone_edges"]).document()
         cols["document"] = docs
     rows = as_frame(cols, frame)
     if not trace:

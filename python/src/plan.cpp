@@ -55,6 +55,16 @@ gs::PlanOptions plan_Options(const py::kwargs& kw, int& threads) {
         fail("init: " + shown(v) + " is not (J2, J3), each a number or (from, to)");
       const py::sequence s = py::reinterpret_borrow<py::sequence>(v);
       for (int k = 0; k < 2; k++) o.init[k] = bounds_Of(s[k], "init");
+    } else if (key == "size") {
+      if (PySequence_Check(v.ptr()) && !py::isinstance<py::str>(v)) {
+        const py::sequence q = py::reinterpret_borrow<py::sequence>(v);
+        if (q.size() < 1 || q.size() > 3) fail("size: " + shown(v) + " has not 1 to 3 numbers");
+        o.size_count = static_cast<int>(q.size());
+        for (int i = 0; i < o.size_count; i++) o.size[i] = real(q[i], "size");
+      } else {
+        o.size_count = 1;
+        o.size[0] = real(v, "size");
+      }
     } else if (key == "mu") {
       o.quality.mu = real(v, "mu");
     } else if (key == "cone_edges") {

@@ -57,7 +57,7 @@ struct Dim {
 
 void plan_Dims(const PlanOptions& o, Dim d[kPlanDims]) {
   double dflt[6];
-  DefaultPose(o.work, dflt);
+  DefaultPose(o.work, o.size_count ? o.size : nullptr, dflt);
   for (int k = 0; k < kPlanDims; k++) {
     const SweepAxis& a = k < 6 ? o.axis[k] : o.init[k - 6];
     const double v = k < 6 ? dflt[k] : 0.0;
@@ -328,6 +328,7 @@ bool check_Plan(const PlanOptions& o, std::string& error) {
     const double limit = k < 3 ? kPoseLengthMax : k < 6 ? kPoseAngleMax : kInitAngleMax;
     if (!check_Axis(k < 6 ? o.axis[k] : o.init[k - 6], kOption[k], limit, error)) return false;
   }
+  if (o.size_count != 0 && !check_Size("--size", o.work, o.size_count, o.size, error)) return false;
   if (!check_Quality(o.quality, error)) return false;
   if (!(o.seconds >= 0.0 && std::isfinite(o.seconds))) {
     error = "--seconds: " + num(o.seconds) + " is not a time";
@@ -419,6 +420,8 @@ SweepScene plan_Scene(const PlanOptions& o, const double x[kPlanDims]) {
   SweepScene s{};
   s.hand = o.hand;
   s.work = o.work;
+  StartWorkSize(static_cast<char>('0' + o.work), s.size);
+  for (int i = 0; i < o.size_count; i++) s.size[i] = o.size[i];
   for (int k = 0; k < 6; k++) s.pose[k] = wrap(d[k], x[k]);
   for (int k = 0; k < 2; k++) s.init[k] = wrap(d[6 + k], x[6 + k]);
   for (double& v : s.pose)
@@ -433,6 +436,8 @@ SweepOptions plan_SweepOptions(const PlanOptions& o) {
   so.hands = {o.hand};
   so.works = {o.work};
   so.quality = {true, o.quality};
+  so.size_count = o.size_count;
+  for (int i = 0; i < o.size_count; i++) so.size[i] = fixed_Axis(o.size[i]);
   return so;
 }
 
@@ -466,10 +471,11 @@ void run_Plan(const PlanOptions& o, int first, int count, int threads, PlanStart
   for (std::thread& t : pool) t.join();
 }
 
-std::string plan_SceneOptions(const SweepScene& s) {
+std::string plan_SceneOptions(const SweepScene& s, int size_count) {
   std::string t = "--hand " + std::to_string(s.hand) + " --work " + work_Name(s.work) + " --pose ";
   for (int k = 0; k < 6; k++) t += (k ? "," : "") + num(s.pose[k]);
   t += " --init " + num(s.init[0]) + "," + num(s.init[1]);
+  for (int i = 0; i < size_count; i++) t += (i ? "," : " --size ") + num(s.size[i]);
   return t;
 }
 
@@ -486,15 +492,14 @@ void plan_Merge(const PlanOptions& o, const PlanStart* starts, int count,
     PlanGrasp g;
     g.rank = static_cast<int>(top.size()) + 1;
     g.find = f;
-    SweepScene s{};
+    double x[kPlanDims];
+    for (int k = 0; k < 6; k++) x[k] = f.pose[k];
+    x[6] = f.init[0];
+    x[7] = f.init[1];
+    SweepScene s = plan_Scene(o, x);  // the find's scene, already within the bounds
     s.index = static_cast<std::uint64_t>(g.rank - 1);
-    s.hand = o.hand;
-    s.work = o.work;
-    for (int k = 0; k < 6; k++) s.pose[k] = f.pose[k];
-    s.init[0] = f.init[0];
-    s.init[1] = f.init[1];
     compute_Row(so, s, g.row);
-    g.options = plan_SceneOptions(s);
+    g.options = plan_SceneOptions(s, o.size_count);
     top.push_back(std::move(g));
   }
 }

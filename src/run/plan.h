@@ -33,6 +33,8 @@ enum class PlanMethod { rounds, crs2, mlsl, random };
 struct PlanOptions {
   int hand = 3;
   int work = 3;
+  int size_count = 0;   // the work's dimensions (see WorkSizeCount); 0: its start-up size
+  double size[3] = {};  // mm; the unset pose bounds follow the size's default pose
   // Pose bounds as random axes (from..to; from == to fixes it; not set: the work's default).
   // An attitude range of a whole turn or more is periodic: the search wraps round it.
   SweepAxis axis[6];
@@ -118,8 +120,9 @@ void plan_Merge(const PlanOptions& o, const PlanStart* starts, int count,
                 std::vector<PlanGrasp>& top);
 // The best score so far against the plan's evaluations: one pair a line.
 void plan_Trace(const PlanOptions& o, const PlanStart* starts, int count, std::string& text);
-// The scene options of a scene: "--hand 3 --work cone --pose X,Y,Z,RX,RY,RZ --init J2,J3".
-std::string plan_SceneOptions(const SweepScene& s);
+// The scene options of a scene: "--hand 3 --work cone --pose X,Y,Z,RX,RY,RZ --init J2,J3",
+// and "--size R,H" (size_count numbers) after them for a plan of a given size.
+std::string plan_SceneOptions(const SweepScene& s, int size_count);
 
 // The text forms of the plan's grasps: the sweep row with rank, evaluations, score and
 // options in front.

@@ -3,78 +3,99 @@
 #include <string>
 #include <vector>
 
-#include "window/display.h"
+#include <CLI/CLI.hpp>
+
+#include "app/keyboard.h"
 #include "app/model_state.h"
 #include "base/console.h"
 #include "base/hooks.h"
 #include "base/version.h"
+#include "batch/keys.h"
 #include "common/options.h"
 #include "run/scene.h"
+#include "window/display.h"
 
 namespace {
 
-// The batch tool's scene options, so that a scene it reports (a plan's best grasp) opens
-// here as it was; every other argument goes to the toolkit. "" or the one-line message.
-std::string scene_Options(int argc, char** argv, gs::SceneSetup& s, std::vector<char*>& rest) {
-  rest.assign(argv, argv + 1);
+// The scene options of the batch tool, taken out of argv (the toolkit gets the rest, as
+// before): "--name VALUE" or "--name=VALUE".
+std::vector<std::string> take_SceneArgs(int& argc, char** argv) {
+  static const char* const kNames[] = {"--hand", "--work", "--pose", "--init", "--size", "--keys"};
+  std::vector<std::string> ours{"graspsim"};
+  int out = 1;
   for (int i = 1; i < argc; i++) {
-    std::string name = argv[i], value;
-    const size_t eq = name.find('=');
-    const bool joined = name.compare(0, 2, "--") == 0 && eq != std::string::npos;
-    if (joined) value = name.substr(eq + 1), name = name.substr(0, eq);
-    if (name != "--hand" && name != "--work" && name != "--pose" && name != "--init") {
-      rest.push_back(argv[i]);
-      continue;
+    const std::string a = argv[i];
+    bool taken = false;
+    for (const char* n : kNames) {
+      const size_t len = std::strlen(n);
+      if (a == n) {
+        ours.push_back(a);
+        if (i + 1 < argc) ours.push_back(argv[++i]);
+        taken = true;
+      } else if (a.compare(0, len + 1, std::string(n) + "=") == 0) {
+        ours.push_back(a);
+        taken = true;
+      }
     }
-    if (!joined) {
-      if (i + 1 >= argc) return name + " needs a value";
-      value = argv[++i];
-    }
-    std::string e;
-    if (name == "--hand") {
-      e = gs::cli::parse_Hand(value, s.hand);
-    } else if (name == "--work") {
-      e = gs::cli::parse_Work(value, s.work);
-    } else if (name == "--pose") {
-      e = gs::cli::parse_Pose(value, s.pose);
-      s.pose_set = true;
-    } else {
-      e = gs::cli::parse_Init(value, s.init);
-      s.init_set = true;
-    }
-    if (!e.empty()) return name + ": " + e;
+    if (!taken) argv[out++] = argv[i];
   }
-  rest.push_back(nullptr);
-  return "";
+  argc = out;
+  argv[argc] = nullptr;
+  return ours;
+}
+
+// The scene and the keys, applied to the model before the window opens; false after the
+// one-line message (the status is 2).
+bool apply_SceneArgs(const std::vector<std::string>& args) {
+  if (args.size() == 1) return true;
+  CLI::App app{"graspsim: the scene options of graspsim-batch"};
+  gs::cli::SceneText scene_text;
+  std::string keys_arg;
+  gs::cli::add_Scene(app, scene_text);
+  app.add_option("--keys", keys_arg, "keystrokes typed after the scene (\\e is ESC)")
+      ->check(gs::cli::check(
+          [](const std::string& s) -> std::string {
+            if (s.empty()) return "empty value";
+            std::string keys, err;
+            if (gsbatch::decode_Keys(s, keys, err)) return "";
+            return err.substr(err.find(": ") + 2);
+          },
+          "KEYS"));
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  if (gs::cli::parse_Args(app, static_cast<int>(args.size()), argv.data(), "graspsim") >= 0)
+    return false;
+  gs::SceneSetup scene;
+  std::string err, keys;
+  if (!gs::cli::scene_Of(scene_text, scene, err) || !gsbatch::decode_Keys(keys_arg, keys, err)) {
+    std::fprintf(stderr, "graspsim: %s\n", err.c_str());
+    return false;
+  }
+  gs::apply_Scene(scene);
+  for (unsigned char k : keys) gs::keyboard(k, 0, 0);
+  return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Answered before anything else runs.
+  // Answered before anything else runs; every other argument goes to the toolkit.
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
     std::printf("graspsim %s\n", gs::version_String());
     return 0;
   }
-  gs::SceneSetup scene;
-  std::vector<char*> rest;
-  const std::string err = scene_Options(argc, argv, scene, rest);
-  if (!err.empty()) {
-    std::fprintf(stderr, "graspsim: %s\n", err.c_str());
-    return 2;
-  }
+  const std::vector<std::string> scene_args = take_SceneArgs(argc, argv);
   // The console runs beside the window: every line shows as soon as it is printed,
   // also when standard output is a file or a pipe.
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   gs::default_RasterThreads();
   gs::start_Model();
-  // As its keys would set it, before there is a window to redraw: the window opens on it,
-  // ready for the grasp's 's' keys.
-  gs::apply_Scene(scene);
+  // Before the window exists: the keys of the scene redraw nothing.
+  if (!apply_SceneArgs(scene_args)) return 2;
   gs::set_RedrawHook(gs::usrredraw);
   gs::set_PauseHook(gs::usrConsoleWait);
-  int n = static_cast<int>(rest.size()) - 1;
-  gs::init_Window(n, rest.data());
+  gs::init_Window(argc, argv);
   gs::gs_exit(0);
   return 0;
 }

@@ -9,6 +9,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "run/scene.h"
 #include "run/sweep.h"
 
 namespace gs::cli {
@@ -42,6 +43,9 @@ std::string parse_WorkList(const std::string& text, std::vector<int>& out);
 // numbers are checked but not their fit to grid or random poses.
 std::string parse_Axis(const std::string& text, int k, bool random, SweepAxis& a,
                        bool syntax_only = false);
+// The same forms with the numbers within lo..hi (a step within twice the larger bound).
+std::string parse_Range(const std::string& text, double lo, double hi, bool random, SweepAxis& a,
+                        bool syntax_only = false);
 
 // A CLI11 check that runs one of the parsers above and discards the value; CLI11 puts the
 // option's name in front of the message.
@@ -51,13 +55,26 @@ CLI::Validator check(std::string (*fn)(const std::string&), const std::string& w
 std::string parse_Hand(const std::string& text, int& out);
 std::string parse_Pose(const std::string& text, double out[6]);
 std::string parse_Init(const std::string& text, double out[2]);
+// A work's size: one to three numbers (mm) within the work size range; count gets how many
+// (whether they fit the work is checked with the scene).
+std::string parse_Size(const std::string& text, double out[3], int& count);
 std::string parse_Mu(const std::string& text, double& out);
 std::string parse_ConeEdges(const std::string& text, int& out);
 
 // The options both tools take, each with its strict check (the caller adds needs/excludes).
 CLI::Option* add_Init(CLI::App& app, std::string& text, const std::string& help);
 CLI::Option* add_Mu(CLI::App& app, std::string& text);
+// --size for one scene (a RANGE per dimension in the sweep tool is its own).
+CLI::Option* add_Size(CLI::App& app, std::string& text);
 CLI::Option* add_ConeEdges(CLI::App& app, std::string& text);
+
+// The options that set a scene, as the batch tool and the window program take them.
+struct SceneText {
+  std::string hand, work, pose, init, size;
+};
+void add_Scene(CLI::App& app, SceneText& t);  // --hand --work --pose --init --size
+// The scene of those options; false with a one-line message when its parts do not fit.
+bool scene_Of(const SceneText& t, gs::SceneSetup& s, std::string& err);
 
 // Parses the command line strictly, an empty "--name=" included. -1: go on; otherwise the
 // status to exit with (0 after the help text, 1 when it could not be written; 2 after the

@@ -83,7 +83,7 @@ CLI::Validator valid(Parse parse) {
 int main(int argc, char** argv) {
   std::string axis_text[6], hand_text, work_text, init_text, mu_text, edges_text;
   std::string evals_text, seconds_text, starts_text, threads_text, seed_text, top_text;
-  std::string distinct_text, trace_path, method_text, format_text = "jsonl";
+  std::string distinct_text, trace_path, method_text, size_text, format_text = "jsonl";
   bool no_header = false, version = false;
 
   CLI::App app{"graspsim-plan: the best grasps of one work and hand over poses within bounds"};
@@ -121,6 +121,7 @@ int main(int argc, char** argv) {
         return parse_InitRange(s, a);
       }))
       ->type_name("J2,J3");
+  gs::cli::add_Size(app, size_text);
   gs::cli::add_Mu(app, mu_text);
   gs::cli::add_ConeEdges(app, edges_text);
   app.add_option("--evaluations", evals_text, "grasps computed over all starts (default 20000)")
@@ -200,6 +201,7 @@ int main(int argc, char** argv) {
   if (!hand_text.empty()) gs::cli::parse_Hand(hand_text, o.hand);
   if (!work_text.empty()) gs::cli::parse_Work(work_text, o.work);
   if (!init_text.empty()) parse_InitRange(init_text, o.init);
+  if (!size_text.empty()) gs::cli::parse_Size(size_text, o.size, o.size_count);
   if (!mu_text.empty()) gs::cli::parse_Mu(mu_text, o.quality.mu);
   if (!edges_text.empty()) gs::cli::parse_ConeEdges(edges_text, o.quality.cone_edges);
   if (!evals_text.empty())
