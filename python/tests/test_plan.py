@@ -65,3 +65,12 @@ def test_trace_ends_at_the_budget_with_the_best_score():
 def test_bad_arguments(kw, error, match):
     with pytest.raises(error, match=match):
         graspsim.plan(**kw)
+
+
+def test_a_sized_work_and_its_documents():
+    rows = graspsim.plan(work="cuboid", size=(30, 40, 50), x=(-20, 20), y=(10, 60),
+                         rz=(-180, 180), evaluations=800, starts=2, top=2, documents=True)
+    for _, r in rows.iterrows():
+        assert r["options"].endswith(" --size 30,40,50")
+        assert r["document"]["dimensions"]["aCub"] == 30
+        assert r["document"]["quality"]["epsilon"] == r["epsilon"]
