@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -23,15 +22,12 @@
 
 namespace gspy {
 
-namespace {
-
-constexpr int kThreadsMax = 1024;  // as the sweep tool's --threads
-
 [[noreturn]] void fail(const std::string& msg) {
   throw py::value_error(msg);
 }
 
 // The scene parts of an engine check, worded as the tools word them.
+namespace {
 void check(const gs::SweepOptions& o) {
   std::string err;
   if (!gs::check_Sweep(o, err)) fail(python_Message(err));
@@ -41,6 +37,7 @@ void check(const gs::SceneSetup& s) {
   std::string err;
   if (!gs::check_Scene(s, err)) fail(python_Message(err));
 }
+}  // namespace
 
 // A value in a message: a str as it is (as a tool shows what was typed), others by repr.
 std::string shown(const py::handle& v) {
@@ -153,27 +150,24 @@ const gs::MeshWork* mesh_Of(const py::handle& path_arg, const py::handle& scale_
   const auto size = std::filesystem::file_size(path, ec);
   const auto time = std::filesystem::last_write_time(path, ec).time_since_epoch().count();
   using Key = std::tuple<std::string, double, std::uintmax_t, long long>;
-  static std::mutex mu;
+  // Guarded by the interpreter lock, held throughout: released during the read, it would let
+  // a second caller in on the same map.
   static std::map<Key, std::unique_ptr<gs::MeshWork>> cache;
   const Key key{path, scale, ec ? 0 : size, ec ? 0 : static_cast<long long>(time)};
-  std::lock_guard<std::mutex> lock(mu);
   auto it = cache.find(key);
   if (it != cache.end()) return it->second.get();
   auto m = std::make_unique<gs::MeshWork>();
   std::string err;
-  bool ok;
-  {
-    py::gil_scoped_release free;
-    ok = gs::load_SceneMesh(path, scale, *m, err);
-  }
-  if (!ok) fail(python_Message(err));
+  if (!gs::load_SceneMesh(path, scale, *m, err)) fail(python_Message(err));
   return cache.emplace(key, std::move(m)).first->second.get();
 }
 
+namespace {
 void quality_Check(const gs::QualityOptions& o) {
   std::string error;
   if (!gs::check_Quality(o, error)) fail(python_Message(error));
 }
+}  // namespace
 
 int edges_Of(const py::handle& v) {
   const long long k = whole(v, "cone_edges");
@@ -183,6 +177,8 @@ int edges_Of(const py::handle& v) {
          ")");
   return static_cast<int>(k);
 }
+
+namespace {
 
 // Keys as a str of ASCII characters or as bytes: one keystroke each.
 std::string key_Bytes(const py::handle& keys) {
@@ -489,6 +485,7 @@ PYBIND11_MODULE(_graspsim, m) {
   m.doc() = "The grasp planner of a three-fingered robot hand";
   m.attr("__version__") = GS_VERSION;
   gspy::bind_Result(m);
+  gspy::bind_Plan(m);
 
   m.def("grasp", &gspy::grasp, py::arg("hand") = 3, py::arg("work") = "cone",
         py::arg("pose") = py::none(), py::arg("init") = py::none(), py::arg("size") = py::none(),

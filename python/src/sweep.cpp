@@ -174,38 +174,8 @@ py::array reason_Array(const std::vector<const char*>& v) {
   return a;
 }
 
-}  // namespace
-
-py::dict sweep_Columns(const gs::SweepOptions& o, int threads, std::uint64_t first,
-                       std::uint64_t count) {
-  const std::uint64_t total = gs::sweep_Count(o);
-  first = std::min(first, total);
-  const std::uint64_t n = std::min(count, total - first);
-  auto cols = std::make_unique<Columns>();
-  cols->reserve(n, o.works);
-  bool interrupted = false;
-  {
-    py::gil_scoped_release free;
-    std::uint64_t seen = 0;
-    auto last = std::chrono::steady_clock::now();
-    gs::run_Sweep(o, first, n, threads, [&](const gs::SweepRow& r, const std::string&) {
-      cols->add(r);
-      if (++seen % kClockRows != 0) return true;
-      const auto now = std::chrono::steady_clock::now();
-      if (std::chrono::duration<double>(now - last).count() >= kSignalSeconds) {
-        last = now;
-        py::gil_scoped_acquire lock;
-        if (PyErr_CheckSignals() != 0) {
-          interrupted = true;
-          return false;
-        }
-      }
-      return true;
-    });
-  }
-  if (interrupted) throw py::error_already_set();
-
-  Columns& c = *cols;
+// The columns as NumPy arrays (their storage moves into the arrays).
+py::dict columns_Dict(const gs::SweepOptions& o, Columns& c) {
   py::dict d;
   const py::ssize_t rows = c.scene.a.size();
   d["scene"] = own_Array(std::move(c.scene));
@@ -248,6 +218,47 @@ py::dict sweep_Columns(const gs::SweepOptions& o, int threads, std::uint64_t fir
     d[py::str("shape" + i)] = char_Array(s.shape);
   }
   return d;
+}
+
+}  // namespace
+
+py::dict sweep_Columns(const gs::SweepOptions& o, int threads, std::uint64_t first,
+                       std::uint64_t count) {
+  const std::uint64_t total = gs::sweep_Count(o);
+  first = std::min(first, total);
+  const std::uint64_t n = std::min(count, total - first);
+  auto cols = std::make_unique<Columns>();
+  cols->reserve(n, o.works);
+  bool interrupted = false;
+  {
+    py::gil_scoped_release free;
+    std::uint64_t seen = 0;
+    auto last = std::chrono::steady_clock::now();
+    gs::run_Sweep(o, first, n, threads, [&](const gs::SweepRow& r, const std::string&) {
+      cols->add(r);
+      if (++seen % kClockRows != 0) return true;
+      const auto now = std::chrono::steady_clock::now();
+      if (std::chrono::duration<double>(now - last).count() >= kSignalSeconds) {
+        last = now;
+        py::gil_scoped_acquire lock;
+        if (PyErr_CheckSignals() != 0) {
+          interrupted = true;
+          return false;
+        }
+      }
+      return true;
+    });
+  }
+  if (interrupted) throw py::error_already_set();
+
+  return columns_Dict(o, *cols);
+}
+
+py::dict row_Columns(const gs::SweepOptions& o, const std::vector<gs::SweepRow>& rows) {
+  Columns c;
+  c.reserve(rows.size(), o.works);
+  for (const gs::SweepRow& r : rows) c.add(r);
+  return columns_Dict(o, c);
 }
 
 }  // namespace gspy
