@@ -119,3 +119,26 @@ def test_the_mesh_work_needs_a_mesh():
         graspsim.sweep(x=0, works="mesh")
     with pytest.raises(ValueError, match="scale requires mesh"):
         graspsim.grasp(scale=2)
+
+
+def test_a_plan_over_a_mesh_reproduces_in_the_batch_tool():
+    rows = graspsim.plan(x=(-20, 20), z=(-20, 20), mesh=SPHERE, scale=20, evaluations=300,
+                         starts=2, top=1, frame=False)
+    assert rows["work"][0] == "mesh" and rows["mesh_sha256"][0] == graspsim.grasp(
+        mesh=SPHERE, scale=20).mesh["sha256"]
+    options = rows["options"][0].split()
+    assert "--mesh" in options
+    doc = batch_json(None, *options, "--grasp", "--quality")
+    assert doc["quality"]["epsilon"] == rows["epsilon"][0]
+    tool = run_tool("graspsim-plan", "--mesh", SPHERE, "--scale", "20", "--x", "-20:20",
+                    "--z", "-20:20", "--evaluations", "300", "--starts", "2", "--top", "1")
+    assert rows["options"][0] in tool.stdout
+
+
+@pytest.mark.parametrize("name,args,kwargs", BAD_MESHES[:3], ids=[b[0] for b in BAD_MESHES[:3]])
+def test_bad_meshes_fail_alike_in_the_planner(name, args, kwargs):
+    batch = tool_message("graspsim-batch", "--grasp", "--work", "mesh", *args)
+    assert batch == tool_message("graspsim-plan", *args), name
+    with pytest.raises(ValueError) as e:
+        graspsim.plan(work="mesh", evaluations=10, **kwargs)
+    assert str(e.value) == python_message(batch), name
