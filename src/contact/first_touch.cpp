@@ -1,5 +1,7 @@
 #include "contact/first_touch.h"
 
+#include <cmath>
+
 #include "base/console.h"
 #include "hand/foot.h"
 #include "hand/hand.h"
@@ -65,6 +67,24 @@ bool StraightFingerTouch(const SweptSolid& solid, double q0, double before, Touc
   t.code = 3;  // the foot lies on the next link
   t.foot = reach;
   return true;
+}
+
+namespace {
+thread_local bool g_pruning = true;
+}
+
+void set_RimPruning(bool on) {
+  g_pruning = on;
+}
+bool rim_Pruning() {
+  return g_pruning;
+}
+
+bool RimRunMatters(const TouchPick& best, double q0, const RimFaces& rim, bool tip, double reach) {
+  if (!g_pruning || best.sol == 0 || !best.exact || best.qc < q0 - kOpeningTol) return true;
+  // A run's angle is admitted only above -pi/2; met closing, it lies at q0 - kOpeningTol or later.
+  const double qa = std::fmax(q0 - kOpeningTol, -PIH);
+  return RimMayTouch(rim, tip, reach, qa, best.qc);
 }
 
 QuietSearch BeginQuiet() {
