@@ -2,6 +2,8 @@
 
 #include <Python.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -18,21 +20,60 @@ namespace gspy {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-// Rows between two looks for Ctrl-C: short against a second, long against a lock round trip.
-constexpr std::uint64_t kSignalPeriod = 4096;
+// Ctrl-C is looked for with the interpreter lock, which another Python thread may hold for
+// its switch interval: at most every kSignalSeconds, the clock read every kClockRows rows.
+constexpr std::uint64_t kClockRows = 64;
+constexpr double kSignalSeconds = 0.1;
+
+// A column written in place into its NumPy array, made for all rows before the sweep (with
+// the interpreter lock) and filled without the lock: no second copy of the rows.
+template <class T>
+struct Col {
+  py::array_t<T> a;
+  T* p = nullptr;
+  void reserve(std::uint64_t n) {
+    a = py::array_t<T>(static_cast<py::ssize_t>(n));
+    p = a.mutable_data();
+  }
+  void push_back(T v) { *p++ = v; }
+};
+
+// One-character codes as a str array ('' where there is none), written directly: NumPy's
+// own bytes-to-str conversion decodes element by element and took longer than the sweep.
+template <int Width>
+struct TextCol {
+  py::array a;
+  Py_UCS4* p = nullptr;
+  void reserve(std::uint64_t n) {
+    a = py::array(py::dtype("U" + std::to_string(Width)),
+                  std::vector<py::ssize_t>{static_cast<py::ssize_t>(n)});
+    p = static_cast<Py_UCS4*>(a.mutable_data());
+  }
+  // A character code (0: none) in one-character columns, a work's number in the work column.
+  void push_back(int v) {
+    if (Width == 1) {
+      *p++ = static_cast<unsigned char>(v);
+      return;
+    }
+    const char* text = gs::work_Name(v);
+    for (int i = 0; i < Width; i++) p[i] = *text ? static_cast<unsigned char>(*text++) : 0;
+    p += Width;
+  }
+};
 
 // One column per field of the sweep tool's rows, filled on the delivering thread.
 struct Columns {
-  std::vector<std::uint64_t> scene;
-  std::vector<std::int8_t> hand, work, contacts, overlaps, force_closure;
-  std::vector<double> pose[6], init[2], epsilon, volume;
-  std::vector<bool> allowed;
+  Col<std::uint64_t> scene;
+  Col<std::int8_t> hand, contacts, overlaps, force_closure;
+  TextCol<8> work;
+  Col<double> pose[6], init[2], epsilon, volume;
+  Col<bool> allowed;
   std::vector<const char*> reason;
   struct Step {
-    std::vector<std::int32_t> sol, pair_index, pair_code;
-    std::vector<double> q, point[3], normal[3];
-    std::vector<bool> drawn;
-    std::vector<char> pair_finger, pair_work, shape;
+    Col<std::int32_t> sol, pair_index, pair_code;
+    Col<double> q, point[3], normal[3];
+    Col<bool> drawn;
+    TextCol<1> pair_finger, pair_work, shape;
   } step[6];
 
   void reserve(std::uint64_t n) {
@@ -86,40 +127,20 @@ struct Columns {
   }
 };
 
-// The vector's storage becomes the array's, without a copy.
+// The filled columns' arrays.
 template <class T>
-py::array own_Array(std::vector<T>&& v) {
-  auto* keep = new std::vector<T>(std::move(v));
-  py::capsule free(keep, [](void* p) { delete static_cast<std::vector<T>*>(p); });
-  return py::array_t<T>(static_cast<py::ssize_t>(keep->size()), keep->data(), free);
+py::array own_Array(Col<T>&& c) {
+  return std::move(c.a);
 }
-
-py::array bool_Array(const std::vector<bool>& v) {
-  py::array_t<bool> a(static_cast<py::ssize_t>(v.size()));
-  bool* p = a.mutable_data();
-  for (bool b : v) *p++ = b;
-  return a;
+py::array bool_Array(Col<bool>& c) {
+  return std::move(c.a);
 }
-
-// One-character codes as a str array ('' where there is none), written directly: NumPy's
-// own bytes-to-str conversion decodes element by element and took longer than the sweep.
-py::array char_Array(const std::vector<char>& v) {
-  py::array a(py::dtype("U1"), std::vector<py::ssize_t>{static_cast<py::ssize_t>(v.size())});
-  auto* p = static_cast<Py_UCS4*>(a.mutable_data());
-  for (char c : v) *p++ = static_cast<unsigned char>(c);
-  return a;
+template <int Width>
+py::array char_Array(TextCol<Width>& c) {
+  return std::move(c.a);
 }
-
-py::array work_Array(const std::vector<std::int8_t>& v) {
-  py::array a(py::dtype("U8"), std::vector<py::ssize_t>{static_cast<py::ssize_t>(v.size())});
-  const py::ssize_t width = 8;
-  auto* p = static_cast<Py_UCS4*>(a.mutable_data());
-  for (std::int8_t w : v) {
-    const char* name = gs::work_Name(w);
-    for (py::ssize_t i = 0; i < width; i++) p[i] = *name ? static_cast<Py_UCS4>(*name++) : 0;
-    p += width;
-  }
-  return a;
+py::array work_Array(TextCol<8>& c) {
+  return std::move(c.a);
 }
 
 // Texts of the engine are static: one Python str each.
@@ -140,17 +161,24 @@ py::array reason_Array(const std::vector<const char*>& v) {
 
 }  // namespace
 
-py::dict sweep_Columns(const gs::SweepOptions& o, int threads) {
-  const std::uint64_t n = gs::sweep_Count(o);
+py::dict sweep_Columns(const gs::SweepOptions& o, int threads, std::uint64_t first,
+                       std::uint64_t count) {
+  const std::uint64_t total = gs::sweep_Count(o);
+  first = std::min(first, total);
+  const std::uint64_t n = std::min(count, total - first);
   auto cols = std::make_unique<Columns>();
+  cols->reserve(n);
   bool interrupted = false;
   {
     py::gil_scoped_release free;
-    cols->reserve(n);
     std::uint64_t seen = 0;
-    gs::run_Sweep(o, 0, n, threads, [&](const gs::SweepRow& r, const std::string&) {
+    auto last = std::chrono::steady_clock::now();
+    gs::run_Sweep(o, first, n, threads, [&](const gs::SweepRow& r, const std::string&) {
       cols->add(r);
-      if (++seen % kSignalPeriod == 0) {
+      if (++seen % kClockRows != 0) return true;
+      const auto now = std::chrono::steady_clock::now();
+      if (std::chrono::duration<double>(now - last).count() >= kSignalSeconds) {
+        last = now;
         py::gil_scoped_acquire lock;
         if (PyErr_CheckSignals() != 0) {
           interrupted = true;

@@ -128,6 +128,10 @@ void QualityFrame(Vec3& point, double& length) {
       point = W.rwG;
       length = 0.5 * std::sqrt(W.aCub * W.aCub + W.bCub * W.bCub + W.cCub * W.cCub);
       break;
+    case '5':  // the mesh's origin is its volume centroid
+      point = W.rwG;
+      length = W.rMesh;
+      break;
     default:  // sphere
       point = W.rwG;
       length = W.aSph;

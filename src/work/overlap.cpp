@@ -270,7 +270,22 @@ double WorkDistance(const WorkState& w, const Vec3& p) {
   return LocalDistance(w, ToWork(w, p));
 }
 
+namespace {
+thread_local ElementInWorkFn g_meshElementIn = nullptr;
+thread_local PointInWorkFn g_meshPointIn = nullptr;
+}  // namespace
+
+void set_MeshInsideHooks(ElementInWorkFn element, PointInWorkFn point) {
+  g_meshElementIn = element;
+  g_meshPointIn = point;
+}
+
+bool MeshPointInside(const Vec3& pWork) {
+  return g_meshPointIn && g_meshPointIn(pWork);
+}
+
 bool ElementInWork(const FingerElement& e, const WorkState& w, double depth, const Vec3* apart) {
+  if (w.WORK1 == '5') return g_meshElementIn && g_meshElementIn(e, w, depth);
   const double r = e.radius - depth;
   if (r <= 0.0) return false;
   {

@@ -43,4 +43,11 @@ double WorkDistance(const WorkState& w, const Vec3& p);
 bool ElementInWork(const FingerElement& e, const WorkState& w, double depth,
                    const Vec3* apart = nullptr);
 
+// The mesh work ('5') lives above this floor and answers for itself: whether an element lies
+// in it (as ElementInWork) and whether a point of its own frame does (the first-joint check).
+using ElementInWorkFn = bool (*)(const FingerElement& e, const WorkState& w, double depth);
+using PointInWorkFn = bool (*)(const Vec3& pWork);
+void set_MeshInsideHooks(ElementInWorkFn element, PointInWorkFn point);
+bool MeshPointInside(const Vec3& pWork);  // false while no mesh is set
+
 }  // namespace gs
