@@ -14,6 +14,7 @@
 
 #include "binding.h"
 #include "run/rows.h"
+#include "work/work.h"
 
 namespace gspy {
 
@@ -68,6 +69,9 @@ struct Columns {
   TextCol<8> work;
   Col<double> pose[6], init[2], epsilon, volume;
   Col<bool> allowed;
+  // Every work's dimensions in record order; a column for those of the sweep's works only.
+  Col<double> dims[8];
+  bool dim_on[8] = {};
   std::vector<const char*> reason;
   struct Step {
     Col<std::int32_t> sol, pair_index, pair_code;
@@ -76,7 +80,13 @@ struct Columns {
     TextCol<1> pair_finger, pair_work, shape;
   } step[6];
 
-  void reserve(std::uint64_t n) {
+  void reserve(std::uint64_t n, const std::vector<int>& works) {
+    int d = 0;
+    for (int w = 1; w <= 4; w++)
+      for (int k = 0; k < gs::WorkSizeCount(static_cast<char>('0' + w)); k++, d++) {
+        dim_on[d] = std::find(works.begin(), works.end(), w) != works.end();
+        if (dim_on[d]) dims[d].reserve(n);
+      }
     scene.reserve(n), hand.reserve(n), work.reserve(n), contacts.reserve(n), overlaps.reserve(n);
     for (auto& v : pose) v.reserve(n);
     for (auto& v : init) v.reserve(n);
@@ -97,6 +107,10 @@ struct Columns {
     work.push_back(static_cast<std::int8_t>(c.work));
     for (int k = 0; k < 6; k++) pose[k].push_back(c.pose[k]);
     for (int k = 0; k < 2; k++) init[k].push_back(c.init[k]);
+    int d = 0;  // the row's own work's dimensions, NaN in the other works' columns
+    for (int w = 1; w <= 4; w++)
+      for (int k = 0; k < gs::WorkSizeCount(static_cast<char>('0' + w)); k++, d++)
+        if (dim_on[d]) dims[d].push_back(w == c.work ? c.size[k] : kNaN);
     const gs::GraspResult& g = r.grasp;
     allowed.push_back(gs::row_Allowed(r));
     contacts.push_back(static_cast<std::int8_t>(g.cntCONTACT));
@@ -167,7 +181,7 @@ py::dict sweep_Columns(const gs::SweepOptions& o, int threads, std::uint64_t fir
   first = std::min(first, total);
   const std::uint64_t n = std::min(count, total - first);
   auto cols = std::make_unique<Columns>();
-  cols->reserve(n);
+  cols->reserve(n, o.works);
   bool interrupted = false;
   {
     py::gil_scoped_release free;
@@ -195,6 +209,10 @@ py::dict sweep_Columns(const gs::SweepOptions& o, int threads, std::uint64_t fir
   d["scene"] = own_Array(std::move(c.scene));
   d["hand"] = own_Array(std::move(c.hand));
   d["work"] = work_Array(c.work);
+  int di = 0;
+  for (char w = '1'; w <= '4'; w++)
+    for (int k = 0; k < gs::WorkSizeCount(w); k++, di++)
+      if (c.dim_on[di]) d[gs::WorkSizeName(w, k)] = own_Array(std::move(c.dims[di]));
   const char* const axis[6] = {"x", "y", "z", "rx", "ry", "rz"};
   for (int k = 0; k < 6; k++) d[axis[k]] = own_Array(std::move(c.pose[k]));
   d["j2"] = own_Array(std::move(c.init[0]));

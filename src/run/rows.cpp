@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "work/work.h"
+
 namespace gs {
 
 const char* work_Name(int work) {
@@ -88,6 +90,13 @@ void row_Jsonl(const SweepOptions& o, const SweepRow& r, std::string& t) {
   put(t, ",\"work\":\"");
   put(t, work_Name(s.work));
   put(t, "\"");
+  const char w = static_cast<char>('0' + s.work);
+  for (int k = 0; k < WorkSizeCount(w); k++) {
+    put(t, ",\"");
+    put(t, WorkSizeName(w, k));
+    put(t, "\":");
+    put(t, s.size[k]);
+  }
   for (int k = 0; k < 6; k++) {
     put(t, ",\"");
     put(t, kAxis[k]);
@@ -160,8 +169,22 @@ void row_Jsonl(const SweepOptions& o, const SweepRow& r, std::string& t) {
   put(t, "}\n");
 }
 
+namespace {
+// Works of the sweep in record order, so that the size columns come out in one order.
+bool in_Sweep(const SweepOptions& o, int work) {
+  for (int w : o.works)
+    if (w == work) return true;
+  return false;
+}
+}  // namespace
+
 std::string csv_Header(const SweepOptions& o) {
-  std::string h = "scene,hand,work,x,y,z,rx,ry,rz,j2,j3,allowed,contacts,overlaps";
+  std::string h = "scene,hand,work";
+  for (int w = 1; w <= 4; w++)
+    if (in_Sweep(o, w))
+      for (int k = 0; k < WorkSizeCount(static_cast<char>('0' + w)); k++)
+        h += std::string(",") + WorkSizeName(static_cast<char>('0' + w), k);
+  h += ",x,y,z,rx,ry,rz,j2,j3,allowed,contacts,overlaps";
   if (o.quality.on)
     h += o.quality.options.volume ? ",force_closure,epsilon,volume,reason"
                                   : ",force_closure,epsilon,reason";
@@ -184,6 +207,12 @@ void row_Csv(const SweepOptions& o, const SweepRow& r, std::string& t) {
   put_Int(t, s.hand);
   t += ',';
   put(t, work_Name(s.work));
+  for (int w = 1; w <= 4; w++)  // the row's own work's columns filled, the others empty
+    if (in_Sweep(o, w))
+      for (int k = 0; k < WorkSizeCount(static_cast<char>('0' + w)); k++) {
+        t += ',';
+        if (w == s.work) put(t, s.size[k]);
+      }
   for (int k = 0; k < 6; k++) {
     t += ',';
     put(t, s.pose[k]);
