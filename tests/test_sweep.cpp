@@ -636,3 +636,47 @@ TEST(SweepRows, StartOverlapsAreCountedAndLeaveTheQualityUndecided) {
   row_Jsonl(o, r, line);
   EXPECT_NE(line.find("\"overlaps\":2,\"force_closure\":null"), std::string::npos) << line;
 }
+
+// The whole-scene checks as columns: a sphere into the palm, a cuboid through the open hand,
+// the clean default sphere; the quality of a scene that cannot be is undecided.
+TEST(SweepRows, ScenesThatCannotBeHaveTheirColumns) {
+  struct Case {
+    const char* name;
+    int work;
+    double y, z;
+    bool palm, hand;
+  } const cases[] = {
+      {"sphere into the palm", 1, 41, 0, true, true},
+      {"cuboid through the open hand", 4, 39.5, 70, false, true},
+      {"clean scene", 1, 50, 0, false, false},
+  };
+  set_ConsoleStream(nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SweepOptions o;
+    o.hands = {3};
+    o.works = {c.work};
+    o.axis[0] = fixed_Axis(0);
+    o.axis[1] = fixed_Axis(c.y);
+    o.axis[2] = fixed_Axis(c.z);
+    for (int k = 3; k < 6; k++) o.axis[k] = fixed_Axis(0);
+    ASSERT_EQ(sweep_Count(o), 1u);
+    SweepRow r;
+    compute_Row(o, sweep_Scene(o, 0), r);
+    EXPECT_EQ(r.grasp.palm_overlap, c.palm);
+    EXPECT_EQ(r.grasp.hand_overlap, c.hand);
+    EXPECT_EQ(row_Closure(r) == -1, c.palm || c.hand);
+    std::string line, csv;
+    row_Jsonl(o, r, line);
+    const json row = json::parse(line);
+    EXPECT_EQ(row["palm_overlap"], c.palm);
+    EXPECT_EQ(row["hand_overlap"], c.hand);
+    row_Csv(o, r, csv);
+    // The two columns follow scene .. overlaps, the fourteen fields before them.
+    size_t at = 0;
+    for (int k = 0; k < 14; k++) at = csv.find(',', at) + 1;
+    const std::string flags =
+        std::string(c.palm ? "true," : "false,") + (c.hand ? "true," : "false,");
+    EXPECT_EQ(csv.compare(at, flags.size(), flags), 0) << csv;
+  }
+}

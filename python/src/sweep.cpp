@@ -26,7 +26,7 @@ struct Columns {
   std::vector<std::uint64_t> scene;
   std::vector<std::int8_t> hand, work, contacts, overlaps, force_closure;
   std::vector<double> pose[6], init[2], epsilon, volume;
-  std::vector<bool> allowed;
+  std::vector<bool> allowed, palm_overlap, hand_overlap;
   std::vector<const char*> reason;
   struct Step {
     std::vector<std::int32_t> sol, pair_index, pair_code;
@@ -39,7 +39,8 @@ struct Columns {
     scene.reserve(n), hand.reserve(n), work.reserve(n), contacts.reserve(n), overlaps.reserve(n);
     for (auto& v : pose) v.reserve(n);
     for (auto& v : init) v.reserve(n);
-    allowed.reserve(n), force_closure.reserve(n), epsilon.reserve(n), volume.reserve(n);
+    allowed.reserve(n), palm_overlap.reserve(n), hand_overlap.reserve(n);
+    force_closure.reserve(n), epsilon.reserve(n), volume.reserve(n);
     reason.reserve(n);
     for (Step& s : step) {
       s.sol.reserve(n), s.pair_index.reserve(n), s.pair_code.reserve(n), s.q.reserve(n);
@@ -58,6 +59,8 @@ struct Columns {
     for (int k = 0; k < 2; k++) init[k].push_back(c.init[k]);
     const gs::GraspResult& g = r.grasp;
     allowed.push_back(gs::row_Allowed(r));
+    palm_overlap.push_back(g.palm_overlap);
+    hand_overlap.push_back(g.hand_overlap);
     contacts.push_back(static_cast<std::int8_t>(g.cntCONTACT));
     overlaps.push_back(static_cast<std::int8_t>(gs::row_Overlaps(r)));
     force_closure.push_back(static_cast<std::int8_t>(g.quality_done ? gs::row_Closure(r) : 0));
@@ -174,6 +177,8 @@ py::dict sweep_Columns(const gs::SweepOptions& o, int threads) {
   d["allowed"] = bool_Array(c.allowed);
   d["contacts"] = own_Array(std::move(c.contacts));
   d["overlaps"] = own_Array(std::move(c.overlaps));
+  d["palm_overlap"] = bool_Array(c.palm_overlap);
+  d["hand_overlap"] = bool_Array(c.hand_overlap);
   if (o.quality.on) {
     d["force_closure"] = own_Array(std::move(c.force_closure));
     d["epsilon"] = own_Array(std::move(c.epsilon));

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <vector>
 
+#include "base/state.h"
 #include "grasp/records.h"
+#include "work/overlap.h"
 #include "work/work.h"
 
 namespace gs {
@@ -151,6 +153,10 @@ GraspQuality GraspQualityOf(const QualityOptions& o) {
   Vec3 point;
   double length;
   QualityFrame(point, length);
+  // A scene that no real hand can be in has no grasp to judge.
+  const SceneOverlap scene = SceneOverlapOf(Work, Ang.qq0);
+  if (scene.palm) return Unasked(Asked(nc, point, length, o), kPalmOverlapReason);
+  if (scene.hand) return Unasked(Asked(nc, point, length, o), kHandOverlapReason);
   // A finger that started in the work did not close on it: its contacts are no grasp.
   if (startedInWork)
     return Unasked(Asked(nc, point, length, o),

@@ -55,6 +55,8 @@ json document_Json(const GraspResult& m) {
   doc["sgnCAL"] = chr(m.sgnCAL);
   doc["sgnCALEnd"] = chr(m.sgnCALEnd);
   doc["sgnInter0"] = chr(m.sgnInter0);
+  doc["palm_overlap"] = m.palm_overlap;
+  doc["hand_overlap"] = m.hand_overlap;
   doc["nFIN"] = m.nFIN;
   doc["mFIN"] = m.mFIN;
   doc["cntCONTACT"] = m.cntCONTACT;
@@ -114,6 +116,8 @@ std::string state_Text(const GraspResult& r) {
   std::ostringstream o;
   o << "hand " << r.HandType << "  work " << r.work << "  mode " << r.sgnCAL << "  end "
     << r.sgnCALEnd << "  inter " << r.sgnInter0 << "\n";
+  if (r.palm_overlap) o << "scene: the work bites into the palm\n";
+  if (r.hand_overlap) o << "scene: the work overlaps the open hand\n";
   o << "rwG " << v3(r.rwG) << "\n";
   o << "step (nFIN, mFIN) = (" << r.nFIN << ", " << r.mFIN << ")  contacts " << r.cntCONTACT
     << "\n";

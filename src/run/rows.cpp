@@ -104,6 +104,8 @@ void row_Jsonl(const SweepOptions& o, const SweepRow& r, std::string& t) {
   put_Int(t, g.cntCONTACT);
   put(t, ",\"overlaps\":");
   put_Int(t, row_Overlaps(r));
+  put(t, g.palm_overlap ? ",\"palm_overlap\":true" : ",\"palm_overlap\":false");
+  put(t, g.hand_overlap ? ",\"hand_overlap\":true" : ",\"hand_overlap\":false");
   if (g.quality_done) {
     const int fc = row_Closure(r);
     put(t, ",\"force_closure\":");
@@ -161,7 +163,8 @@ void row_Jsonl(const SweepOptions& o, const SweepRow& r, std::string& t) {
 }
 
 std::string csv_Header(const SweepOptions& o) {
-  std::string h = "scene,hand,work,x,y,z,rx,ry,rz,j2,j3,allowed,contacts,overlaps";
+  std::string h =
+      "scene,hand,work,x,y,z,rx,ry,rz,j2,j3,allowed,contacts,overlaps,palm_overlap,hand_overlap";
   if (o.quality.on)
     h += o.quality.options.volume ? ",force_closure,epsilon,volume,reason"
                                   : ",force_closure,epsilon,reason";
@@ -197,6 +200,8 @@ void row_Csv(const SweepOptions& o, const SweepRow& r, std::string& t) {
   put_Int(t, g.cntCONTACT);
   t += ',';
   put_Int(t, row_Overlaps(r));
+  put(t, g.palm_overlap ? ",true" : ",false");
+  put(t, g.hand_overlap ? ",true" : ",false");
   if (o.quality.on) {
     const int fc = row_Closure(r);
     put(t, fc > 0 ? ",true," : (fc == 0 ? ",false," : ",,"));

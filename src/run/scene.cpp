@@ -9,6 +9,7 @@
 #include "base/console.h"
 #include "base/hooks.h"
 #include "hand/hand.h"
+#include "work/overlap.h"
 
 namespace gs {
 
@@ -230,6 +231,9 @@ void compute_Grasp(const GraspRequest& req, GraspResult& out) {
   out.sgnCAL = Mode.sgnCAL;
   out.sgnCALEnd = Mode.sgnCALEnd;
   out.sgnInter0 = Mode.sgnInter0;
+  const SceneOverlap scene = SceneOverlapOf(Work, Ang.qq0);
+  out.palm_overlap = scene.palm;
+  out.hand_overlap = scene.hand;
   out.nFIN = Mode.nFIN;
   out.mFIN = Mode.mFIN;
   out.cntCONTACT = Mode.cntCONTACT;
