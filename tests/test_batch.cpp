@@ -623,7 +623,8 @@ TEST(BatchTool, ScenesThatCannotBeAreFlaggedAndLeaveTheQualityUndecided) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string args = std::string("--hand 3 --grasp --quality --quiet ") + c.scene;
+    // Without the grasp no step starts in the work, so the scene's own reason shows.
+    const std::string args = std::string("--hand 3 --quality --quiet ") + c.scene;
     ToolRun d = RunBatch("--json " + args);
     ASSERT_EQ(d.status, 0);
     const json doc = json::parse(d.out);
@@ -634,7 +635,7 @@ TEST(BatchTool, ScenesThatCannotBeAreFlaggedAndLeaveTheQualityUndecided) {
       EXPECT_TRUE(q["force_closure"].is_null());
       EXPECT_EQ(q["reason"], c.reason);
     } else {
-      EXPECT_EQ(q["force_closure"], true);
+      EXPECT_FALSE(q["force_closure"].is_null());
     }
     ToolRun t = RunBatch(args);
     ASSERT_EQ(t.status, 0);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <cmath>
 #include <cstdlib>
 #include <random>
@@ -634,7 +635,10 @@ TEST(SweepRows, StartOverlapsAreCountedAndLeaveTheQualityUndecided) {
   EXPECT_EQ(row_Closure(r), -1);
   std::string line;
   row_Jsonl(o, r, line);
-  EXPECT_NE(line.find("\"overlaps\":2,\"force_closure\":null"), std::string::npos) << line;
+  EXPECT_NE(line.find("\"overlaps\":2,\"palm_overlap\":false,\"hand_overlap\":true,"
+                      "\"force_closure\":null"),
+            std::string::npos)
+      << line;
 }
 
 // The whole-scene checks as columns: a sphere into the palm, a cuboid through the open hand,
@@ -679,4 +683,46 @@ TEST(SweepRows, ScenesThatCannotBeHaveTheirColumns) {
         std::string(c.palm ? "true," : "false,") + (c.hand ? "true," : "false,");
     EXPECT_EQ(csv.compare(at, flags.size(), flags), 0) << csv;
   }
+}
+
+// The one list of row fields: the JSONL writer writes its members in its order, the CSV row
+// has its columns, and the schema names the same members.
+TEST(SweepRows, TheFieldListIsWhatTheWritersAndTheSchemaName) {
+  set_ConsoleStream(nullptr);
+  struct Case {
+    const char* name;
+    bool quality, volume;
+  } const cases[] = {
+      {"no quality", false, false}, {"quality", true, false}, {"volume", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SweepOptions o;
+    o.hands = {3};
+    o.works = {1};
+    o.quality.on = c.quality;
+    o.quality.options.volume = c.volume;
+    o.quality.options.cone_edges = 4;
+    SweepRow r;
+    compute_Row(o, sweep_Scene(o, 0), r);
+    std::string line, csv;
+    row_Jsonl(o, r, line);
+    std::vector<std::string> keys;
+    const nlohmann::ordered_json row = nlohmann::ordered_json::parse(line);
+    for (const auto& item : row.items()) keys.push_back(item.key());
+    EXPECT_EQ(keys, row_Names(o));
+    row_Csv(o, r, csv);
+    EXPECT_EQ(static_cast<size_t>(std::count(csv.begin(), csv.end(), ',')) + 1,
+              csv_Names(o).size());
+  }
+  std::ifstream in(std::string(GS_SOURCE_DIR) + "/docs/sweep-row.schema.json");
+  ASSERT_TRUE(in.good());
+  const json schema = json::parse(in);
+  std::vector<std::string> named;
+  for (const auto& item : schema["properties"].items()) named.push_back(item.key());
+  SweepOptions all;
+  all.quality.options.volume = true;
+  std::vector<std::string> listed = row_Names(all);
+  std::sort(named.begin(), named.end());
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(named, listed);
 }

@@ -153,14 +153,14 @@ GraspQuality GraspQualityOf(const QualityOptions& o) {
   Vec3 point;
   double length;
   QualityFrame(point, length);
-  // A scene that no real hand can be in has no grasp to judge.
-  const SceneOverlap scene = SceneOverlapOf(Work, Ang.qq0);
-  if (scene.palm) return Unasked(Asked(nc, point, length, o), kPalmOverlapReason);
-  if (scene.hand) return Unasked(Asked(nc, point, length, o), kHandOverlapReason);
   // A finger that started in the work did not close on it: its contacts are no grasp.
   if (startedInWork)
     return Unasked(Asked(nc, point, length, o),
                    "a finger element lay in the work at its start angle");
+  // Nor is there a grasp to judge in a scene that no real hand can be in.
+  const SceneOverlap scene = SceneOverlapOf(Work, Ang.qq0);
+  if (scene.palm) return Unasked(Asked(nc, point, length, o), kPalmOverlapReason);
+  if (scene.hand) return Unasked(Asked(nc, point, length, o), kHandOverlapReason);
   return ContactQuality(nc, P, N, point, length, o);
 }
 

@@ -77,7 +77,66 @@ void put_CsvText(std::string& t, const char* s) {
 
 const char* const kAxis[6] = {"x", "y", "z", "rx", "ry", "rz"};
 
+const char* const kWhole[] = {"", nullptr};
+const char* const kXyz[] = {"x", "y", "z", nullptr};
+const char* const kPair[] = {"finger", "work", "index", "code", nullptr};
+
+bool wanted(const SweepOptions& o, RowWhen w) {
+  return w == RowWhen::always ||
+         (o.quality.on && (w == RowWhen::quality || o.quality.options.volume));
+}
+
 }  // namespace
+
+const RowField kRowSceneFields[] = {
+    {"scene", RowWhen::always, nullptr},
+    {"hand", RowWhen::always, nullptr},
+    {"work", RowWhen::always, nullptr},
+    {"x", RowWhen::always, nullptr},
+    {"y", RowWhen::always, nullptr},
+    {"z", RowWhen::always, nullptr},
+    {"rx", RowWhen::always, nullptr},
+    {"ry", RowWhen::always, nullptr},
+    {"rz", RowWhen::always, nullptr},
+    {"j2", RowWhen::always, nullptr},
+    {"j3", RowWhen::always, nullptr},
+    {"allowed", RowWhen::always, nullptr},
+    {"contacts", RowWhen::always, nullptr},
+    {"overlaps", RowWhen::always, nullptr},
+    {"palm_overlap", RowWhen::always, nullptr},
+    {"hand_overlap", RowWhen::always, nullptr},
+    {"force_closure", RowWhen::quality, nullptr},
+    {"epsilon", RowWhen::quality, nullptr},
+    {"volume", RowWhen::volume, nullptr},
+    {"reason", RowWhen::quality, nullptr},
+    {nullptr, RowWhen::always, nullptr},
+};
+
+const RowField kRowStepFields[] = {
+    {"sol", RowWhen::always, kWhole},   {"q", RowWhen::always, kWhole},
+    {"drawn", RowWhen::always, kWhole}, {"point", RowWhen::always, kXyz},
+    {"normal", RowWhen::always, kXyz},  {"pair", RowWhen::always, kPair},
+    {"shape", RowWhen::always, kWhole}, {nullptr, RowWhen::always, nullptr},
+};
+
+std::vector<std::string> row_Names(const SweepOptions& o) {
+  std::vector<std::string> names;
+  for (const RowField* f = kRowSceneFields; f->name; f++)
+    if (wanted(o, f->when)) names.push_back(f->name);
+  for (const RowField* f = kRowStepFields; f->name; f++) names.push_back(f->name);
+  return names;
+}
+
+std::vector<std::string> csv_Names(const SweepOptions& o) {
+  std::vector<std::string> names;
+  for (const RowField* f = kRowSceneFields; f->name; f++)
+    if (wanted(o, f->when)) names.push_back(f->name);
+  for (int k = 1; k <= 6; k++)
+    for (const RowField* f = kRowStepFields; f->name; f++)
+      for (const char* const* p = f->parts; *p; p++)
+        names.push_back(std::string(f->name) + std::to_string(k) + (**p ? "_" : "") + *p);
+  return names;
+}
 
 void row_Jsonl(const SweepOptions& o, const SweepRow& r, std::string& t) {
   const SweepScene& s = r.scene;
@@ -163,18 +222,10 @@ void row_Jsonl(const SweepOptions& o, const SweepRow& r, std::string& t) {
 }
 
 std::string csv_Header(const SweepOptions& o) {
-  std::string h =
-      "scene,hand,work,x,y,z,rx,ry,rz,j2,j3,allowed,contacts,overlaps,palm_overlap,hand_overlap";
-  if (o.quality.on)
-    h += o.quality.options.volume ? ",force_closure,epsilon,volume,reason"
-                                  : ",force_closure,epsilon,reason";
-  for (int k = 1; k <= 6; k++) {
-    const std::string i = std::to_string(k);
-    h += ",sol" + i + ",q" + i + ",drawn" + i;
-    for (const char* c : {"x", "y", "z"}) h += std::string(",point") + i + "_" + c;
-    for (const char* c : {"x", "y", "z"}) h += std::string(",normal") + i + "_" + c;
-    h += ",pair" + i + "_finger,pair" + i + "_work,pair" + i + "_index,pair" + i + "_code";
-    h += ",shape" + i;
+  std::string h;
+  for (const std::string& name : csv_Names(o)) {
+    if (!h.empty()) h += ',';
+    h += name;
   }
   h += '\n';
   return h;
