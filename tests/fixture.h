@@ -15,14 +15,31 @@
 #include "app/model_state.h"
 #include "base/console.h"
 #include "base/hooks.h"
+#include "equations/tolerances.h"
 #include "geom/geom.h"
+#include "work/overlap.h"
 
 namespace gstest {
 
+// ---- tolerances. Those about contacts come from the core's own values.
+constexpr double kBitTol = 1e-15;       // the same arithmetic once more, in another order
 constexpr double kExact = 1e-12;        // pure arithmetic on exact inputs
-constexpr double kRounding = 1e-9;      // a few rounded operations
-constexpr double kOnSurfaceTol = 1e-6;  // contact point on a surface (mm)
-constexpr double kUnitTol = 1e-9;       // length of a unit normal
+constexpr double kNearExact = 1e-10;    // a chain of exact-input operations
+constexpr double kRounding = 1e-9;      // a few rounded operations; angles of closed forms (rad)
+constexpr double kUnitTol = kRounding;  // length of a unit normal
+constexpr double kThroughRoot = 1e-8;   // through a square root or acos near its double root
+constexpr double kRootTol = 1e-7;       // angles through the quartic or a rim search (rad)
+// rad: an angle found by a search or an iteration, and a contact angle against the
+// reference's first touch.
+constexpr double kAngleSearchTol = 1e-6;
+// mm: a contact point of a closed form or a converged search on a surface; the core promises
+// kContactAccuracy for every contact point, these do ten times better.
+constexpr double kOnSurfaceTol = gs::kContactAccuracy / 10;
+constexpr double kContactTol = gs::kContactAccuracy;  // mm: any contact point on both surfaces
+constexpr double kInsideTol = gs::kInWorkDepth;       // mm: deeper than this lies in the work
+constexpr double kCoarseTol = 1e-4;   // values quoted to four digits, and iterates near a root
+constexpr double kMilliTol = 1e-3;    // a coarse search's step
+constexpr double kPrintedTol = 1e-6;  // a number as the tools print it: six decimals
 
 // Captures everything the console layer prints while alive.
 class ConsoleCapture {

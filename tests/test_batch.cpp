@@ -89,13 +89,13 @@ TEST(BatchJson, FingersMatchTheKinematicsAtQqf) {
   ASSERT_EQ(doc["version"], 1);
   EXPECT_EQ(doc["work"], "W3");
   ASSERT_EQ(doc["fingers"].size(), 3u);
-  EXPECT_NEAR(doc["qqf"][2][1].get<double>(), 0.05, 1e-12);
+  EXPECT_NEAR(doc["qqf"][2][1].get<double>(), 0.05, gstest::kExact);
   for (int n = 1; n <= 3; n++) {
     FinPoseF(n);
     const json& J = doc["fingers"][n - 1]["J"];
     ASSERT_EQ(J.size(), static_cast<size_t>(Hand.NJ[n] + 2));
     for (int k = 0; k <= Hand.NJ[n] + 1; k++)
-      for (int i = 0; i < 3; i++) EXPECT_NEAR(J[k][i].get<double>(), Pose.J[k][i], 1e-12);
+      for (int i = 0; i < 3; i++) EXPECT_NEAR(J[k][i].get<double>(), Pose.J[k][i], gstest::kExact);
   }
   EXPECT_EQ(doc["steps"].size(), 4u);
   EXPECT_EQ(doc["steps"][0]["n"], 1);
@@ -202,9 +202,9 @@ TEST(BatchQuality, JsonMembersMatchTheModuleAfterTheSameReplay) {
     EXPECT_EQ(Q["mu"].get<double>(), c.mu) << args;
     EXPECT_EQ(Q["cone_edges"], c.k) << args;
     EXPECT_EQ(Q["force_closure"], q.force_closure) << args;
-    EXPECT_NEAR(Q["epsilon"].get<double>(), q.epsilon, 1e-12) << args;
+    EXPECT_NEAR(Q["epsilon"].get<double>(), q.epsilon, gstest::kExact) << args;
     if (c.volume)
-      EXPECT_NEAR(Q["volume"].get<double>(), q.volume, 1e-12) << args;
+      EXPECT_NEAR(Q["volume"].get<double>(), q.volume, gstest::kExact) << args;
     else
       EXPECT_TRUE(Q["volume"].is_null()) << args;
     EXPECT_FALSE(Q.contains("volume_reason")) << args;

@@ -23,7 +23,8 @@ using gstest::kRounding;
 
 namespace {
 
-constexpr double kNewtonTol = 1e-7;  // what the iterations call converged (sum of |residuals|)
+constexpr double kNewtonTol =
+    gs::kCircleConverged;  // what the iterations call converged (sum of |residuals|)
 
 // Every redraw of the core, with the shown angle of the current link.
 std::vector<double> g_shown;
@@ -160,7 +161,7 @@ TEST(CircleGrad, NewtonStepConvergesQuadratically) {
     const double q[4] = {pmx[0] - dpm[0], 50 * (pmx[1] - dpm[1]), pmx[2] - dpm[2], pmx[3] - dpm[3]};
     const double after = CircleContactErr4(q, 5, {30, 10, 0}, MatIdentity(), a, b, c, d, e, E);
     EXPECT_LT(after, 1e-3 * before);
-    EXPECT_NEAR(q[1], 30.0, 1e-3);
+    EXPECT_NEAR(q[1], 30.0, gstest::kMilliTol);
   }
 }
 
@@ -282,9 +283,10 @@ TEST(NewtonSearch, SixthFailureSinceTheJacobianBuildsANewOne) {
                                       pm1 - h / 20,     pm1 - h / 400,   pm1 - h / 8000,
                                       pm1 - h / 160000, pm1 - h / 3.2e6, pm1 - h};
   ASSERT_EQ(s.shown.size(), expect.size());
-  for (size_t i = 0; i < expect.size(); i++) EXPECT_NEAR(s.shown[i], expect[i], 1e-15) << i;
+  for (size_t i = 0; i < expect.size(); i++)
+    EXPECT_NEAR(s.shown[i], expect[i], gstest::kBitTol) << i;
   ASSERT_EQ(s.grads.size(), 2u);
-  EXPECT_NEAR(s.grads[1][0], pm1, 1e-15);  // the new Jacobian is built at the best point
+  EXPECT_NEAR(s.grads[1][0], pm1, gstest::kBitTol);  // the new Jacobian is built at the best point
   EXPECT_EQ(p[0], s.shown.back());
   EXPECT_EQ(s.keeps, 4);  // start, two accepts, convergence
 }
@@ -312,15 +314,15 @@ TEST_F(CircleTest, TipNewtonFindsTheFirstTouch) {
   gstest::ConsoleCapture cap;
   EXPECT_EQ(FinTipCircleNewton2('U', pm0, r.RWG, r.aw, r.EWG, qc, RC, NF, NW, TW, pm), 1);
   EXPECT_EQ(sgnTrace, 0);
-  EXPECT_NEAR(qc, r.q, 1e-6);
+  EXPECT_NEAR(qc, r.q, gstest::kAngleSearchTol);
   EXPECT_EQ(pm[0], qc);
   EXPECT_EQ(Ang.qqf[2][3], qc);
-  ExpectVec(RC, r.RW, 1e-5);
+  ExpectVec(RC, r.RW, gstest::kContactTol);
   const Vec3 T{lFin * std::cos(qc), lFin * std::sin(qc), 0};
   EXPECT_NEAR(VecDist(RC, T), aFin, kNewtonTol);
   ExpectVec(NF, VecUnit(VecSub(RC, T)), kRounding);
   ExpectVec(NW, VecNeg(NF), 0.0);
-  EXPECT_NEAR(VecDot(TW, NF), 0.0, 1e-7);
+  EXPECT_NEAR(VecDot(TW, NF), 0.0, gstest::kRootTol);
 
   // Every trial is shown and printed: one redraw and one line pair each.
   const std::string text = cap.text();
@@ -407,12 +409,12 @@ TEST_F(CircleTest, LinkNewtonConvergedStartAndPerturbedStart) {
               1)
         << c.name;
     EXPECT_EQ(!g_shown.empty(), c.trials) << c.name;
-    EXPECT_NEAR(qc, 0.0, 1e-7) << c.name;
-    EXPECT_NEAR(L, 30.0, 1e-6) << c.name;
+    EXPECT_NEAR(qc, 0.0, gstest::kRootTol) << c.name;
+    EXPECT_NEAR(L, 30.0, gstest::kOnSurfaceTol) << c.name;
     EXPECT_EQ(pm[1], L) << c.name;  // handed back in length units
     EXPECT_EQ(Ang.qqf[2][3], qc) << c.name;
-    ExpectVec(RC, {30, 5, 0}, 1e-6);
-    ExpectVec(NF, {0, 1, 0}, 1e-6);
+    ExpectVec(RC, {30, 5, 0}, gstest::kOnSurfaceTol);
+    ExpectVec(NF, {0, 1, 0}, gstest::kOnSurfaceTol);
   }
 }
 
@@ -458,8 +460,8 @@ TEST_F(CircleTest, ContabilityCases) {
     EXPECT_EQ(LinkCircleContability(c.RWG, c.aw, {0, 0, 1}, PIH, rec), c.verdict) << c.name;
     for (int j = 0; j < 4; j++) {
       const double a = c.verdict == 'N' ? 1000.0 : c.A[j], b = c.verdict == 'N' ? 1000.0 : c.B[j];
-      EXPECT_NEAR(rec[0][j], a, 1e-9) << c.name << " A" << j;
-      EXPECT_NEAR(rec[1][j], b, 1e-9) << c.name << " B" << j;
+      EXPECT_NEAR(rec[0][j], a, gstest::kRounding) << c.name << " A" << j;
+      EXPECT_NEAR(rec[1][j], b, gstest::kRounding) << c.name << " B" << j;
     }
   }
 }
@@ -536,8 +538,8 @@ TEST_F(CircleTest, TipDiskCases) {
     double qc = 7;
     Vec3 RC, NF, NW;
     EXPECT_EQ(TipDiskCont(c.letter, c.RWG, c.aw, c.EWG, qc, RC, NF, NW), c.sol) << c.name;
-    EXPECT_NEAR(qc, c.qc, 1e-9) << c.name;
-    ExpectVec(RC, c.RC, 1e-9);
+    EXPECT_NEAR(qc, c.qc, gstest::kRounding) << c.name;
+    ExpectVec(RC, c.RC, gstest::kRounding);
     ExpectVec(NW, {1, 0, 0}, kExact);
     ExpectVec(NF, {-1, 0, 0}, kExact);
   }
@@ -558,7 +560,7 @@ TEST_F(CircleTest, TipRimFromTwoStarts) {
   double qc, pm[2];
   Vec3 RC, NF, NW;
   EXPECT_EQ(FinTipCircleContact1('L', start, r.RWG, r.aw, r.EWG, qc, RC, NF, NW, pm), 1);
-  EXPECT_NEAR(qc, r.q, 1e-6);
+  EXPECT_NEAR(qc, r.q, gstest::kAngleSearchTol);
   ExpectVec(NW, VecNeg(NF), 0.0);
   EXPECT_NEAR(VecDist(RC, {lFin * std::cos(qc), lFin * std::sin(qc), 0}), aFin, kNewtonTol);
 }
@@ -571,8 +573,8 @@ TEST_F(CircleTest, LinkRimDriverOnTheWorkedCircle) {
   double qc, LL1, pm[4];
   Vec3 RC, NF, NW;
   EXPECT_EQ(FinLinkCircleContact1(rec, RWG, 5.0, MatIdentity(), qc, LL1, RC, NF, NW, pm), 1);
-  EXPECT_NEAR(qc, 0.0, 1e-7);
-  EXPECT_NEAR(LL1, 30.0, 1e-6);
+  EXPECT_NEAR(qc, 0.0, gstest::kRootTol);
+  EXPECT_NEAR(LL1, 30.0, gstest::kOnSurfaceTol);
   ExpectVec(NW, VecNeg(NF), 0.0);
   ExpectVec(RC, {30, 5, 0}, kOnSurfaceTol);
 }
@@ -652,7 +654,8 @@ TEST(RimFirstTouch, StartsAreFirstTouches) {
       const Vec3 e{std::cos(st[0]), std::sin(st[0]), 0};
       const Vec3 nf{-std::sin(st[0]) * std::cos(st[2]), std::cos(st[0]) * std::cos(st[2]),
                     std::sin(st[2])};
-      ExpectVec(VecAdd(VecScale(st[1], e), VecScale(aFin, nf)), rimAt(st[3]), 1e-6);
+      ExpectVec(VecAdd(VecScale(st[1], e), VecScale(aFin, nf)), rimAt(st[3]),
+                gstest::kOnSurfaceTol);
       EXPECT_GE(st[0], 0.0);
       EXPECT_LE(st[1], lFin);
       if (st[0] > 2e-3) {
@@ -663,7 +666,7 @@ TEST(RimFirstTouch, StartsAreFirstTouches) {
     if (RimTipStart(r, 0.0, PI, s2)) {
       tips++;
       EXPECT_NEAR(VecDist(rimAt(s2[1]), VecScale(lFin, Vec3{std::cos(s2[0]), std::sin(s2[0]), 0})),
-                  aFin, 1e-6);
+                  aFin, gstest::kOnSurfaceTol);
       if (s2[0] > 2e-3) {
         EXPECT_GT(gap(s2[0] - 2e-3, true), 0.0) << "rim " << k;
       }
@@ -676,8 +679,8 @@ TEST(RimFirstTouch, StartsAreFirstTouches) {
 // The same direction in (-pi, pi]; a disk whose touching angle comes out below -pi is
 // reported at that direction, not 2 pi further back.
 TEST_F(CircleTest, TipDiskAnglesAreWrapped) {
-  EXPECT_NEAR(WrapAngle(-4.5), -4.5 + PI2, 1e-12);
-  EXPECT_NEAR(WrapAngle(3.5), 3.5 - PI2, 1e-12);
+  EXPECT_NEAR(WrapAngle(-4.5), -4.5 + PI2, gstest::kExact);
+  EXPECT_NEAR(WrapAngle(3.5), 3.5 - PI2, gstest::kExact);
   EXPECT_EQ(WrapAngle(0.25), 0.25);
   // The face normal n (of the lower disk, n = -axis) lies along -2.5 rad; the tip meets the
   // offset plane at -2.5 +- 2.2, and only the second angle (-4.7, that is 1.583) lies over
@@ -690,7 +693,8 @@ TEST_F(CircleTest, TipDiskAnglesAreWrapped) {
   double qc = 0;
   Vec3 RC, NF, NW;
   ASSERT_EQ(TipDiskCont('L', Cf, 30.0, E, qc, RC, NF, NW), 1);
-  EXPECT_NEAR(qc, WrapAngle(q2), 1e-9);
+  EXPECT_NEAR(qc, WrapAngle(q2), gstest::kRounding);
   EXPECT_GT(qc, -PIH);
-  ExpectVec(RC, VecSub(T2, VecScale(aFin, n)), 1e-8);  // the angle from acos: a few 1e-9 mm
+  ExpectVec(RC, VecSub(T2, VecScale(aFin, n)),
+            gstest::kThroughRoot);  // the angle from acos: a few 1e-9 mm
 }

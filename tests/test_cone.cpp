@@ -26,10 +26,10 @@ using gstest::RandomRotation;
 
 namespace {
 
-constexpr double kAngleTol = 1e-9;    // angles from closed forms (rad)
-constexpr double kRootTol = 1e-7;     // angles through the quartic (rad)
-constexpr double kContactTol = 1e-5;  // contact point on work and finger (mm)
-constexpr double kExactish = 1e-12;   // one product with the identity
+constexpr double kAngleTol = gstest::kRounding;  // angles from closed forms (rad)
+using gstest::kContactTol;
+using gstest::kRootTol;
+constexpr double kExactish = gstest::kExact;  // one product with the identity
 constexpr double hCone = 100.0, aCone = 50.0;
 const double alpha = std::atan2(aCone, hCone);
 
@@ -126,8 +126,8 @@ TEST(FinLinkConeContact, CodeByFootDistance) {
     const LinkOut o = RunLink(f);
     EXPECT_EQ(o.sol, r.sol);
     EXPECT_NEAR(o.qc, q, kAngleTol);
-    EXPECT_NEAR(o.L1, r.L1, 1e-8);
-    ExpectVec(o.RC, f.P, 1e-8);
+    EXPECT_NEAR(o.L1, r.L1, gstest::kThroughRoot);
+    ExpectVec(o.RC, f.P, gstest::kThroughRoot);
     ExpectVec(o.NF, VecNeg(f.N), kRounding);
     ExpectVec(o.NW, f.N, kRounding);
   }
@@ -154,7 +154,7 @@ TEST(FinLinkConeContact, SurfaceRangeAndTrailingSide) {
     if (r.found) {
       EXPECT_EQ(o.sol, 1);
       EXPECT_NEAR(o.qc, q, kAngleTol);
-      ExpectVec(o.RC, f.P, 1e-8);
+      ExpectVec(o.RC, f.P, gstest::kThroughRoot);
     } else {
       EXPECT_EQ(o.sol, 0);
       EXPECT_EQ(o.qc, PI2);
@@ -170,7 +170,7 @@ TEST(FinLinkConeContact, SpecialRoots) {
     const LinkOut o = RunLink(LinkTangency(M_PI / 2, 30.0, 40.0, 0.3, 0.2));
     EXPECT_EQ(o.sol, 1);
     EXPECT_EQ(o.qc, PIH);
-    EXPECT_NEAR(o.L1, 30.0, 1e-6);
+    EXPECT_NEAR(o.L1, 30.0, gstest::kOnSurfaceTol);
   }
   {
     // The only code-1 candidate is -1.5707963278 itself, outside the strict
@@ -187,7 +187,7 @@ TEST(FinLinkConeContact, SpecialRoots) {
     const LinkOut o = RunLink(LinkTangency(0.4, 1e-4, 40.0, 0.3, 0.2));
     trcCone = 0;
     EXPECT_EQ(o.sol, 1);
-    EXPECT_NEAR(o.qc, 0.4, 1e-8);
+    EXPECT_NEAR(o.qc, 0.4, gstest::kThroughRoot);
     EXPECT_NE(cap.text().find("\n□3:qの解の数cntSOL=2 "), std::string::npos);
   }
   // The cone axis along +y through the joint: B and C vanish, only cos q = 0 is
@@ -244,8 +244,8 @@ TEST(FinTipConeContact, TipCentreOnOffsetCone) {
     EXPECT_NEAR(o.L2, hCone - r.zc, kContactTol);  // from the apex along the axis
     if (r.sol == 1) {
       ExpectVec(o.RC, f.P, kContactTol);
-      ExpectVec(o.NF, VecNeg(f.N), 1e-6);
-      ExpectVec(o.NW, f.N, 1e-6);
+      ExpectVec(o.NF, VecNeg(f.N), gstest::kOnSurfaceTol);
+      ExpectVec(o.NW, f.N, gstest::kOnSurfaceTol);
       EXPECT_NEAR(VecNorm(o.NF), 1.0, kUnitTol);
       EXPECT_NEAR(VecDist(o.RC, VecScale(lFin, LinkDir(o.qc))), aFin, kContactTol);
     }
@@ -425,7 +425,7 @@ void ExpectOnConeAndFinger(const Vec3& RWG, const Mat3& EWG, char fin, char wrk,
   EXPECT_TRUE(fin == 'L' || fin == 'T') << fin;
   EXPECT_NEAR(VecDist(RC, F), aFin, kContactTol);
   EXPECT_NEAR(VecNorm(NW), 1.0, kUnitTol);
-  ExpectVec(VecScale(1.0 / aFin, VecSub(F, RC)), NW, 1e-4);
+  ExpectVec(VecScale(1.0 / aFin, VecSub(F, RC)), NW, gstest::kCoarseTol);
   ExpectVec(NF, VecNeg(NW), kRounding);
 }
 
@@ -439,7 +439,7 @@ gsref::WorkSolid RefCone(const Vec3& RWG, const Mat3& EWG) {
   w.height = hCone;
   return w;
 }
-constexpr double kFirstTouchTol = 1e-6;  // rad: a contact against the reference's first touch
+constexpr double kFirstTouchTol = gstest::kAngleSearchTol;
 
 // A table of small poses, each driving one branch of the dispatcher. The path
 // lists the cases in the order they ran, with their codes, "+" where taken.
@@ -521,7 +521,8 @@ TEST(FingerConeContact, Routing) {
     // A contact met closing from the start is the element's first touch (the independent
     // reference), unless the element lay in the work already.
     const gsref::WorkSolid w = RefCone(r.RWG, EWG);
-    if (o.sol == 1 && o.qc >= 0.0 && !gsref::ElementInside(gsref::Element{}, 0.0, w, 1e-5)) {
+    if (o.sol == 1 && o.qc >= 0.0 &&
+        !gsref::ElementInside(gsref::Element{}, 0.0, w, gstest::kInsideTol)) {
       const gsref::Touch t = gsref::FirstTouch(gsref::Element{}, w, 0.0, PI);
       ASSERT_TRUE(t.found);
       EXPECT_NEAR(o.qc, t.q, kFirstTouchTol);
@@ -561,8 +562,8 @@ TEST(FingerConeContact, AngleRules) {
     // The tip of the straight finger touches the cone there.
     gsref::Element finger;
     finger.length = 2.0 * lFin;
-    EXPECT_LT(gsref::ElementWorkDistance(finger, o.qc, RefCone(RWG, EWG)), 1e-6);
-    EXPECT_GT(gsref::ElementWorkDistance(finger, o.qc - 1e-3, RefCone(RWG, EWG)), 0.0);
+    EXPECT_LT(gsref::ElementWorkDistance(finger, o.qc, RefCone(RWG, EWG)), gsref::kTouchTol);
+    EXPECT_GT(gsref::ElementWorkDistance(finger, o.qc - gstest::kMilliTol, RefCone(RWG, EWG)), 0.0);
   }
   {
     SCOPED_TRACE("the disk would be reachable when the tip takes the rim");
@@ -802,8 +803,9 @@ TEST(ConeGrasp, StartUpScene) {
   const double qqf[4][4] = {
       {0}, {0, 1.4284, 0.0, 0}, {0, 0.0, 1.5488, 0.0}, {0, 0.0, 1.1073, 0.1179}};
   for (int n = 1; n <= 3; n++)
-    for (int m = 1; m <= 3; m++) EXPECT_NEAR(Ang.qqf[n][m], qqf[n][m], 1e-4) << n << m;
-  ExpectVec(Cont.CPNTA[1][1], Cont.CPNTA[1][2], 1e-6);
+    for (int m = 1; m <= 3; m++)
+      EXPECT_NEAR(Ang.qqf[n][m], qqf[n][m], gstest::kCoarseTol) << n << m;
+  ExpectVec(Cont.CPNTA[1][1], Cont.CPNTA[1][2], gstest::kOnSurfaceTol);
 }
 
 // The ball at the end of the straight finger, swept from 0: where it first touches the cone or
@@ -838,11 +840,11 @@ TEST(BallSweep, FirstTouchOfTheBallAgainstTheReference) {
     }
     ASSERT_EQ(hit, 1) << "pose " << k;
     touched++;
-    EXPECT_NEAR(gap(qc), 0.0, 1e-9) << "pose " << k;
+    EXPECT_NEAR(gap(qc), 0.0, gstest::kRounding) << "pose " << k;
     EXPECT_LE(qc, first + 1e-9) << "pose " << k;
     EXPECT_GE(qc, first - PI / 20000 - 1e-9) << "pose " << k;
-    EXPECT_NEAR(gsref::PointWorkDistance(w, RC), 0.0, 1e-9) << "pose " << k;
-    EXPECT_NEAR(VecDist(RC, VecScale(reach, LinkDir(qc))), aFin, 1e-9) << "pose " << k;
+    EXPECT_NEAR(gsref::PointWorkDistance(w, RC), 0.0, gstest::kRounding) << "pose " << k;
+    EXPECT_NEAR(VecDist(RC, VecScale(reach, LinkDir(qc))), aFin, gstest::kRounding) << "pose " << k;
     EXPECT_TRUE(element == 'F' || element == 'C' || element == 'D' || element == 'P');
     ExpectVec(NW, VecNeg(NF), 0.0);
   }

@@ -28,9 +28,9 @@ using gstest::LinkDir;
 
 namespace {
 
-constexpr double kWorked = 5e-5;        // worked values quoted to four or five digits
-constexpr double kOnElementTol = 1e-5;  // contact point on the cuboid and on the finger (mm)
-constexpr double kPenetration = 1e-2;   // depth that counts as reaching into the cuboid (mm)
+constexpr double kWorked = 5e-5;  // worked values quoted to four or five digits
+constexpr double kOnElementTol = gstest::kContactTol;
+constexpr double kPenetration = 1e-2;  // depth that counts as reaching into the cuboid (mm)
 
 // The cuboid at (rwG, EwG) and the link frame at the base origin, so that the link tables are
 // the base-frame tables.
@@ -112,7 +112,8 @@ TEST(EdgeStartAngle, BoundAndClamp) {
        -0.001},
       {"parallel in the slab: smaller end", {40, 10, 2}, {40, -10, 2}, -0.4656572163},
   };
-  for (const Case& c : cases) EXPECT_NEAR(EdgeStartAngle(c.P1, c.P2), c.bound, 1e-9) << c.name;
+  for (const Case& c : cases)
+    EXPECT_NEAR(EdgeStartAngle(c.P1, c.P2), c.bound, gstest::kRounding) << c.name;
 }
 
 TEST(TipEdgeCont, VerticalEdgeTakesTheSmallerRoot) {
@@ -121,12 +122,12 @@ TEST(TipEdgeCont, VerticalEdgeTakesTheSmallerRoot) {
   double qc, L2;
   Vec3 RC, NF, NW;
   ASSERT_EQ(TipEdgeCont(P1, P2, qc, L2, RC, NF, NW), 1);
-  EXPECT_NEAR(qc, 0.1002944050, 1e-9);
-  EXPECT_NEAR(L2, 20.0, 1e-9);
+  EXPECT_NEAR(qc, 0.1002944050, gstest::kRounding);
+  EXPECT_NEAR(L2, 20.0, gstest::kRounding);
   EXPECT_NEAR(gstest::dist(RC, {50, 10, 0}), 0.0, kOnSurfaceTol);
   EXPECT_NEAR(gstest::dist(RC, VecScale(lFin, LinkDir(qc))), aFin, kOnSurfaceTol);
-  EXPECT_NEAR(NF.x, 0.0502526929, 1e-8);
-  EXPECT_NEAR(NF.y, 0.9987365353, 1e-8);
+  EXPECT_NEAR(NF.x, 0.0502526929, gstest::kThroughRoot);
+  EXPECT_NEAR(NF.y, 0.9987365353, gstest::kThroughRoot);
   EXPECT_NEAR(gstest::dist(NW, VecNeg(NF)), 0.0, kRounding);
 }
 
@@ -202,8 +203,8 @@ TEST(TipFaceCont, FaceCases) {
     double qc;
     Vec3 RC, NF, NW;
     ASSERT_EQ(TipFaceCont(c.F0, c.F1, c.F2, c.F3, c.N, qc, RC, NF, NW), c.sol) << c.name;
-    EXPECT_NEAR(qc, c.qc, 1e-9) << c.name;
-    EXPECT_NEAR(gstest::dist(RC, c.RC), 0.0, 1e-8) << c.name;
+    EXPECT_NEAR(qc, c.qc, gstest::kRounding) << c.name;
+    EXPECT_NEAR(gstest::dist(RC, c.RC), 0.0, gstest::kThroughRoot) << c.name;
     if (c.sol == 1) {
       EXPECT_NEAR(gstest::dist(NW, c.N), 0.0, kRounding) << c.name;
       EXPECT_NEAR(gstest::dist(RC, VecScale(lFin, LinkDir(qc))), aFin, kOnSurfaceTol) << c.name;
@@ -243,7 +244,7 @@ TEST(TipFaceCont, NearlyFlatSideLeavesTheTipOnTheFace) {
     const Vec3 T = VecScale(lFin, LinkDir(qc));
     // Before, the tip centre was off its place by up to 4e-6 mm here.
     EXPECT_NEAR(gstest::dist(VecAdd(RC, VecScale(aFin, N)), T), 0.0, kRounding) << c.name;
-    EXPECT_NEAR(qc, -0.6435011088, 1e-9) << c.name;
+    EXPECT_NEAR(qc, -0.6435011088, gstest::kRounding) << c.name;
   }
 }
 
@@ -254,7 +255,7 @@ TEST(FinLinkPntContact, WorkedVertexAndCodes) {
   Vec3 NF, NW;
   ASSERT_EQ(FinLinkPntContact({30, 10, 0}, qc, NF, NW, L1), 1);
   EXPECT_NEAR(qc, 0.1630, kWorked);
-  EXPECT_NEAR(L1, std::sqrt(975.0), 1e-9);
+  EXPECT_NEAR(L1, std::sqrt(975.0), gstest::kRounding);
   EXPECT_NEAR(NF.x, -0.1622, kWorked);
   EXPECT_NEAR(NF.y, 0.9867, kWorked);
   const Vec3 side{-std::sin(qc), std::cos(qc), 0};
@@ -285,14 +286,14 @@ TEST(LinkPntAngle, ElevatedVertexLiesOnTheLeadingSide) {
 
 TEST(FinTipPntContact, BoundAndRoots) {
   EXPECT_DOUBLE_EQ(PntStartAngle({50, 50, 0}), -0.001);
-  EXPECT_NEAR(PntStartAngle({50, 10, 0}), -0.0022730926, 1e-9);
+  EXPECT_NEAR(PntStartAngle({50, 10, 0}), -0.0022730926, gstest::kRounding);
   EXPECT_DOUBLE_EQ(PntStartAngle({50, 0, 9}), -0.001);
 
   double qc;
   Vec3 NF, NW;
   const Vec3 P{50, 10, 0};
   ASSERT_EQ(FinTipPntContact(P, qc, NF, NW), 1);
-  EXPECT_NEAR(qc, 0.1002944050, 1e-9);
+  EXPECT_NEAR(qc, 0.1002944050, gstest::kRounding);
   EXPECT_NEAR(gstest::dist(VecAdd(VecScale(lFin, LinkDir(qc)), VecScale(aFin, NF)), P), 0,
               kOnSurfaceTol);
   EXPECT_EQ(FinTipPntContact({50 * std::cos(-0.7), 50 * std::sin(-0.7), 0}, qc, NF, NW), 0);
@@ -303,9 +304,9 @@ TEST(FinLinkEdgeContact, WorkedSkewEdge) {
   double qc, L1, L2;
   Vec3 RC, NF, NW;
   ASSERT_EQ(FinLinkEdgeContact({30, 0, -20}, {30, 0, 20}, qc, L1, L2, RC, NF, NW), 1);
-  EXPECT_NEAR(qc, -0.1674480792, 1e-9);
-  EXPECT_NEAR(L1, 29.5803989155, 1e-8);
-  EXPECT_NEAR(L2, 20.0, 1e-9);
+  EXPECT_NEAR(qc, -0.1674480792, gstest::kRounding);
+  EXPECT_NEAR(L1, 29.5803989155, gstest::kThroughRoot);
+  EXPECT_NEAR(L2, 20.0, gstest::kRounding);
   EXPECT_NEAR(gstest::dist(RC, {30, 0, 0}), 0, kOnSurfaceTol);
   EXPECT_NEAR(gstest::dist(VecAdd(VecScale(L1, LinkDir(qc)), VecScale(aFin, NF)), RC), 0,
               kOnSurfaceTol);
@@ -318,9 +319,9 @@ TEST(FinLinkEdgeContact, FlatEdgeUsesItsEndPoints) {
   // E0 lies within the link radius of the joint, so only E1 can be touched.
   const Vec3 E0{1, 1, 0}, E1{40, 20, 0};
   ASSERT_EQ(FinLinkEdgeContact(E0, E1, qc, L1, L2, RC, NF, NW), 1);
-  EXPECT_NEAR(qc, 0.3516099663, 1e-9);
-  EXPECT_NEAR(L1, 44.4409720866, 1e-8);
-  EXPECT_NEAR(L2, 43.3820239270, 1e-8);
+  EXPECT_NEAR(qc, 0.3516099663, gstest::kRounding);
+  EXPECT_NEAR(L1, 44.4409720866, gstest::kThroughRoot);
+  EXPECT_NEAR(L2, 43.3820239270, gstest::kThroughRoot);
   EXPECT_NEAR(gstest::dist(RC, E1), 0, kRounding);
 }
 
@@ -340,7 +341,7 @@ TEST(FinLinkEdgeContact, CodesByContactPosition) {
     Vec3 RC, NF, NW;
     EXPECT_EQ(FinLinkEdgeContact({x, 0, -20}, {x, 0, 20}, qc, L1, L2, RC, NF, NW), c.code)
         << c.name;
-    EXPECT_NEAR(L1, c.L1, 1e-8) << c.name;
+    EXPECT_NEAR(L1, c.L1, gstest::kThroughRoot) << c.name;
   }
 }
 
@@ -508,7 +509,7 @@ TEST_F(CuboidTest, LinkBodyEdgeOfNegativeAngleIsAccepted) {
   const Search s = run_Search(1, 1);
   EXPECT_EQ(Mode.sgnLT, 'L');
   ASSERT_EQ(s.sol, 1);
-  EXPECT_NEAR(s.qc, -0.1674480792, 1e-9);
+  EXPECT_NEAR(s.qc, -0.1674480792, gstest::kRounding);
   EXPECT_EQ(pair_Text(1, 1), "L E 8 1");
 }
 
@@ -527,7 +528,7 @@ TEST_F(CuboidTest, LinkStepTriesNoFaceAndTipFaceOutranksCodeFour) {
   s = run_Search(1, 2);
   EXPECT_EQ(Mode.sgnLT, 'T');
   ASSERT_EQ(s.sol, 1);
-  EXPECT_NEAR(s.qc, std::asin(0.1), 1e-9);
+  EXPECT_NEAR(s.qc, std::asin(0.1), gstest::kRounding);
   EXPECT_EQ(pair_Text(1, 2), "T F 2 1");
   EXPECT_NEAR(gstest::dist(s.RC, {50 * std::cos(s.qc), 10, 0}), 0, kOnSurfaceTol);
   EXPECT_EQ(std::string(CubFlags.sgnFACEC, 6), "zzynny");
@@ -767,7 +768,7 @@ TEST_F(CuboidTest, RandomPosesContactsLieOnCuboidAndFinger) {
       const Vec3 RCA = VecAdd(r.JM, MatVec(r.Efm, r.RC)), NWA = MatVec(r.Efm, r.NW);
       EXPECT_NEAR(cuboid_Distance(RCA), 0.0, kOnElementTol);
       EXPECT_NEAR(gstest::dist(r.RC, F), aFin, kOnElementTol);
-      EXPECT_NEAR(VecNorm(r.NW), 1.0, 1e-9);
+      EXPECT_NEAR(VecNorm(r.NW), 1.0, gstest::kRounding);
       EXPECT_NEAR(gstest::dist(VecAdd(r.RC, VecScale(aFin, r.NW)), F), 0.0, kOnElementTol);
       EXPECT_GT(cuboid_Distance(VecAdd(RCA, VecScale(0.01, NWA))), 0.0);  // out of the cuboid
 
@@ -796,7 +797,7 @@ TEST_F(CuboidTest, DefaultPoseGraspTouchesWithEveryLink) {
   for (int i = 0; i < 6; i++) step_Grasp('s');
   EXPECT_EQ(Mode.cntCONTACT, 6);
   EXPECT_EQ(Mode.sgnCALEnd, 'Y');
-  EXPECT_NEAR(Ang.qqf[1][1], PIQ - std::asin(5.0 / std::sqrt(200.0)), 1e-9);
+  EXPECT_NEAR(Ang.qqf[1][1], PIQ - std::asin(5.0 / std::sqrt(200.0)), gstest::kRounding);
   EXPECT_EQ(pair_Text(1, 1), "L E 0 1");
   EXPECT_EQ(pair_Text(1, 2), "T F 0 1");
 }
@@ -962,7 +963,7 @@ TEST_F(CuboidTest, MendedScenesGiveTheFirstTouch) {
     ASSERT_TRUE(first.found);
     EXPECT_FALSE(gsref::ElementInside(e, st->r.qc, w, kInWorkDepth));
     if (sc.sol == 1)
-      EXPECT_NEAR(st->r.qc, first.q, 1e-6);
+      EXPECT_NEAR(st->r.qc, first.q, gstest::kAngleSearchTol);
     else
       EXPECT_LT(st->r.qc, first.q);  // the finger stops before the link's own touch
   }

@@ -27,7 +27,7 @@ using gstest::RandomRotation;
 
 namespace {
 
-constexpr double kContactTol = 1e-5;  // contact point on the work and on the finger (mm)
+using gstest::kContactTol;
 
 Vec3 Side(double q) {
   return {-std::sin(q), std::cos(q), 0};
@@ -178,15 +178,16 @@ TEST_F(CylinderTest, LinkSideWorkedValues) {
     double qc, L1, L2;
     Vec3 RC, NF, NW;
     EXPECT_EQ(FinLinkCylinderContact(X, Upright(), qc, L1, L2, RC, NF, NW), c.code) << c.name;
-    EXPECT_NEAR(qc, std::fmax(c.q, 0.0), 1e-9) << c.name;
+    EXPECT_NEAR(qc, std::fmax(c.q, 0.0), gstest::kRounding) << c.name;
     if (c.q < 0) {
       EXPECT_EQ(qc, 0.0) << c.name;
     }
-    EXPECT_NEAR(L1, c.L1, 1e-6) << c.name;
-    EXPECT_NEAR(L2, -c.z, 1e-6) << c.name;
-    ExpectVec(NF, Side(c.q), 1e-9);
+    EXPECT_NEAR(L1, c.L1, gstest::kOnSurfaceTol) << c.name;
+    EXPECT_NEAR(L2, -c.z, gstest::kOnSurfaceTol) << c.name;
+    ExpectVec(NF, Side(c.q), gstest::kRounding);
     ExpectVec(NW, VecNeg(NF), 0.0);
-    ExpectVec(RC, VecAdd(VecScale(c.L1, LinkDir(c.q)), VecScale(aFin, Side(c.q))), 1e-6);
+    ExpectVec(RC, VecAdd(VecScale(c.L1, LinkDir(c.q)), VecScale(aFin, Side(c.q))),
+              gstest::kOnSurfaceTol);
   }
 }
 
@@ -196,14 +197,14 @@ TEST_F(CylinderTest, LinkSideTakesOnlyNonNegativeRoots) {
   const Vec3 t1 = Side(-0.2), t2 = Side(0.4);
   const double det = t1.x * t2.y - t1.y * t2.x;
   const Vec3 X{(d * t2.y + d * t1.y) / det, (-d * t2.x - d * t1.x) / det, -30};
-  ASSERT_NEAR(VecDot(X, t1), d, 1e-9);
-  ASSERT_NEAR(VecDot(X, t2), -d, 1e-9);
+  ASSERT_NEAR(VecDot(X, t1), d, gstest::kRounding);
+  ASSERT_NEAR(VecDot(X, t2), -d, gstest::kRounding);
   double qc, L1, L2;
   Vec3 RC, NF, NW;
   EXPECT_EQ(FinLinkCylinderContact(X, Upright(), qc, L1, L2, RC, NF, NW), 4);
-  EXPECT_NEAR(qc, 0.4, 1e-9);
-  EXPECT_NEAR(L1, d / std::tan(0.3), 1e-6);
-  ExpectVec(NF, VecNeg(t2), 1e-9);
+  EXPECT_NEAR(qc, 0.4, gstest::kRounding);
+  EXPECT_NEAR(L1, d / std::tan(0.3), gstest::kOnSurfaceTol);
+  ExpectVec(NF, VecNeg(t2), gstest::kRounding);
 }
 
 TEST_F(CylinderTest, LinkSideOfAFlatCylinderIsLeftToTheOtherCases) {
@@ -237,11 +238,12 @@ TEST_F(CylinderTest, TipSideWorkedValues) {
     Vec3 RC, NF, NW;
     EXPECT_EQ(TipCylinderCont(X, Work.aCyl, Work.hCyl, Upright(), qc, L2, RC, NF, NW), c.sol);
     if (c.sol != 1) continue;
-    EXPECT_NEAR(qc, 0.3, 1e-7);
-    EXPECT_NEAR(L2, 50.0, 1e-6);
-    ExpectVec(NF, Side(0.3), 1e-7);
+    EXPECT_NEAR(qc, 0.3, gstest::kRootTol);
+    EXPECT_NEAR(L2, 50.0, gstest::kOnSurfaceTol);
+    ExpectVec(NF, Side(0.3), gstest::kRootTol);
     ExpectVec(NW, VecNeg(NF), 0.0);
-    ExpectVec(RC, VecAdd(VecScale(lFin, LinkDir(0.3)), VecScale(aFin, Side(0.3))), 1e-6);
+    ExpectVec(RC, VecAdd(VecScale(lFin, LinkDir(0.3)), VecScale(aFin, Side(0.3))),
+              gstest::kOnSurfaceTol);
   }
 }
 
@@ -259,7 +261,7 @@ TEST_F(CylinderTest, ContactBeyondTheLinkIsReplacedByTheFingertip) {
   const double g = 0.2 + std::atan2(55.0, 70.0);
   const double qt =
       g - std::acos((2500 + 70 * 70 + 55 * 55 - 55 * 55) / (100 * std::hypot(70, 55)));
-  EXPECT_NEAR(qc, qt, 1e-7);
+  EXPECT_NEAR(qc, qt, gstest::kRootTol);
   EXPECT_EQ(Ang.qqf[2][3], qc);
   EXPECT_EQ(Cont.CShape[2][3], 'F');
   const int* cp = Cont.ContPair[2][3];
@@ -267,10 +269,10 @@ TEST_F(CylinderTest, ContactBeyondTheLinkIsReplacedByTheFingertip) {
   EXPECT_EQ(cp[2], 0);
   EXPECT_EQ(cp[3], 1);
   EXPECT_EQ(Cont.sgnCONTDraw[2][3], 'y');
-  EXPECT_NEAR(VecDist(RC, VecScale(lFin, LinkDir(qc))), aFin, 1e-6);
+  EXPECT_NEAR(VecDist(RC, VecScale(lFin, LinkDir(qc))), aFin, gstest::kOnSurfaceTol);
   // Case (1/5) writes its record before its redraw, the later cases after theirs.
   ASSERT_EQ(g_seen.size(), 2u);
-  EXPECT_NEAR(g_seen[0].q, 0.2, 1e-9);
+  EXPECT_NEAR(g_seen[0].q, 0.2, gstest::kRounding);
   EXPECT_EQ(g_seen[0].shape, 'F');
   EXPECT_EQ(g_seen[0].fin, 'L');
   EXPECT_EQ(g_seen[0].draw, 'y');
@@ -285,7 +287,7 @@ TEST_F(CylinderTest, ContactBeyondTheLinkIsReplacedByTheFingertip) {
   Mode.sgnLT = '?';
   EXPECT_EQ(Solve(2, 2, X, Upright(), qc, RC, NF, NW), 3);
   EXPECT_EQ(Mode.sgnLT, 'L');
-  EXPECT_NEAR(qc, 0.2, 1e-9);
+  EXPECT_NEAR(qc, 0.2, gstest::kRounding);
   EXPECT_EQ(char(Cont.ContPair[2][2][0]), 'L');
   EXPECT_EQ(Cont.ContPair[2][2][3], 3);
   EXPECT_EQ(g_seen.size(), 1u);
@@ -309,19 +311,19 @@ TEST_F(CylinderTest, RimMetBeyondTheFingertipSkipsTheTipRimButNotTheDisk) {
   EXPECT_EQ(std::string({char(Cont.ContPair[3][3][0]), char(Cont.ContPair[3][3][1])}), "TD");
   // The fingertip touches the face's plane over the disk.
   const Vec3 n = VecNeg(mW), T = VecScale(lFin, LinkDir(qc));
-  EXPECT_NEAR(VecDot(VecSub(T, RWG), n), aFin, 1e-9);
+  EXPECT_NEAR(VecDot(VecSub(T, RWG), n), aFin, gstest::kRounding);
   ExpectVec(NW, n, kRounding);
-  ExpectVec(RC, VecSub(T, VecScale(aFin, n)), 1e-9);
+  ExpectVec(RC, VecSub(T, VecScale(aFin, n)), gstest::kRounding);
   EXPECT_LT(VecDist(RC, RWG), Work.aCyl);
 
   // The link itself keeps the rim position beyond it: code 3, not drawn.
   EXPECT_EQ(Solve(3, 2, RWG, E, qc, RC, NF, NW), 3);
-  EXPECT_NEAR(qc, 0.0, 1e-6);
+  EXPECT_NEAR(qc, 0.0, gstest::kAngleSearchTol);
   EXPECT_EQ(Cont.CShape[3][2], 'C');
   EXPECT_EQ(std::string({char(Cont.ContPair[3][2][0]), char(Cont.ContPair[3][2][1])}), "Lc");
   EXPECT_EQ(Cont.ContPair[3][2][3], 3);
   EXPECT_EQ(Cont.sgnCONTDraw[3][2], 'n');
-  ExpectVec(RC, {60, 5, 0}, 1e-6);
+  ExpectVec(RC, {60, 5, 0}, gstest::kOnSurfaceTol);
 }
 
 TEST_F(CylinderTest, NothingFoundLeavesTheRecord) {

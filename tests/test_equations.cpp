@@ -273,8 +273,8 @@ TEST(QuadraticTest, WorkedValues) {
   for (auto& c : cases) {
     double coef[2] = {c.B, c.C}, out[2];
     EXPECT_EQ(Quadratic(coef, out), c.n) << c.name;
-    EXPECT_NEAR(out[0], c.o0, 1e-7) << c.name;
-    EXPECT_NEAR(out[1], c.o1, 1e-7) << c.name;
+    EXPECT_NEAR(out[0], c.o0, gstest::kRootTol) << c.name;
+    EXPECT_NEAR(out[1], c.o1, gstest::kRootTol) << c.name;
   }
 }
 
@@ -289,7 +289,7 @@ TEST(CubicTest, WorkedValues) {
     ASSERT_EQ(Cubic(c, out), 1);
     EXPECT_NEAR(out[0], 2.0, kRounding);
     EXPECT_NEAR(out[1], -1.0, kRounding);
-    EXPECT_NEAR(out[2], 1.7320508, 1e-7);
+    EXPECT_NEAR(out[2], 1.7320508, gstest::kRootTol);
   }
   {  // c within 1e-7 of zero: 0 first, then the quadratic's roots
     double c[3] = {-3, 2, 5e-8}, out[3];
@@ -337,15 +337,15 @@ TEST(CubicTest, SpecialBranches) {
   // dominant real root beside a small pair: deflation in the one-root case
   FromRoots({10}, {{0.3, 0.8}}, c);
   ASSERT_EQ(Cubic(c, out), 1);
-  EXPECT_NEAR(out[0], 10, 1e-9);
-  EXPECT_NEAR(out[1], 0.3, 1e-9);
-  EXPECT_NEAR(out[2], 0.8, 1e-9);
+  EXPECT_NEAR(out[0], 10, gstest::kRounding);
+  EXPECT_NEAR(out[1], 0.3, gstest::kRounding);
+  EXPECT_NEAR(out[2], 0.8, gstest::kRounding);
   // near-double pair beside a dominant root: the double-root formula, then deflation
   FromRoots({50}, {{0.01, 0.02}}, c);
   ASSERT_EQ(Cubic(c, out), 1);
-  EXPECT_NEAR(out[0], 50, 1e-4);
-  EXPECT_NEAR(out[1], 0.01, 1e-9);
-  EXPECT_NEAR(out[2], 0.02, 1e-9);
+  EXPECT_NEAR(out[0], 50, gstest::kCoarseTol);
+  EXPECT_NEAR(out[1], 0.01, gstest::kRounding);
+  EXPECT_NEAR(out[2], 0.02, gstest::kRounding);
 }
 
 TEST(QuarticTest, WorkedValues) {
@@ -374,7 +374,7 @@ TEST(QuarticTest, WorkedValues) {
     EXPECT_EQ(o2[0], 0.0);
     EXPECT_NEAR(o2[1], -2.0, kRounding);
     EXPECT_NEAR(o2[2], 1.0, kRounding);
-    EXPECT_NEAR(o2[3], std::sqrt(3.0), 1e-6);
+    EXPECT_NEAR(o2[3], std::sqrt(3.0), kLiteralRootTol);
   }
 }
 
@@ -399,12 +399,12 @@ TEST(PolishRootTest, Behaviour) {
   }
   {  // root 5 far away: ten steps of at most 0.01 each
     double c[1] = {-5};
-    EXPECT_NEAR(PolishRoot(1, 0.0, c), 0.1, 1e-12);
+    EXPECT_NEAR(PolishRoot(1, 0.0, c), 0.1, gstest::kExact);
   }
   {  // converges on a nearby root
     double c[4] = {0, -5, 0, 4};
-    EXPECT_NEAR(PolishRoot(4, 1.003, c), 1.0, 1e-7);
-    EXPECT_NEAR(PolishRoot(4, -1.996, c), -2.0, 1e-7);
+    EXPECT_NEAR(PolishRoot(4, 1.003, c), 1.0, gstest::kRootTol);
+    EXPECT_NEAR(PolishRoot(4, -1.996, c), -2.0, gstest::kRootTol);
   }
 }
 
@@ -432,7 +432,7 @@ TEST(SolvePolynomialTest, DegreesAndDistinctRoots) {
     for (int i = 0; i < m; i++) {
       double a4 = std::fabs(k.A[4]) > eps1e5 ? k.A[4] : 0.0;  // the degree the solver saw
       double v = k.A[0] + xx[i] * (k.A[1] + xx[i] * (k.A[2] + xx[i] * (k.A[3] + xx[i] * a4)));
-      EXPECT_NEAR(v, 0.0, 1e-6) << k.name << " root " << xx[i];
+      EXPECT_NEAR(v, 0.0, kLiteralRootTol) << k.name << " root " << xx[i];
       for (int j = 0; j < i; j++) EXPECT_GT(std::fabs(xx[i] - xx[j]), 1e-6) << k.name;
     }
   }
@@ -616,8 +616,8 @@ TEST(TRI1Test, WorkedValues) {
   for (auto& k : cases) {
     double out[2] = {9, 9};
     ASSERT_EQ(TRI1(k.A, k.B, k.C, out), k.n) << k.name;
-    EXPECT_NEAR(out[0], k.q0, 1e-9) << k.name;
-    EXPECT_NEAR(out[1], k.q1, 1e-9) << k.name;
+    EXPECT_NEAR(out[0], k.q0, gstest::kRounding) << k.name;
+    EXPECT_NEAR(out[1], k.q1, gstest::kRounding) << k.name;
   }
 }
 
@@ -678,8 +678,8 @@ TEST(TRI2Test, FactorisationWithNegligibleMixedTerm) {
   double out[4];
   ASSERT_EQ(CallTRI2(k, out), 2);
   double x = -0.3 + std::sqrt(0.59);
-  EXPECT_NEAR(out[0], std::acos(x), 1e-7);
-  EXPECT_NEAR(out[1], -std::acos(x), 1e-7);
+  EXPECT_NEAR(out[0], std::acos(x), gstest::kRootTol);
+  EXPECT_NEAR(out[1], -std::acos(x), gstest::kRootTol);
 }
 
 // General cases where sin q = -N(x)/(2 g(x)) is ill-conditioned: two solutions
@@ -809,8 +809,8 @@ TEST(TRI2qTest, WorkedValuesAndLines) {
     ConsoleCapture cap;
     double out[2];
     ASSERT_EQ(TRI2q(1, 0, 0, -0.25, out), 1);
-    EXPECT_NEAR(out[0], kPi / 3, 1e-9);
-    EXPECT_NEAR(out[1], -kPi / 3, 1e-9);
+    EXPECT_NEAR(out[0], kPi / 3, gstest::kRounding);
+    EXPECT_NEAR(out[1], -kPi / 3, gstest::kRounding);
     std::string t = cap.text();
     std::string head =
         "\n##----------2次三角関数TRI2q()---------------------------##"
@@ -840,7 +840,8 @@ TEST(TRI2qTest, WorkedValuesAndLines) {
         continue;
       }
       double c = std::cos(out[i]), s = std::sin(out[i]);
-      EXPECT_NEAR(k.Bc2 * c * c + 2 * k.Bcs * c * s + k.Bs2 * s * s + k.Bx, 0, 1e-9) << k.name;
+      EXPECT_NEAR(k.Bc2 * c * c + 2 * k.Bcs * c * s + k.Bs2 * s * s + k.Bx, 0, gstest::kRounding)
+          << k.name;
       EXPECT_LE(std::fabs(out[i]), PI);
     }
   }

@@ -17,6 +17,7 @@
 #include "app/model_state.h"
 #include "base/console.h"
 #include "base/hooks.h"
+#include "fixture.h"
 #include "plan/stepping.h"
 #include "reference/reference.h"
 
@@ -25,9 +26,9 @@ using gs::Vec3;
 
 namespace {
 
-constexpr double kFirstTol = 1e-6;    // contact angle against the first touch (rad)
-constexpr double kSurfaceTol = 1e-5;  // contact point on both surfaces (mm)
-constexpr double kInsideTol = 1e-5;   // deeper than this counts as inside the work (mm)
+constexpr double kFirstTol = gstest::kAngleSearchTol;  // contact angle against the first touch
+constexpr double kSurfaceTol = gstest::kContactTol;    // contact point on both surfaces
+constexpr double kInsideTol = gstest::kInsideTol;      // deeper than this lies in the work
 constexpr double kLowest = -gs::PIH;  // contacts at or below this angle turn through the palm
 constexpr int kDefaultScenes = 300;   // per work in the normal test run
 
@@ -335,7 +336,7 @@ TEST(FirstTouchScenes, TheFaultsAreMended) {
     EXPECT_EQ(t.startOverlap, 0);
     for (const Step& st : steps) {
       if (st.n != k.n || st.m != k.m) continue;
-      EXPECT_GT(std::fabs(st.qc - k.before), 1e-3);
+      EXPECT_GT(std::fabs(st.qc - k.before), gstest::kMilliTol);
       Vec3 JM;
       Mat3 Efm;
       gsref::LinkFrameOf(st.n, st.m, st.q, JM, Efm);

@@ -43,8 +43,8 @@ TEST(Vectors, ArrSubTouchesOnlyItsRange) {
 
 TEST(Matrices, MatRotZOfIdentity) {
   Mat3 R = MatRotZ(MatIdentity(), PI / 2);
-  ExpectVec(MatCol(R, 0), {0, 1, 0}, 1e-10);
-  ExpectVec(MatCol(R, 1), {-1, 0, 0}, 1e-10);
+  ExpectVec(MatCol(R, 0), {0, 1, 0}, gstest::kNearExact);
+  ExpectVec(MatCol(R, 1), {-1, 0, 0}, gstest::kNearExact);
   ExpectVec(MatCol(R, 2), {0, 0, 1}, 0.0);
 }
 
@@ -76,14 +76,14 @@ TEST(Frames, FrameZYZWorkedValues) {
   for (const Case& c : cases) {
     double phi, theta, psi;
     FrameZYZ(c.a, c.b, c.c, phi, theta, psi);
-    EXPECT_NEAR(phi, c.phi, 1e-9) << c.name;
-    EXPECT_NEAR(theta, c.theta, 1e-9) << c.name;
-    EXPECT_NEAR(psi, c.psi, 1e-9) << c.name;
+    EXPECT_NEAR(phi, c.phi, gstest::kRounding) << c.name;
+    EXPECT_NEAR(theta, c.theta, gstest::kRounding) << c.name;
+    EXPECT_NEAR(psi, c.psi, gstest::kRounding) << c.name;
   }
   double phi, theta, psi;
   FrameZYZ({0, 0, -1}, {0, 1, 0}, {1, 0, 0}, phi, theta, psi);
-  EXPECT_NEAR(phi, 0, 1e-12);
-  EXPECT_NEAR(theta, std::acos(-1.0) / 2, 1e-12);
+  EXPECT_NEAR(phi, 0, gstest::kExact);
+  EXPECT_NEAR(theta, std::acos(-1.0) / 2, gstest::kExact);
 }
 
 TEST(Frames, FrameZYZVerticalThresholdIsStrict) {
@@ -94,9 +94,9 @@ TEST(Frames, FrameZYZVerticalThresholdIsStrict) {
   double phi, theta, psi;
   FrameZYZ({1, 0, 0}, VecCross(c, {1, 0, 0}), c, phi, theta, psi);
   EXPECT_EQ(phi, 0.0);
-  EXPECT_NEAR(theta, 0.0, 1e-9);
+  EXPECT_NEAR(theta, 0.0, gstest::kRounding);
   FrameZYZ({1, 0, 0}, VecCross({0, 2 * e, 1}, {1, 0, 0}), {0, 2 * e, 1}, phi, theta, psi);
-  EXPECT_NEAR(phi, PI / 2, 1e-9);
+  EXPECT_NEAR(phi, PI / 2, gstest::kRounding);
 }
 
 TEST(Frames, FrameZYZRebuildsRandomRotations) {
@@ -105,7 +105,7 @@ TEST(Frames, FrameZYZRebuildsRandomRotations) {
     Mat3 R = RandomRotation(g);
     double phi, theta, psi;
     FrameZYZ(MatCol(R, 0), MatCol(R, 1), MatCol(R, 2), phi, theta, psi);
-    ExpectMat(MatMul(MatMul(Rz(phi), Ry(theta)), Rz(psi)), R, 1e-9);
+    ExpectMat(MatMul(MatMul(Rz(phi), Ry(theta)), Rz(psi)), R, gstest::kRounding);
   }
 }
 
@@ -117,7 +117,7 @@ TEST(Distances, PntLineDist) {
   Vec3 P = VecScale(0.1, u);
   PntLineDist(P, {0, 0, 0}, u, d, t, F);
   EXPECT_GE(d, 0.0);
-  EXPECT_NEAR(d, 0.0, 1e-7);
+  EXPECT_NEAR(d, 0.0, gstest::kRootTol);
   ExpectVec(F, P, kRounding);
   PntLineDist({3, 4, 0}, {0, 0, 0}, {1, 0, 0}, d, t, F);
   EXPECT_DOUBLE_EQ(d, 4.0);
@@ -156,7 +156,7 @@ TEST(Distances, LineLineDistThresholdsAreStrict) {
     double d, t1, t2;
     Vec3 C1, C2;
     EXPECT_EQ(LineLineDist({0, 0, 0}, {1, 0, 0}, c.A2, c.u2, d, t1, t2, C1, C2), 1) << c.name;
-    EXPECT_NEAR(d, c.d, 1e-12) << c.name;
+    EXPECT_NEAR(d, c.d, gstest::kExact) << c.name;
   }
 }
 
@@ -171,8 +171,8 @@ TEST(Distances, LineLineDistPointsAreClosest) {
     ASSERT_EQ(LineLineDist(A1, u1, A2, u2, d, t1, t2, C1, C2), 1);
     // The connecting segment is perpendicular to both lines and no nearby pair is closer.
     Vec3 w = VecSub(C2, C1);
-    EXPECT_NEAR(VecDot(w, u1), 0.0, 1e-8);
-    EXPECT_NEAR(VecDot(w, u2), 0.0, 1e-8);
+    EXPECT_NEAR(VecDot(w, u1), 0.0, gstest::kThroughRoot);
+    EXPECT_NEAR(VecDot(w, u2), 0.0, gstest::kThroughRoot);
     for (double e : {-0.1, 0.1}) {
       EXPECT_GE(VecDist(VecAdd(C1, VecScale(e, u1)), C2), d - 1e-9);
       EXPECT_GE(VecDist(C1, VecAdd(C2, VecScale(e, u2))), d - 1e-9);
@@ -257,7 +257,7 @@ TEST(MatInv, RandomFourByFourTimesMatrixIsIdentity) {
       for (int j = 0; j < 4; j++) {
         double s = 0;
         for (int l = 0; l < 4; l++) s += B[i * 4 + l] * A[l * 4 + j];
-        EXPECT_NEAR(s, i == j ? 1.0 : 0.0, 1e-8);
+        EXPECT_NEAR(s, i == j ? 1.0 : 0.0, gstest::kThroughRoot);
       }
   }
 }

@@ -36,12 +36,12 @@ TEST_F(Model, WorkInLinkFrame) {
     Vec3 RWG;
     Mat3 EWG;
     set_WorkG(n, m, '4', q, {10, 60, 5}, E, RWG, EWG);
-    EXPECT_NEAR(VecNorm(RWG), VecDist({10, 60, 5}, Link.JM), 1e-9);
-    ExpectMat(EWG, MatMul(Link.IEfm, E), 1e-12);
+    EXPECT_NEAR(VecNorm(RWG), VecDist({10, 60, 5}, Link.JM), gstest::kRounding);
+    ExpectMat(EWG, MatMul(Link.IEfm, E), gstest::kExact);
     ExpectMat(Link.IEfm, MatTrans(Link.Efm), 0.0);
-    for (int k = 0; k < 6; k++) EXPECT_NEAR(VecNorm(WLink.WNORMG[k]), 1.0, 1e-12);
+    for (int k = 0; k < 6; k++) EXPECT_NEAR(VecNorm(WLink.WNORMG[k]), 1.0, gstest::kExact);
     for (int k = 0; k < 8; k++)
-      ExpectVec(VecSub(WLink.WPNTG[k], RWG), MatVec(EWG, Work.WPNT[k]), 1e-9);
+      ExpectVec(VecSub(WLink.WPNTG[k], RWG), MatVec(EWG, Work.WPNT[k]), gstest::kRounding);
   }
   double zero[4] = {0, 0, 0, 0};
   Vec3 RWG;
@@ -55,9 +55,9 @@ TEST_F(Model, StoreContactUsesTheCurrentFrame) {
   set_LinkFrame(1, 2, q);
   Vec3 RC{12, 3, -1}, NW{0, 1, 0};
   store_Contact(1, 2, RC, {0, -1, 0}, NW);
-  ExpectVec(Cont.CPNTA[1][2], VecAdd(Link.JM, MatVec(Link.Efm, RC)), 1e-12);
-  EXPECT_NEAR(VecDist(Cont.CPNTA[1][2], Link.JM), VecNorm(RC), 1e-10);
-  ExpectVec(Cont.NWA[1][2], MatVec(Link.Efm, NW), 1e-12);
+  ExpectVec(Cont.CPNTA[1][2], VecAdd(Link.JM, MatVec(Link.Efm, RC)), gstest::kExact);
+  EXPECT_NEAR(VecDist(Cont.CPNTA[1][2], Link.JM), VecNorm(RC), gstest::kNearExact);
+  ExpectVec(Cont.NWA[1][2], MatVec(Link.Efm, NW), gstest::kExact);
 }
 
 // ---- stepping

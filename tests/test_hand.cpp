@@ -49,16 +49,16 @@ TEST_F(Model, HandTypesShareWidthsAndLayouts) {
 
 TEST_F(Model, DerivedLinkGeometry) {
   set_Hand('1');
-  ExpectMat(Hand.ER[1][1], Ry(PI / 2), 1e-10);
+  ExpectMat(Hand.ER[1][1], Ry(PI / 2), gstest::kNearExact);
   ExpectMat(Hand.ER[1][2], MatIdentity(), 0.0);
   ExpectVec(Hand.LV[1][1], {0, 0, -aJnt}, 0.0);
   ExpectVec(Hand.LV[1][2], {lFin, 0, 0}, 0.0);
   ExpectMat(Hand.ER[2][1], MatRows({0, 1, 0}, {0, 0, 1}, {1, 0, 0}), 0.0);
-  ExpectMat(Hand.ER[2][2], Rx(PI / 2), 1e-10);
+  ExpectMat(Hand.ER[2][2], Rx(PI / 2), gstest::kNearExact);
   ExpectVec(Hand.LV[2][2], {0, 0, 0}, 0.0);
   ExpectVec(Hand.LV[2][4], {lFin, 0, 0}, 0.0);
   set_Hand('2');
-  ExpectMat(Hand.ER[2][2], Ry(-PI / 2), 1e-10);
+  ExpectMat(Hand.ER[2][2], Ry(-PI / 2), gstest::kNearExact);
 }
 
 TEST_F(Model, SelectingAHandZeroesFirstJointAngles) {
@@ -91,16 +91,16 @@ TEST_F(Model, FingerKinematicsWorkedValues) {
   for (const Case& c : cases) {
     set_Hand(c.type);
     FinPose(c.n, Hand.NJ[c.n], c.q);
-    ExpectVec(Pose.J[c.k], c.J, 1e-8, c.name);
+    ExpectVec(Pose.J[c.k], c.J, gstest::kThroughRoot, c.name);
   }
   set_Hand('1');
   double q[4] = {0, 0, 0.7, 0};
   FinPose(2, 3, q);
-  ExpectMat(Pose.EJ[2], Ry(-PI / 2), 1e-10);
+  ExpectMat(Pose.EJ[2], Ry(-PI / 2), gstest::kNearExact);
   set_Hand('2');
   double r[4] = {0, PI / 2, 0, 0};
   FinPose(2, 3, r);
-  ExpectVec(MatCol(Pose.EJ[2], 2), {0, -1, 0}, 1e-10);
+  ExpectVec(MatCol(Pose.EJ[2], 2), {0, -1, 0}, gstest::kNearExact);
 }
 
 TEST_F(Model, ZeroAnglesReproduceHomeAndFirstJointNeverMoves) {
@@ -112,19 +112,20 @@ TEST_F(Model, ZeroAnglesReproduceHomeAndFirstJointNeverMoves) {
       const int nj = Hand.NJ[n];
       double zero[4] = {0, 0, 0, 0};
       FinPose(n, nj, zero);
-      for (int k = 0; k <= nj + 1; k++) ExpectVec(Pose.J[k], Hand.JH[n][k], 1e-12);
-      for (int k = 0; k <= nj; k++) ExpectMat(Pose.E[k], Hand.EH[n][k], 1e-12);
+      for (int k = 0; k <= nj + 1; k++) ExpectVec(Pose.J[k], Hand.JH[n][k], gstest::kExact);
+      for (int k = 0; k <= nj; k++) ExpectMat(Pose.E[k], Hand.EH[n][k], gstest::kExact);
       for (int trial = 0; trial < 20; trial++) {
         double q[4] = {0, u(g), u(g), u(g)};
         FinPose(n, nj, q);
-        ExpectVec(Pose.J[1], Hand.JH[n][1], 1e-12);
+        ExpectVec(Pose.J[1], Hand.JH[n][1], gstest::kExact);
         for (int k = 1; k <= nj; k++) {
-          ExpectMat(Pose.E[k], MatMul(Pose.EJ[k], Rz(q[k])), 1e-12);
-          ExpectMat(MatTMul(Pose.E[k], Pose.E[k]), MatIdentity(), 1e-12);
+          ExpectMat(Pose.E[k], MatMul(Pose.EJ[k], Rz(q[k])), gstest::kExact);
+          ExpectMat(MatTMul(Pose.E[k], Pose.E[k]), MatIdentity(), gstest::kExact);
         }
         // Links with a length keep it.
         for (int k = 1; k <= nj; k++)
-          EXPECT_NEAR(VecDist(Pose.J[k + 1], Pose.J[k]), VecNorm(Hand.LV[n][k + 1]), 1e-10);
+          EXPECT_NEAR(VecDist(Pose.J[k + 1], Pose.J[k]), VecNorm(Hand.LV[n][k + 1]),
+                      gstest::kNearExact);
       }
     }
   }

@@ -61,28 +61,28 @@ TEST_F(Keys, WorkPoseSteps) {
   type("M");
   Vec3 r0 = Work.rwG;
   type("XXXXXXXXXXyZ");
-  EXPECT_NEAR(Work.rwG.x, r0.x + 10, 1e-12);
-  EXPECT_NEAR(Work.rwG.y, r0.y - 1, 1e-12);
-  EXPECT_NEAR(Work.rwG.z, r0.z + 1, 1e-12);
+  EXPECT_NEAR(Work.rwG.x, r0.x + 10, gstest::kExact);
+  EXPECT_NEAR(Work.rwG.y, r0.y - 1, gstest::kExact);
+  EXPECT_NEAR(Work.rwG.z, r0.z + 1, gstest::kExact);
   Mat3 E0 = Work.EwG;
   for (int i = 0; i < 100; i++) type("P");
   // Half a turn about the work's own x axis: x axis kept, y and z reversed.
   for (int i = 0; i < 3; i++) {
-    EXPECT_NEAR(Work.EwG(i, 0), E0(i, 0), 1e-9);
-    EXPECT_NEAR(Work.EwG(i, 1), -E0(i, 1), 1e-9);
-    EXPECT_NEAR(Work.EwG(i, 2), -E0(i, 2), 1e-9);
+    EXPECT_NEAR(Work.EwG(i, 0), E0(i, 0), gstest::kRounding);
+    EXPECT_NEAR(Work.EwG(i, 1), -E0(i, 1), gstest::kRounding);
+    EXPECT_NEAR(Work.EwG(i, 2), -E0(i, 2), gstest::kRounding);
   }
   type("qQrR");
-  for (int i = 0; i < 3; i++) EXPECT_NEAR(Work.EwG(i, 0), E0(i, 0), 1e-9);
+  for (int i = 0; i < 3; i++) EXPECT_NEAR(Work.EwG(i, 0), E0(i, 0), gstest::kRounding);
 }
 
 TEST_F(Keys, CuboidPoseKeysMoveItsTables) {
   type("W4M");
   Vec3 v0 = Work.WPNTA[0];
   type("Y");
-  EXPECT_NEAR(Work.WPNTA[0].y, v0.y + 1, 1e-12);
+  EXPECT_NEAR(Work.WPNTA[0].y, v0.y + 1, gstest::kExact);
   type("R");
-  EXPECT_NEAR(VecNorm(Work.WNORMA[3]), 1.0, 1e-12);
+  EXPECT_NEAR(VecNorm(Work.WNORMA[3]), 1.0, gstest::kExact);
   EXPECT_GT(std::fabs(Work.WNORMA[3].y), 0.01);
   EXPECT_EQ(Work.WNORM[3].x, 1.0);
 }
@@ -92,14 +92,14 @@ TEST_F(Keys, InitialJointAngle) {
   EXPECT_EQ(Ang.qq0[2][1], 0.0);  // no finger chosen yet
   EXPECT_EQ(Ang.qq0[3][1], 0.0);
   type("2pp");
-  EXPECT_NEAR(Ang.qq0[2][1], 0.02, 1e-15);
-  EXPECT_NEAR(Ang.qqf[2][1], 0.02, 1e-15);
+  EXPECT_NEAR(Ang.qq0[2][1], 0.02, gstest::kBitTol);
+  EXPECT_NEAR(Ang.qqf[2][1], 0.02, gstest::kBitTol);
   type("3m");
-  EXPECT_NEAR(Ang.qq0[3][1], -0.01, 1e-15);
+  EXPECT_NEAR(Ang.qq0[3][1], -0.01, gstest::kBitTol);
   EXPECT_EQ(Mode.nFinJ, 3);
   // Any other key only resets; the angle stays.
   type("x");
-  EXPECT_NEAR(Ang.qqf[3][1], -0.01, 1e-15);
+  EXPECT_NEAR(Ang.qqf[3][1], -0.01, gstest::kBitTol);
   // Choosing a hand brings the first joints back to 0; HAND keeps "F3".
   type("H1");
   EXPECT_EQ(Sel.HandType, '1');
@@ -123,8 +123,8 @@ TEST_F(Keys, ViewKeysAndEscape) {
   EXPECT_EQ(View.p, 6.0);
   EXPECT_EQ(View.q, -19.0);
   EXPECT_EQ(View.r, 6.0);
-  EXPECT_NEAR(View.tX, 0.0, 1e-15);
-  EXPECT_NEAR(View.tZ, -0.6, 1e-12);
+  EXPECT_NEAR(View.tX, 0.0, gstest::kBitTol);
+  EXPECT_NEAR(View.tZ, -0.6, gstest::kExact);
   type("W1");
   EXPECT_EQ(View.p, 6.0);  // nothing resets the view
   type("\x1b");

@@ -41,9 +41,9 @@ TEST_F(Model, StartValues) {
   EXPECT_EQ(Sel.HandType, '3');
   EXPECT_EQ(Work.WORK1, '3');
   EXPECT_STREQ(Work.work, "W3");
-  ExpectVec(Work.rwG, {-100.0 / 3.0, 65.0, 0.0}, 1e-12);
+  ExpectVec(Work.rwG, {-100.0 / 3.0, 65.0, 0.0}, gstest::kExact);
   ExpectVec(MatCol(Work.EwG, 2), {1, 0, 0}, 0.0);  // cone axis along +X
-  EXPECT_NEAR(Work.alpha, std::atan2(50.0, 100.0), 1e-15);
+  EXPECT_NEAR(Work.alpha, std::atan2(50.0, 100.0), gstest::kBitTol);
   for (int n = 0; n <= 3; n++)
     for (int m = 0; m <= 3; m++) {
       EXPECT_EQ(Ang.qq0[n][m], 0.0);

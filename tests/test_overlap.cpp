@@ -131,7 +131,7 @@ TEST_F(Model, WorkDistanceOfPoints) {
   const Vec3 r{12, -30, 45};
   for (const Case& c : cases) {
     place(c.work, r, E);
-    EXPECT_NEAR(WorkDistance(Work, VecAdd(r, MatVec(E, c.p))), c.d, 1e-9) << c.name;
+    EXPECT_NEAR(WorkDistance(Work, VecAdd(r, MatVec(E, c.p))), c.d, gstest::kRounding) << c.name;
   }
 }
 
@@ -140,8 +140,9 @@ TEST_F(Model, LinkElementFollowsTheFinger) {
   const double q[4] = {0, 0.5, 0.3, 0};
   const FingerElement e = LinkElement(1, 2, q);
   FinPose(1, Hand.NJ[1], q);
-  gstest::ExpectVec(e.joint, Pose.J[2], 1e-12, "joint");
-  gstest::ExpectVec(VecAdd(e.joint, VecScale(e.length, e.dir)), Pose.J[3], 1e-9, "far end");
+  gstest::ExpectVec(e.joint, Pose.J[2], gstest::kExact, "joint");
+  gstest::ExpectVec(VecAdd(e.joint, VecScale(e.length, e.dir)), Pose.J[3], gstest::kRounding,
+                    "far end");
   EXPECT_TRUE(e.ball);
   EXPECT_TRUE(e.end);                     // the fingertip
   EXPECT_TRUE(LinkElement(2, 2, q).end);  // the next joint

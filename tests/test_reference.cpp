@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "geom/geom.h"
+#include "fixture.h"
 #include "reference/reference.h"
 
 using gs::Mat3;
@@ -72,7 +73,7 @@ TEST(Reference, PointWorkDistanceOnWorkedPoints) {
       {"turned box face", Box({10, 0, 0}, gs::Rz(gs::PI / 2), half), {10, 53, 0}, 3},
   };
   for (const PointCase& c : cases)
-    EXPECT_NEAR(gsref::PointWorkDistance(c.w, c.p), c.d, 1e-9) << c.name;
+    EXPECT_NEAR(gsref::PointWorkDistance(c.w, c.p), c.d, gstest::kRounding) << c.name;
 }
 
 TEST(Reference, PointElementDistance) {

@@ -21,8 +21,8 @@ using gstest::LinkDir;
 
 namespace {
 
-constexpr double kAngleTol = 1e-9;  // angles from closed forms (rad)
-constexpr double aSph = 50.0;       // the sphere of the worked cases
+constexpr double kAngleTol = gstest::kRounding;  // angles from closed forms (rad)
+constexpr double aSph = 50.0;                    // the sphere of the worked cases
 
 // Distance from P to the link segment from the joint to lFin*mm(q).
 double LinkSegDist(const Vec3& P, double q) {

@@ -392,7 +392,7 @@ TEST(SweepRows, DefaultScenesGiveTheKnownGrasps) {
     EXPECT_TRUE(row_Allowed(r));
     EXPECT_EQ(r.nsteps, 6);
     EXPECT_EQ(r.grasp.cntCONTACT, r.scene.work == 3 ? 3 : 6) << r.scene.work;
-    EXPECT_NEAR(r.grasp.quality.epsilon, eps[r.scene.work], 1e-6) << r.scene.work;
+    EXPECT_NEAR(r.grasp.quality.epsilon, eps[r.scene.work], gstest::kPrintedTol) << r.scene.work;
     EXPECT_EQ(row_Closure(r), r.scene.work == 3 ? 0 : 1);
   }
 }

@@ -31,7 +31,7 @@ TEST_F(Model, DefaultPosesOfTheWorks) {
     Vec3 r;
     Mat3 E;
     DefaultWorkPose(c.w, r, E);
-    ExpectVec(r, c.rwG, 1e-12);
+    ExpectVec(r, c.rwG, gstest::kExact);
     ExpectMat(E, c.axisX ? WorkAxisX() : MatIdentity(), 0.0);
   }
 }
@@ -72,8 +72,8 @@ TEST_F(Model, CuboidTablesInBothFrames) {
   Mat3 E = MatMul(Rz(0.4), Rx(-0.7));
   set_Work('4', {3, 60, -2}, E);
   for (int k = 0; k < 8; k++)
-    ExpectVec(Work.WPNTA[k], VecAdd({3, 60, -2}, MatVec(E, Work.WPNT[k])), 1e-12);
-  ExpectVec(Work.WNORMA[3], MatCol(E, 0), 1e-15);
+    ExpectVec(Work.WPNTA[k], VecAdd({3, 60, -2}, MatVec(E, Work.WPNT[k])), gstest::kExact);
+  ExpectVec(Work.WNORMA[3], MatCol(E, 0), gstest::kBitTol);
   ExpectVec(Work.WNORM[3], {1, 0, 0}, 0.0);
   // Another work leaves the cuboid tables alone.
   Vec3 kept = Work.WPNTA[5];

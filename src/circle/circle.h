@@ -50,6 +50,9 @@ struct NewtonSteps {
 // best outputs (keep) are those of p.
 int NewtonSearch(const NewtonSteps& s, const double* start, double* p);
 
+// CErr below this is a contact: where both Newton iterations stop.
+constexpr double kCircleConverged = 1e-7;
+
 // ---- Newton iterations; every trial angle is written into qqf[nFIN][mFIN] and shown
 // Fingertip on the rim from q = -0.1, theta = pm0[1] + 0.1: 1 contact, 0 none.
 // RC is the rim point, NF points from the tip centre to it, NW = -NF.
@@ -100,7 +103,7 @@ struct RimFaces {
   double tilt;
 };
 // A work normal this far outside the angle between the two faces' normals still counts
-// as inside it (unit vector components; the Newton searches stop at 1e-7).
+// as inside it (unit vector components; the Newton searches stop at kCircleConverged).
 constexpr double kRimOutsideTol = 1e-6;
 // The angle q as the same direction in (-pi, pi].
 double WrapAngle(double q);

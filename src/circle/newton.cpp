@@ -10,14 +10,13 @@
 namespace gs {
 
 namespace {
-constexpr double kH = 1e-8;          // finite-difference step
-constexpr double kConverged = 1e-7;  // CErr below this is a contact
-constexpr double kDetMin = 0.01;     // smaller Jacobians give no usable direction
-constexpr int kGradMax = 100;        // Jacobians per run
-constexpr double kStepCap = 0.1;     // largest component of a first step
-constexpr double kShrink = 20.0;     // a failed step is tried again this much shorter
-constexpr int kFailMax = 5;          // failures before a new Jacobian
-constexpr double LScale = 50.0;      // L is iterated in units of a link length
+constexpr double kH = 1e-8;       // finite-difference step
+constexpr double kDetMin = 0.01;  // smaller Jacobians give no usable direction
+constexpr int kGradMax = 100;     // Jacobians per run
+constexpr double kStepCap = 0.1;  // largest component of a first step
+constexpr double kShrink = 20.0;  // a failed step is tried again this much shorter
+constexpr int kFailMax = 5;       // failures before a new Jacobian
+constexpr double LScale = 50.0;   // L is iterated in units of a link length
 
 // dpm = IEPN * PNErr0, and its largest component.
 void NewtonStep(int N, const double* IEPN, const double* PNErr0, double* dpm, double& dpmmax) {
@@ -94,7 +93,7 @@ int NewtonSearch(const NewtonSteps& s, const double* start, double* p) {
   for (int j = 0; j < N; j++) pm1[j] = start[j];
   const double CErr0 = s.eval(s.ctx, pm1);
   s.keep(s.ctx);
-  if (CErr0 < kConverged) {
+  if (CErr0 < kCircleConverged) {
     for (int j = 0; j < N; j++) p[j] = pm1[j];
     return 1;
   }
@@ -116,7 +115,7 @@ int NewtonSearch(const NewtonSteps& s, const double* start, double* p) {
       for (int j = 0; j < N; j++) pm2[j] = pm1[j] - dpm2[j];
       const double CErr2 = s.eval(s.ctx, pm2);
       s.show(s.ctx, pm2);
-      if (CErr2 < kConverged) {
+      if (CErr2 < kCircleConverged) {
         s.keep(s.ctx);
         for (int j = 0; j < N; j++) p[j] = pm2[j];
         return 1;

@@ -67,7 +67,7 @@ int FinLinkConeContact(const Vec3& RWG, double hCone, double aCone, double alpha
                        double& qc, double& L1, Vec3& RC, Vec3& NF, Vec3& NW) {
   const double sa = std::sin(alpha), ca = std::cos(alpha), ta = std::tan(alpha);
   const Vec3 m2 = MatCol(EWG, 2);
-  qc = PI2;
+  qc = kNoAngleCurved;
   L1 = 0.0;
   RC = Vec3{};
   NF = {0.0, 0.0, 1.0};
@@ -196,7 +196,7 @@ int FinTipConeContact(const Vec3& RWG, double hCone, double alpha, const Mat3& E
   const Vec3 TW = VecAdd(RWG, VecScale(hCone, MatCol(EWG, 2)));
   const double p = VecDot(TW, xW), s = VecDot(TW, yW);
   const double Rc = -(VecDot(TW, mt) - aFin * sa) * ta + aFin * ca;
-  qc = PI2;
+  qc = kNoAngleCurved;
   L2 = 0.0;
   if (trcCone > 0)
     con_printf("\n◇------FinTipConeContact() 始め---------------------------------◇");

@@ -12,6 +12,7 @@
 #include "contact/tip_edge_face.h"
 #include "contact/tolerances.h"
 #include "equations/equations.h"
+#include "equations/tolerances.h"
 #include "geom/geom.h"
 #include "grasp/records.h"
 #include "hand/foot.h"
@@ -21,8 +22,6 @@
 namespace gs {
 
 namespace {
-constexpr double kNotAdmitted = PI2;  // qc when no candidate was admitted
-
 Vec3 Axis(double q) {
   return {std::cos(q), std::sin(q), 0.0};
 }
@@ -128,7 +127,7 @@ int FingerCylinderContact(double q0, const Vec3& RWG, const Mat3& EWG, double& q
 
   TouchPick pick;
   int& sol = pick.sol;
-  qc = kNotAdmitted;
+  qc = kNoAngleCurved;
   Cont.CShape[n][m] = 'N';
   if (trcCylinder > 0)
     con_printf("\n\n☆===============FingerCylinderContact()始め [n,m]=[%d %d]===============☆", n,
@@ -157,9 +156,6 @@ int FingerCylinderContact(double q0, const Vec3& RWG, const Mat3& EWG, double& q
     if (!markFirst) mark(shape, fin, wrk, code, draw);
   };
 
-  // Searches that can only add a later touch are skipped: up to where the current pick, a
-  // touch met closing, lies.
-  auto before = [&]() { return pick.exact && pick.qc >= q0 - kOpeningTol ? pick.qc : PI; };
   Vec3 rc, nf, nw;
   double q = 0.0;
 
@@ -190,59 +186,39 @@ int FingerCylinderContact(double q0, const Vec3& RWG, const Mat3& EWG, double& q
   // Searches the fixed cases do not make: each rim from its first touch closing from the
   // link's own angle (the searches from the rims' slab crossings can converge on a far
   // tangency or on none), on a link that is not the last the tip of the straight finger
-  // beyond it, and on the last link the tip cases the fixed ones left out.
-  auto extraCases = [&]() {
-    const double reach = tip ? lFin : 2.0 * lFin;  // how far from the joint the body turns
+  // beyond it, and on the last link the tip cases the fixed ones left out. Quietly.
+  auto extra = [&]() {
+    const QuietSearch quiet = BeginQuiet();
     for (const RimFaces* rim : {&rimL, &rimU}) {
-      double st[4], pm[4], L = 0.0;
-      Vec3 PW, TW;
-      if (RimLinkStart(*rim, q0, reach, before(), st) &&
-          FinCircleNewton4(st, rim->C, aCyl, EWG, q, L, rc, nf, PW, TW, pm) != 0) {
-        const int code = FootClass(L, kFootLink4);
-        q = WrapAngle(q);
-        nw = VecNeg(nf);
-        if (L >= 0.0 && L <= reach && RimFromOutside(*rim, pm[3], nw)) {
-          if (code == 1)
-            offer("(2/5)", 1, q, true, rc, nf, nw, 'C', 'L', 'C', 'y');
-          else
-            offer("(2/5)", code, q, true, rc, nf, nw, 'C', 'L', 'c', 'n');
-        }
+      TouchFound t;
+      if (RimLinkFirstTouch(*rim, q0, TouchReach(tip), TouchBefore(pick, q0), t)) {
+        if (t.code == 1)
+          offer("(2/5)", 1, t.q, true, t.rc, t.nf, t.nw, 'C', 'L', 'C', 'y');
+        else
+          offer("(2/5)", t.code, t.q, true, t.rc, t.nf, t.nw, 'C', 'L', 'c', 'n');
       }
-      if (!tip) continue;
-      double st2[2], pm2[2];
-      if (RimTipStart(*rim, q0, before(), st2) &&
-          FinTipCircleNewtonAt(st2, rim->C, aCyl, EWG, q, rc, nf, nw, TW, pm2) == 1) {
-        q = WrapAngle(q);
-        nw = VecNeg(nf);
-        if (RimFromOutside(*rim, pm2[1], nw))
-          offer("(4/5)", 1, q, true, rc, nf, nw, 'C', 'T', 'C', 'y');
-      }
+      if (tip && RimTipFirstTouch(*rim, q0, TouchBefore(pick, q0), t))
+        offer("(4/5)", 1, t.q, true, t.rc, t.nf, t.nw, 'C', 'T', 'C', 'y');
     }
     if (!tip) {
-      // The tip of the straight finger beyond the link.
       const SweptSolid solid{RWG, EWG, aCyl, hCyl, false};
-      char element = 'F';
-      if (BallSweep(solid, reach, q0, before(), q, rc, nf, nw, element) == 1)
-        offer("(3/5)", 3, q, true, rc, nf, nw, element, 'l', element == 'C' ? 'c' : element, 'n');
-      return;
+      TouchFound t;
+      if (StraightFingerTouch(solid, q0, TouchBefore(pick, q0), t))
+        offer("(3/5)", t.code, t.q, true, t.rc, t.nf, t.nw, t.element, 'l',
+              t.element == 'C' ? 'c' : t.element, 'n');
+    } else {
+      if (!ranTipSide) {
+        double L2t = 0.0;
+        if (TipCylinderCont(RWG, aCyl, hCyl, EWG, q, L2t, rc, nf, nw) == 1)
+          offer("(3/5)", 1, q, true, rc, nf, nw, 'F', 'T', 'F', 'y');
+      }
+      for (const char face : {'L', 'U'}) {
+        if (face == diskTried) continue;
+        if (TipDiskCont(face, RWG, aCyl, EWG, q, rc, nf, nw) == 1)
+          offer("(5/5)", 1, q, true, rc, nf, nw, 'D', 'T', 'D', 'y');
+      }
     }
-    if (!ranTipSide) {
-      double L2t = 0.0;
-      if (TipCylinderCont(RWG, aCyl, hCyl, EWG, q, L2t, rc, nf, nw) == 1)
-        offer("(3/5)", 1, q, true, rc, nf, nw, 'F', 'T', 'F', 'y');
-    }
-    for (const char face : {'L', 'U'}) {
-      if (face == diskTried) continue;
-      if (TipDiskCont(face, RWG, aCyl, EWG, q, rc, nf, nw) == 1)
-        offer("(5/5)", 1, q, true, rc, nf, nw, 'D', 'T', 'D', 'y');
-    }
-  };
-  // They run quietly: their trials are neither shown nor printed.
-  auto extra = [&]() {
-    const bool show = trial_Show();
-    set_TrialShow(false);
-    extraCases();
-    set_TrialShow(show);
+    EndQuiet(quiet);
   };
 
   // (1/5) link body on the side surface: a contact on the link, or a position beyond it

@@ -1,6 +1,10 @@
-// The rule that chooses among the cases of one step of the cylinder and the cone: the
-// element's first touch wins.
+// The rule that chooses among the cases of one step of the cylinder and the cone (the
+// element's first touch wins), and the searches both add to their fixed cases: a rim from its
+// first touch, and the straight finger beyond a link that is not the last.
 #pragma once
+#include "circle/circle.h"
+#include "contact/ball_sweep.h"
+#include "equations/tolerances.h"
 #include "geom/geom.h"
 
 namespace gs {
@@ -11,9 +15,9 @@ constexpr double kOpeningTol = 1e-5;
 
 // The current choice of a step.
 struct TouchPick {
-  int sol = 0;         // 0 nothing yet, 1 a contact, 2+ a position beyond the link
-  double qc = PI2;     // its angle
-  bool exact = false;  // a touch of the element itself (see FirstTouchAdmit)
+  int sol = 0;                 // 0 nothing yet, 1 a contact, 2+ a position beyond the link
+  double qc = kNoAngleCurved;  // its angle
+  bool exact = false;          // a touch of the element itself (see FirstTouchAdmit)
 };
 
 // Where the angle q comes in the order the link meets things from its start angle q0:
@@ -27,5 +31,38 @@ double TouchOrder(double q, double q0);
 // while no exact touch is found, again the first met. Angles at or below -pi/2 or above pi
 // are never taken.
 bool FirstTouchAdmit(const TouchPick& pick, int code, double q, bool exact, double q0);
+
+// Searches that can only add a later touch stop here: at the current pick when it is a touch
+// met closing, else at pi.
+double TouchBefore(const TouchPick& pick, double q0);
+
+// How far from the joint the body of a step turns: the link itself on a finger's last link
+// (tip), the straight finger beyond it (next link and fingertip) on the others.
+double TouchReach(bool tip);
+
+// A touch found by one of the searches below, in the link frame.
+struct TouchFound {
+  int code = 0;        // 1 on the element, 2+ the foot beyond the link
+  double q = 0.0;      // in (-pi, pi]
+  double foot = 0.0;   // the contact's foot on the link axis (mm)
+  Vec3 rc, nf, nw;     // contact point, finger normal, work normal (-nf)
+  char element = 'C';  // what of the work: 'C' the rim; the straight finger's as BallSweep says
+};
+
+// The link body on the rim from its first touch closing from q0, with the foot within reach
+// of the joint and the rim met from outside.
+bool RimLinkFirstTouch(const RimFaces& rim, double q0, double reach, double before, TouchFound& t);
+// The fingertip on the rim likewise.
+bool RimTipFirstTouch(const RimFaces& rim, double q0, double before, TouchFound& t);
+// The ball at the end of the straight finger beyond a link that is not the last (code 3).
+bool StraightFingerTouch(const SweptSolid& solid, double q0, double before, TouchFound& t);
+
+// The added searches run quietly: no trial is shown, and the trace switch is as it was.
+struct QuietSearch {
+  bool show;
+  int trace;
+};
+QuietSearch BeginQuiet();
+void EndQuiet(const QuietSearch& q);
 
 }  // namespace gs

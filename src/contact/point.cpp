@@ -5,12 +5,13 @@
 #include <cmath>
 
 #include "equations/equations.h"
+#include "equations/tolerances.h"
 #include "hand/hand.h"
 
 namespace gs {
 
 int FinLinkPointContact(const Vec3& P, double& qc, double& L, Vec3& RC, Vec3& NF, Vec3& NW) {
-  qc = PI2;
+  qc = kNoAngleCurved;
   RC = Vec3{0.0, 0.0, 0.0};
   const double LS = VecDot(P, P) - aFin * aFin;
   if (LS < 0.0) return 0;  // P inside the ball around the joint

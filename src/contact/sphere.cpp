@@ -12,6 +12,7 @@
 #include "hand/hand.h"
 #include "work/work.h"
 #include "equations/equations.h"
+#include "equations/tolerances.h"
 
 namespace gs {
 
@@ -165,7 +166,7 @@ int TipSphereCont(const Vec3& RWG, double aSph, double& qc, Vec3& RC, Vec3& NF, 
   const double C = VecDot(RWG, RWG) + lFin * lFin - (aSph + aFin) * (aSph + aFin);
   double qk[2];
   if (TRI1(A, B, C, qk) == 0) {
-    qc = PI2;
+    qc = kNoAngleCurved;
     return 0;
   }
   const double qa = std::fmin(qk[0], qk[1]), qb = std::fmax(qk[0], qk[1]);

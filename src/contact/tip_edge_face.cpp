@@ -123,7 +123,7 @@ int TipEdgeCont(const Vec3& P1, const Vec3& P2, double& qc, double& L2, Vec3& RC
 int TipFaceCont(const Vec3& F0, const Vec3& F1, const Vec3& F2, const Vec3& F3, const Vec3& N,
                 double& qc, Vec3& RC, Vec3& NF, Vec3& NW) {
   (void)F2;  // the face frame is spanned at F0
-  qc = PI2;
+  qc = kNoAngleCurved;
   RC = NF = NW = Vec3{};
   const Vec3 u1 = VecUnit(VecSub(F1, F0)), u2 = VecUnit(VecSub(F3, F0));
   const double len1 = VecNorm(VecSub(F1, F0)), len2 = VecNorm(VecSub(F3, F0));

@@ -2,6 +2,8 @@
 // share the angle snap).
 #pragma once
 
+#include "equations/tolerances.h"
+
 namespace gs {
 
 // rad: a root this close to 0 is 0, so that an element touched at the start angle passes the
@@ -22,7 +24,7 @@ constexpr double kTipDoubleRoot = 1e-9;   // |slope| below: a double root, Newto
 constexpr double kTipPolishCap = 0.1;     // rad: a larger step leaves the root's basin
 
 // mm: a fingertip centre found this close to its circle (|X| = lFin, z = 0) is on it; farther
-// off, the face solver puts it back. Far below the 1e-5 mm a contact point is good to.
+// off, the face solver puts it back. Far below kContactAccuracy.
 constexpr double kTipOnCircle = 1e-9;
 
 }  // namespace gs

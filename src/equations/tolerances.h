@@ -1,12 +1,25 @@
-// Tolerances of the equation solvers, and the "no angle" value that every solver reporting a
-// joint angle uses. The coefficients come from lengths in mm, so their zeros are absolute.
+// Tolerances of the equation solvers, and the values every solver shares: the contact
+// accuracy and the two "no angle" values. The coefficients come from lengths in mm, so their
+// zeros are absolute.
 #pragma once
+
+#include "geom/geom.h"
 
 namespace gs {
 
-// A joint angle (rad) that no solution has: far outside [-pi, pi], so that it loses every
-// "smallest angle" comparison and shows at a glance in a trace.
+// mm: how well every contact point lies on both surfaces, and so how deep an element must lie
+// in the work before it counts as inside it (work/overlap.h). The closed forms do far better;
+// the rim searches stop at residuals of 1e-7 on terms of 100 mm, which leaves a point good to
+// about 1e-6 mm: 1e-5 mm holds for every solver with room to spare.
+constexpr double kContactAccuracy = 1e-5;
+
+// "No angle", the joint angle (rad) a solver reports when it has none. Two values, because the
+// solvers' traces and result lines print them: the cuboid search and the fingertip-edge solver
+// show 1000.0, far outside [-pi, pi] so that it loses every "smallest angle" comparison; the
+// sphere, cylinder, cone and fingertip-face solvers show a whole turn, which their first-touch
+// order ranks after every angle a step can reach.
 constexpr double kNoAngle = 1000.0;
+constexpr double kNoAngleCurved = PI2;
 
 // ---- polynomials
 constexpr double kPolyZero = 1e-7;  // a constant term this small: 0 is a root, divide it out

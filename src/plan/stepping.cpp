@@ -2,6 +2,7 @@
 #include "geom/print.h"
 #include "base/hooks.h"
 #include "base/state.h"
+#include "equations/tolerances.h"
 #include "geom/geom.h"
 #include "grasp/records.h"
 #include "plan/stepping.h"
@@ -65,7 +66,7 @@ int FinWrkContact(double* q, char WORK1, const Vec3& rwG, const Mat3& EwG, doubl
   const bool inWork0 = ElementInWork(LinkElement(n, m, Link.JM, Link.Efm, q0), Work, kInWorkDepth);
   Cont.sgnInWork0[n][m] = inWork0 ? 'y' : 'n';
 
-  double qc = PI2;
+  double qc = kNoAngleCurved;  // what a solver that finds nothing leaves
   int sol = 0;
   for (const SolverEntry& e : kSolvers)
     if (e.WORK1 == WORK1) sol = e.solve(n, m, q0, qc, RC, NF, NW);

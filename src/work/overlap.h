@@ -2,15 +2,16 @@
 // the start of every step and for the cuboid's candidate contacts.
 #pragma once
 
+#include "equations/tolerances.h"
 #include "geom/geom.h"
 #include "work/work.h"
 
 namespace gs {
 
-// mm: an element deeper in the work than this lies in it. Contact points are good to about
-// 1e-6 mm, and a link left touching by the step before (a position beyond that link) must
-// not count; any real start inside the work is far deeper.
-constexpr double kInWorkDepth = 1e-5;
+// mm: an element deeper in the work than this lies in it. A link left touching by the step
+// before (a position beyond that link) must not count, so it is the contact accuracy; any real
+// start inside the work is far deeper.
+constexpr double kInWorkDepth = kContactAccuracy;
 
 // A finger element in the base frame: the ball of the joint, the link body (a solid cylinder
 // with flat ends from the joint along dir) and the ball at its far end: the fingertip on a
