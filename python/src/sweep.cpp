@@ -21,73 +21,145 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // Rows between two looks for Ctrl-C: short against a second, long against a lock round trip.
 constexpr std::uint64_t kSignalPeriod = 4096;
 
-// One column per field of the sweep tool's rows, filled on the delivering thread.
-struct Columns {
-  std::vector<std::uint64_t> scene;
-  std::vector<std::int8_t> hand, work, contacts, overlaps, force_closure;
-  std::vector<double> pose[6], init[2], epsilon, volume;
-  std::vector<bool> allowed, palm_overlap, hand_overlap;
-  std::vector<const char*> reason;
-  struct Step {
-    std::vector<std::int32_t> sol, pair_index, pair_code;
-    std::vector<double> q, point[3], normal[3];
-    std::vector<bool> drawn;
-    std::vector<char> pair_finger, pair_work, shape;
-  } step[6];
+// Python's type of each column, from the field's kind (and, for a pair, its part).
+enum class Dtype { u64, i8, i32, f64, boolean, u1, u8, object };
+
+Dtype dtype_Of(gs::FieldKind kind, int part) {
+  switch (kind) {
+    case gs::FieldKind::count:
+      return Dtype::u64;
+    case gs::FieldKind::small:
+    case gs::FieldKind::verdict:
+      return Dtype::i8;
+    case gs::FieldKind::integer:
+      return Dtype::i32;
+    case gs::FieldKind::real:
+    case gs::FieldKind::vector:
+      return Dtype::f64;
+    case gs::FieldKind::boolean:
+      return Dtype::boolean;
+    case gs::FieldKind::word:
+      return Dtype::u8;
+    case gs::FieldKind::text:
+      return Dtype::object;
+    case gs::FieldKind::character:
+      return Dtype::u1;
+    case gs::FieldKind::pair:
+      return part < 2 ? Dtype::u1 : Dtype::i32;
+  }
+  return Dtype::f64;
+}
+
+// One column of the sweep tool's CSV rows, named and ordered as there, filled on the
+// delivering thread. A step that did not run gives -1, NaN, False or '' by the column's type.
+struct Column {
+  std::string name;
+  Dtype type;
+  gs::FieldKind kind;
+  const gs::RowField* row = nullptr;    // a field of the scene, or
+  const gs::StepField* step = nullptr;  // a field of step k, its part-th column
+  int k = 0, part = 0;
+  std::vector<std::uint64_t> u64;
+  std::vector<std::int8_t> i8;
+  std::vector<std::int32_t> i32;
+  std::vector<double> f64;
+  std::vector<bool> b;
+  std::vector<char> c;
+  std::vector<const char*> s;
 
   void reserve(std::uint64_t n) {
-    scene.reserve(n), hand.reserve(n), work.reserve(n), contacts.reserve(n), overlaps.reserve(n);
-    for (auto& v : pose) v.reserve(n);
-    for (auto& v : init) v.reserve(n);
-    allowed.reserve(n), palm_overlap.reserve(n), hand_overlap.reserve(n);
-    force_closure.reserve(n), epsilon.reserve(n), volume.reserve(n);
-    reason.reserve(n);
-    for (Step& s : step) {
-      s.sol.reserve(n), s.pair_index.reserve(n), s.pair_code.reserve(n), s.q.reserve(n);
-      for (auto& v : s.point) v.reserve(n);
-      for (auto& v : s.normal) v.reserve(n);
-      s.drawn.reserve(n), s.pair_finger.reserve(n), s.pair_work.reserve(n), s.shape.reserve(n);
+    switch (type) {
+      case Dtype::u64:
+        u64.reserve(n);
+        break;
+      case Dtype::i8:
+        i8.reserve(n);
+        break;
+      case Dtype::i32:
+        i32.reserve(n);
+        break;
+      case Dtype::f64:
+        f64.reserve(n);
+        break;
+      case Dtype::boolean:
+        b.reserve(n);
+        break;
+      case Dtype::u1:
+        c.reserve(n);
+        break;
+      case Dtype::u8:
+      case Dtype::object:
+        s.reserve(n);
+        break;
     }
   }
 
   void add(const gs::SweepRow& r) {
-    const gs::SweepScene& c = r.scene;
-    scene.push_back(c.index);
-    hand.push_back(static_cast<std::int8_t>(c.hand));
-    work.push_back(static_cast<std::int8_t>(c.work));
-    for (int k = 0; k < 6; k++) pose[k].push_back(c.pose[k]);
-    for (int k = 0; k < 2; k++) init[k].push_back(c.init[k]);
-    const gs::GraspResult& g = r.grasp;
-    allowed.push_back(gs::row_Allowed(r));
-    palm_overlap.push_back(g.palm_overlap);
-    hand_overlap.push_back(g.hand_overlap);
-    contacts.push_back(static_cast<std::int8_t>(g.cntCONTACT));
-    overlaps.push_back(static_cast<std::int8_t>(gs::row_Overlaps(r)));
-    force_closure.push_back(static_cast<std::int8_t>(g.quality_done ? gs::row_Closure(r) : 0));
-    epsilon.push_back(g.quality.epsilon);
-    volume.push_back(g.quality.volume);
-    reason.push_back(g.quality.reason);
-    for (int k = 0; k < 6; k++) {
-      Step& s = step[k];
-      const bool ran = k < r.nsteps;
-      static const gs::GraspStep kNone{};
-      const gs::GraspStep& p = ran ? g.steps[k] : kNone;
-      const bool found = ran && p.sol != 0;  // the tool writes no point without an angle
-      s.sol.push_back(ran ? p.sol : -1);
-      s.q.push_back(ran ? gs::step_Angle(p) : kNaN);
-      s.drawn.push_back(ran && p.sgnCONTDraw == 'y');
-      for (int i = 0; i < 3; i++) {
-        s.point[i].push_back(found ? p.CPNTA[i] : kNaN);
-        s.normal[i].push_back(found ? p.NWA[i] : kNaN);
-      }
-      s.pair_finger.push_back(ran ? static_cast<char>(p.ContPair[0]) : 0);
-      s.pair_work.push_back(ran ? static_cast<char>(p.ContPair[1]) : 0);
-      s.pair_index.push_back(ran ? p.ContPair[2] : -1);
-      s.pair_code.push_back(ran ? p.ContPair[3] : -1);
-      s.shape.push_back(ran ? p.CShape : 0);
+    gs::FieldValue v;
+    const bool ran = !step || k < r.nsteps;
+    if (row)
+      v = row->get(r);
+    else if (ran)
+      v = step->get(r.grasp.steps[k]);
+    switch (type) {
+      case Dtype::u64:
+        u64.push_back(static_cast<std::uint64_t>(v.i));
+        return;
+      case Dtype::i8:
+        i8.push_back(static_cast<std::int8_t>(v.i));
+        return;
+      case Dtype::i32:
+        i32.push_back(
+            !ran ? -1
+                 : static_cast<std::int32_t>(kind == gs::FieldKind::pair ? v.pi[part - 2] : v.i));
+        return;
+      case Dtype::f64:
+        if (!ran || v.none)
+          f64.push_back(kNaN);  // the tool writes no point without an angle
+        else
+          f64.push_back(kind == gs::FieldKind::vector ? v.v[part] : v.d);
+        return;
+      case Dtype::boolean:
+        b.push_back(ran && v.i != 0);
+        return;
+      case Dtype::u1:
+        c.push_back(!ran ? 0 : kind == gs::FieldKind::pair ? v.pc[part] : v.c);
+        return;
+      case Dtype::u8:
+      case Dtype::object:
+        s.push_back(v.s);
+        return;
     }
   }
 };
+
+std::vector<Column> columns_Of(const gs::SweepOptions& o) {
+  std::vector<Column> cols;
+  for (const gs::RowField* f = gs::kRowFields; f->name; f++) {
+    if (!gs::field_Wanted(o, f->when)) continue;
+    Column c;
+    c.name = f->name;
+    c.kind = f->kind;
+    c.type = dtype_Of(f->kind, 0);
+    c.row = f;
+    cols.push_back(std::move(c));
+  }
+  for (int k = 0; k < 6; k++)
+    for (const gs::StepField* f = gs::kStepFields; f->name; f++) {
+      int part = 0;
+      for (const char* const* p = gs::csv_Parts(f->kind); *p; p++, part++) {
+        Column c;
+        c.name = std::string(f->name) + std::to_string(k + 1) + (**p ? "_" : "") + *p;
+        c.kind = f->kind;
+        c.type = dtype_Of(f->kind, part);
+        c.step = f;
+        c.k = k;
+        c.part = part;
+        cols.push_back(std::move(c));
+      }
+    }
+  return cols;
+}
 
 // The vector's storage becomes the array's, without a copy.
 template <class T>
@@ -113,13 +185,14 @@ py::array char_Array(const std::vector<char>& v) {
   return a;
 }
 
-py::array work_Array(const std::vector<std::int8_t>& v) {
+// Work names, at most eight letters.
+py::array word_Array(const std::vector<const char*>& v) {
   py::array a(py::dtype("U8"), std::vector<py::ssize_t>{static_cast<py::ssize_t>(v.size())});
   const py::ssize_t width = 8;
   auto* p = static_cast<Py_UCS4*>(a.mutable_data());
-  for (std::int8_t w : v) {
-    const char* name = gs::work_Name(w);
-    for (py::ssize_t i = 0; i < width; i++) p[i] = *name ? static_cast<Py_UCS4>(*name++) : 0;
+  for (const char* name : v) {
+    for (py::ssize_t i = 0; i < width; i++)
+      p[i] = name && *name ? static_cast<Py_UCS4>(*name++) : 0;
     p += width;
   }
   return a;
@@ -141,18 +214,40 @@ py::array reason_Array(const std::vector<const char*>& v) {
   return a;
 }
 
+py::array column_Array(Column& c) {
+  switch (c.type) {
+    case Dtype::u64:
+      return own_Array(std::move(c.u64));
+    case Dtype::i8:
+      return own_Array(std::move(c.i8));
+    case Dtype::i32:
+      return own_Array(std::move(c.i32));
+    case Dtype::f64:
+      return own_Array(std::move(c.f64));
+    case Dtype::boolean:
+      return bool_Array(c.b);
+    case Dtype::u1:
+      return char_Array(c.c);
+    case Dtype::u8:
+      return word_Array(c.s);
+    case Dtype::object:
+      return reason_Array(c.s);
+  }
+  return py::array();
+}
+
 }  // namespace
 
 py::dict sweep_Columns(const gs::SweepOptions& o, int threads) {
   const std::uint64_t n = gs::sweep_Count(o);
-  auto cols = std::make_unique<Columns>();
+  std::vector<Column> cols = columns_Of(o);
   bool interrupted = false;
   {
     py::gil_scoped_release free;
-    cols->reserve(n);
+    for (Column& c : cols) c.reserve(n);
     std::uint64_t seen = 0;
     gs::run_Sweep(o, 0, n, threads, [&](const gs::SweepRow& r, const std::string&) {
-      cols->add(r);
+      for (Column& c : cols) c.add(r);
       if (++seen % kSignalPeriod == 0) {
         py::gil_scoped_acquire lock;
         if (PyErr_CheckSignals() != 0) {
@@ -165,43 +260,8 @@ py::dict sweep_Columns(const gs::SweepOptions& o, int threads) {
   }
   if (interrupted) throw py::error_already_set();
 
-  Columns& c = *cols;
   py::dict d;
-  d["scene"] = own_Array(std::move(c.scene));
-  d["hand"] = own_Array(std::move(c.hand));
-  d["work"] = work_Array(c.work);
-  const char* const axis[6] = {"x", "y", "z", "rx", "ry", "rz"};
-  for (int k = 0; k < 6; k++) d[axis[k]] = own_Array(std::move(c.pose[k]));
-  d["j2"] = own_Array(std::move(c.init[0]));
-  d["j3"] = own_Array(std::move(c.init[1]));
-  d["allowed"] = bool_Array(c.allowed);
-  d["contacts"] = own_Array(std::move(c.contacts));
-  d["overlaps"] = own_Array(std::move(c.overlaps));
-  d["palm_overlap"] = bool_Array(c.palm_overlap);
-  d["hand_overlap"] = bool_Array(c.hand_overlap);
-  if (o.quality.on) {
-    d["force_closure"] = own_Array(std::move(c.force_closure));
-    d["epsilon"] = own_Array(std::move(c.epsilon));
-    if (o.quality.options.volume) d["volume"] = own_Array(std::move(c.volume));
-    d["reason"] = reason_Array(c.reason);
-  }
-  const char* const xyz[3] = {"x", "y", "z"};
-  for (int k = 0; k < 6; k++) {
-    Columns::Step& s = c.step[k];
-    const std::string i = std::to_string(k + 1);
-    d[py::str("sol" + i)] = own_Array(std::move(s.sol));
-    d[py::str("q" + i)] = own_Array(std::move(s.q));
-    d[py::str("drawn" + i)] = bool_Array(s.drawn);
-    for (int j = 0; j < 3; j++)
-      d[py::str("point" + i + "_" + xyz[j])] = own_Array(std::move(s.point[j]));
-    for (int j = 0; j < 3; j++)
-      d[py::str("normal" + i + "_" + xyz[j])] = own_Array(std::move(s.normal[j]));
-    d[py::str("pair" + i + "_finger")] = char_Array(s.pair_finger);
-    d[py::str("pair" + i + "_work")] = char_Array(s.pair_work);
-    d[py::str("pair" + i + "_index")] = own_Array(std::move(s.pair_index));
-    d[py::str("pair" + i + "_code")] = own_Array(std::move(s.pair_code));
-    d[py::str("shape" + i)] = char_Array(s.shape);
-  }
+  for (Column& c : cols) d[py::str(c.name)] = column_Array(c);
   return d;
 }
 

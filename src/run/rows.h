@@ -2,6 +2,7 @@
 // Numbers are written in their shortest form that reads back as the same double.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,18 +12,58 @@ namespace gs {
 
 enum class RowFormat { jsonl, csv };
 
-// ---- the row's fields: the one list that the header, the writers' tests, Python's columns
-// and the schema's test go by. A new field goes here first.
+// ---- the row's fields: the one list from which the JSONL row, the CSV row and header and
+// Python's columns are made. A new field is a new line here.
 enum class RowWhen { always, quality, volume };  // volume: with the quality's volume option
+// How a value is written: count, small and integer are whole numbers (small ones fit a
+// byte in Python's columns); verdict is true, false or undecided (null, an empty CSV field);
+// word and text are static texts, text may be none (null); character is a one-letter code,
+// "" for none; vector is three numbers, or null where the step found no angle; pair is the
+// ContPair (two codes and two whole numbers).
+enum class FieldKind {
+  count,
+  small,
+  integer,
+  real,
+  boolean,
+  verdict,
+  word,
+  text,
+  character,
+  vector,
+  pair
+};
+
+struct FieldValue {
+  std::int64_t i = 0;           // count, small, integer; boolean and verdict: 1 yes, 0 no, -1 none
+  double d = 0.0;               // real
+  const char* s = nullptr;      // word, text
+  char c = 0;                   // character
+  Vec3 v;                       // vector
+  bool none = false;            // vector: no value
+  char pc[2] = {0, 0};          // pair: finger and work element
+  std::int64_t pi[2] = {0, 0};  // pair: element index and code
+};
+
 struct RowField {
   const char* name;
   RowWhen when;
-  // Step fields: the CSV columns of one step, "" for the name alone (sol1), else the
-  // suffixes after "name<k>_" (point1_x, point1_y, ...); nullptr ends the list.
-  const char* const* parts;
+  FieldKind kind;
+  FieldValue (*get)(const SweepRow& r);
 };
-extern const RowField kRowSceneFields[];  // scene, hand, ... reason; ended by a null name
-extern const RowField kRowStepFields[];   // sol, q, ... shape: lists of six in JSONL
+struct StepField {
+  const char* name;
+  FieldKind kind;
+  FieldValue (*get)(const GraspStep& s);
+};
+extern const RowField kRowFields[];    // scene, hand, ... reason; ended by a null name
+extern const StepField kStepFields[];  // sol, q, ... shape: lists of six in JSONL; ended alike
+
+bool field_Wanted(const SweepOptions& o, RowWhen w);
+// The CSV columns of a step field of the given kind: "" for one column named as the field
+// (sol1), else the suffixes after "name<k>_" (point1_x, ...); nullptr ends the list.
+const char* const* csv_Parts(FieldKind kind);
+
 // The JSONL members of rows of these options, in order.
 std::vector<std::string> row_Names(const SweepOptions& o);
 // The CSV columns (and Python's sweep columns) of rows of these options, in order.
