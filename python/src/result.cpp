@@ -106,8 +106,7 @@ py::object reason(const gs::GraspQuality& q) {
 
 // The batch tool's own document, read back as Python values (its numbers round-trip).
 py::object document(const Outcome& o) {
-  nlohmann::ordered_json doc = gs::document_Json(o);
-  if (o.quality_done) gs::add_QualityJson(doc, o.quality);
+  const nlohmann::ordered_json doc = gs::document_Json(o);
   return py::module_::import("json").attr("loads")(doc.dump());
 }
 

@@ -97,6 +97,7 @@ json document_Json(const GraspResult& m) {
   }
   doc["steps"] = steps;
   doc["ended_by_escape"] = m.ended_by_escape;
+  if (m.quality_done) add_QualityJson(doc, m.quality);
   return doc;
 }
 
@@ -137,6 +138,7 @@ std::string state_Text(const GraspResult& r) {
   }
   if (r.ended_by_escape)
     o << "ended by ESC in view mode after key " << r.keys_done << " of " << r.keys_total << "\n";
+  if (r.quality_done) o << quality_Text(r.quality);
   return o.str();
 }
 

@@ -147,15 +147,12 @@ int main(int argc, char** argv) {
     const gs::GraspResult run = gs::replay(req);
     std::fflush(stderr);
     if (json_out) {
-      nlohmann::ordered_json state = gs::document_Json(run);
-      if (run.quality_done) gs::add_QualityJson(state, run.quality);
-      std::string doc = state.dump(2);
+      std::string doc = gs::document_Json(run).dump(2);
       std::fwrite(doc.data(), 1, doc.size(), stdout);
       std::fputc('\n', stdout);
     } else {
       if (!quiet) std::fputc('\n', stdout);
-      std::string text = gs::state_Text(run);
-      if (run.quality_done) text += gs::quality_Text(run.quality);
+      const std::string text = gs::state_Text(run);
       std::fwrite(text.data(), 1, text.size(), stdout);
     }
     if (!gs::cli::flush_Stdout(err)) return fail(err, 1);
