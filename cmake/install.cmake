@@ -14,7 +14,7 @@ endforeach()
 install(TARGETS graspcore EXPORT graspsimTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
-# The headers keep their subsystem folders, so "geom/geom.h" works as in the tree.
+# The headers keep their subsystem folders below graspsim/: <graspsim/geom/geom.h>.
 # The renderer and the window belong to the window program only.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/src/
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/graspsim
@@ -40,14 +40,18 @@ install(FILES ${CMAKE_BINARY_DIR}/cmake/graspsim.pc DESTINATION ${CMAKE_INSTALL_
 # The install as a user meets it: a fresh prefix, the C++ example built against
 # it, the Python package imported from it. (Not for a sanitizer build: its library
 # needs the sanitizers' runtime in every program that links it.)
-if(NOT GRASPSIM_SANITIZE)
+if(GRASPSIM_TESTS AND NOT GRASPSIM_SANITIZE)
   set(gs_install_test_args -DBUILD=${CMAKE_BINARY_DIR} -DSOURCE=${CMAKE_SOURCE_DIR}
                            -DWORK=${CMAKE_BINARY_DIR}/install-test)
   if(GRASPSIM_PYTHON)
-    list(APPEND gs_install_test_args -DPYTHON=${Python3_EXECUTABLE}
-         -DPYDIR=${GRASPSIM_PYTHON_INSTALL_DIR})
+    list(APPEND gs_install_test_args -DPYTHON=${Python3_EXECUTABLE})
   endif()
   add_test(NAME install.example
            COMMAND ${CMAKE_COMMAND} ${gs_install_test_args} -P
                    ${CMAKE_SOURCE_DIR}/tests/install/check_install.cmake)
+  add_test(NAME install.partial
+           COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR}
+                   -DWORK=${CMAKE_BINARY_DIR}/install-partial -DGENERATOR=${CMAKE_GENERATOR}
+                   -DCXX=${CMAKE_CXX_COMPILER} -P
+                   ${CMAKE_SOURCE_DIR}/tests/install/check_partial.cmake)
 endif()

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -470,6 +471,8 @@ TEST(BatchStrict, BadValuesGiveOneLineStatusTwoAndNoOutput) {
       {"missing keys file", "--keys-file /nonexistent/keys", "--keys-file: cannot open"},
       {"keys file with a lone backslash", "--keys-file -", "--keys-file: a lone", "abc\\"},
       {"cone edges without quality", "--cone-edges 8", "requires --quality"},
+      {"stray arguments, one with a line break", "a \"$(printf 'b\\nc')\"",
+       "The following arguments were not expected: a 'b\\x0ac'"},
   };
   for (const Case& c : cases) {
     std::string cmd = Batch(c.args);
@@ -496,7 +499,7 @@ TEST(BatchStrict, GoodValuesOnTheirBounds) {
 
 TEST(BatchTool, FailedWriteIsAnError) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-  for (const char* a : {"--json --quiet", "--quiet", "", "--version"}) {
+  for (const char* a : {"--json --quiet", "--quiet", "", "--version", "--help"}) {
     ToolOutput r = RunTool(Batch(a) + " >/dev/full");
     EXPECT_EQ(r.status, 1) << a;
     EXPECT_EQ(gstest::Lines(r.err), 1) << a << ": " << r.err;
@@ -534,6 +537,100 @@ TEST(BatchTool, KeysFileAndStandardInputGiveTheKeys) {
   ToolOutput big = RunTool("printf '%s' '" + many + "' | " + Batch("--json --quiet --keys-file -"));
   ASSERT_EQ(big.status, 0) << big.err;
   EXPECT_EQ(json::parse(big.out)["rwG"][0].get<double>(), -100.0 / 3.0);
+}
+
+namespace {
+// A file of n line breaks, which lay out no keys at all.
+std::string LineBreaksFile(size_t n) {
+  char path[] = "/tmp/gs-keys-XXXXXX";
+  const int fd = mkstemp(path);
+  const std::string text(n, '\n');
+  if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return "";
+  close(fd);
+  return path;
+}
+
+// The tool's peak memory (KB) and the size of what it wrote, its output into a file.
+std::pair<long, size_t> PeakAndOutput(const std::string& args) {
+  char out[] = "/tmp/gs-doc-XXXXXX";
+  const int fd = mkstemp(out);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fd, 1);
+    execl("/bin/sh", "sh", "-c", ("exec " + Batch(args)).c_str(), nullptr);
+    _exit(127);
+  }
+  close(fd);
+  int st = 0;
+  rusage ru{};
+  wait4(pid, &st, 0, &ru);
+  const size_t size = gstest::ReadFile(out).size();
+  std::remove(out);
+  return {ru.ru_maxrss, size};
+}
+}  // namespace
+
+TEST(BatchTool, AKeysFileHasALimit) {
+  const std::string at = LineBreaksFile(1 << 20), over = LineBreaksFile((1 << 20) + 1);
+  ASSERT_FALSE(at.empty() || over.empty());
+  struct Case {
+    const char* name;
+    std::string command;
+    int status;
+  } cases[] = {
+      {"endless zeros", Batch("--quiet --keys-file /dev/zero"), 2},
+      {"endless lines on standard input", "yes | " + Batch("--quiet --keys-file -"), 2},
+      {"one byte beyond", Batch("--quiet --keys-file " + over), 2},
+      {"exactly the limit", Batch("--quiet --keys-file " + at), 0},
+  };
+  for (const Case& c : cases) {
+    ToolOutput r = RunTool(c.command);
+    EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err;
+    if (c.status == 0) continue;
+    EXPECT_EQ(gstest::Lines(r.err), 1) << c.name << ": " << r.err;
+    EXPECT_NE(r.err.find("is longer than 1048576 bytes, the limit of a keys file"),
+              std::string::npos)
+        << c.name << ": " << r.err;
+  }
+  std::remove(at.c_str());
+  std::remove(over.c_str());
+}
+
+TEST(BatchTool, DocumentWrittenStepByStepHasTheDocumentsBytes) {
+  struct Case {
+    const char* name;
+    const char* keys;
+    bool quality;
+  } cases[] = {
+      {"no step", "W2", false},
+      {"one grasp with its quality", "W1Assssss", true},
+      {"two grasps, start overlaps", "W3AssssssH1W4MPPPPPAssssss", false},
+      {"ended by ESC", "W1AssI\\eW1", false},
+  };
+  for (const Case& c : cases) {
+    ToolOutput r = RunTool(Batch(std::string("--json --quiet --keys '") + c.keys + "'" +
+                                 (c.quality ? " --quality" : "")));
+    ASSERT_EQ(r.status, 0) << c.name << ": " << r.err;
+    GraspRequest req;
+    gsbatch::decode_Keys(c.keys, req.keys, r.err);
+    req.quality.on = c.quality;
+    req.pauses = false;
+    set_ConsoleStream(nullptr);
+    const GraspResult run = replay(req);
+    json doc = document_Json(run);
+    if (run.quality_done) add_QualityJson(doc, run.quality);
+    EXPECT_EQ(r.out, doc.dump(2) + "\n") << c.name;
+  }
+  // The memory grows with the steps far less than the document does.
+  if (gstest::kSanitized) return;
+  std::string few, many;
+  for (int i = 0; i < 100; i++) few += "W1AssssssW3Assssss";
+  for (int i = 0; i < 1000; i++) many += "W1AssssssW3Assssss";
+  const auto small = PeakAndOutput("--json --quiet --keys " + few);
+  const auto large = PeakAndOutput("--json --quiet --keys " + many);
+  ASSERT_GT(large.second, small.second + 10000000);
+  EXPECT_LT((large.first - small.first) * 1024, static_cast<long>(large.second - small.second) / 2)
+      << "peak " << small.first << " KB, " << large.first << " KB";
 }
 
 namespace {

@@ -12,6 +12,13 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 #include "app/model_state.h"
@@ -438,13 +445,66 @@ TEST(SweepEngine, RowsArriveInOrderAndTheCallerKeepsItsModel) {
                          }),
                std::runtime_error);
   EXPECT_EQ(seen, 25u);
+  // So does one of a worker's (here the format's, on a worker thread).
+  EXPECT_THROW(
+      run_Sweep(
+          o, 0, sweep_Count(o), 4, [](const SweepRow&, const std::string&) { return true; },
+          [](const SweepRow& r, std::string&) {
+            if (r.scene.index == 77) throw std::bad_alloc();
+          }),
+      std::bad_alloc);
   // A range beyond the end delivers what there is.
   EXPECT_EQ(run_Sweep(o, sweep_Count(o) - 5, 100, 2,
                       [](const SweepRow&, const std::string&) { return true; }),
             5u);
 }
 
+// Address space for little more than what is mapped now: thread stacks soon find none.
+void LimitAddressSpace() {
+  long pages = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+    std::fclose(f);
+  }
+  rlimit r{};
+  getrlimit(RLIMIT_AS, &r);
+  r.rlim_cur = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (64 << 20);
+  setrlimit(RLIMIT_AS, &r);
+}
+
+TEST(SweepEngine, AWorkerThatCannotStartIsAnError) {
+  if (gstest::kSanitized) GTEST_SKIP() << "sanitized build";
+  SweepOptions o;
+  o.random = true;
+  o.random_count = 4096;
+  o.quality.on = false;
+  EXPECT_EXIT(
+      {
+        set_ConsoleStream(nullptr);
+        mallopt(M_ARENA_MAX, 1);  // no arena of its own for each thread: only stacks fail
+        LimitAddressSpace();
+        try {
+          run_Sweep(o, 0, sweep_Count(o), 1024,
+                    [](const SweepRow&, const std::string&) { return true; });
+        } catch (const std::runtime_error& e) {
+          std::fprintf(stderr, "%s\n", e.what());
+          std::_Exit(3);
+        }
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(3), "cannot start worker thread [0-9]+ of 1024: ");
+}
+
 // ---- the tool
+
+TEST(SweepTool, AWorkerThatCannotStartEndsWithStatusOne) {
+  if (gstest::kSanitized) GTEST_SKIP() << "sanitized build";
+  ToolOutput r = RunTool("ulimit -v 1000000 && MALLOC_ARENA_MAX=1 " +
+                         Sweep("--random 4096 --no-quality --threads 1024 >/dev/null"));
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(gstest::Lines(r.err), 1) << r.err;
+  EXPECT_EQ(r.err.rfind("graspsim-sweep: cannot start worker thread ", 0), 0u) << r.err;
+}
 
 TEST(SweepTool, SameBytesForAnyThreadCount) {
   const std::string poses =
@@ -556,6 +616,8 @@ TEST(SweepTool, BadInputGivesOneLineStatusTwoAndNoOutput) {
       {"edges octal form", "--cone-edges 010", "--cone-edges: 010 is not a decimal integer"},
       {"init empty after =", "--init=", "--init: empty value"},
       {"unknown option", "--bogus", "--bogus"},
+      {"a stray argument with a terminal escape", "\"$(printf 'x\\033[2Jy')\"",
+       "The following argument was not expected: 'x\\x1b[2Jy'"},
   };
   for (const Case& c : cases) {
     ToolOutput r = RunTool(Sweep(c.args));
@@ -565,6 +627,131 @@ TEST(SweepTool, BadInputGivesOneLineStatusTwoAndNoOutput) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
     EXPECT_EQ(r.err.rfind("graspsim-sweep: ", 0), 0u) << c.name << ": " << r.err;
   }
+}
+
+namespace {
+
+// Runs the tool with its rows into a pipe that is read only up to `before` bytes until `sig`
+// has been sent, so that the signal always finds the sweep running.
+ToolOutput StoppedBySignal(const std::string& args, int sig, size_t before) {
+  int out[2];
+  char errpath[] = "/tmp/gs-sweep-err-XXXXXX";
+  ToolOutput r;
+  const int errfd = mkstemp(errpath);
+  if (errfd < 0 || pipe(out) != 0) return r;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    dup2(errfd, 2);
+    close(out[0]);
+    execl("/bin/sh", "sh", "-c", ("exec " + Sweep(args)).c_str(), nullptr);
+    _exit(127);
+  }
+  close(out[1]);
+  close(errfd);
+  char buf[65536];
+  bool sent = false;
+  for (;;) {
+    if (!sent && r.out.size() >= before) {
+      kill(pid, sig);
+      sent = true;
+    }
+    const ssize_t k = read(out[0], buf, sent ? sizeof buf : std::min(sizeof buf, before));
+    if (k <= 0) break;
+    r.out.append(buf, k);
+  }
+  close(out[0]);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  r.err = gstest::ReadFile(errpath);
+  std::remove(errpath);
+  return r;
+}
+
+}  // namespace
+
+TEST(SweepTool, AStopSignalEndsOnAWholeRowAndSaysWhereToResume) {
+  const std::string scenes =
+      "--random 20000 --seed 8 --y 40:90 --rz 0:180 --hands 3 "
+      "--works cone --no-quality --threads 2";
+  const std::string whole = RunTool(Sweep(scenes)).out;
+  ASSERT_EQ(gstest::Lines(whole), 20000);
+  struct Case {
+    const char* name;
+    int sig;
+    const char* format;
+  } cases[] = {
+      {"SIGINT", SIGINT, ""}, {"SIGTERM", SIGTERM, ""}, {"SIGHUP", SIGHUP, " --format csv"}};
+  for (const Case& c : cases) {
+    const std::string args = scenes + c.format;
+    const std::string all = c.format[0] ? RunTool(Sweep(args)).out : whole;
+    ToolOutput r = StoppedBySignal(args, c.sig, 100000);
+    EXPECT_EQ(r.status, 128 + c.sig) << c.name << ": " << r.err;
+    ASSERT_FALSE(r.out.empty()) << c.name;
+    EXPECT_EQ(r.out.back(), '\n') << c.name;
+    ASSERT_LT(r.out.size(), all.size()) << c.name;
+    EXPECT_EQ(all.compare(0, r.out.size(), r.out), 0) << c.name;  // whole rows, the first ones
+    const int rows = gstest::Lines(r.out) - (c.format[0] ? 1 : 0);
+    const std::string resume =
+        "--skip " + std::to_string(rows) + (c.format[0] ? " --no-header" : "");
+    EXPECT_EQ(r.err, "graspsim-sweep: stopped by " + std::string(c.name) + " after " +
+                         std::to_string(rows) + " of 20000 scenes; resume with " + resume + "\n");
+    EXPECT_EQ(r.out + RunTool(Sweep(args + " " + resume)).out, all) << c.name;
+  }
+}
+
+TEST(SweepTool, OutputFileAppearsOnlyWhenWhole) {
+  char dir[] = "/tmp/gs-sweep-out-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string path = std::string(dir) + "/rows.jsonl";
+  const std::string scenes = "--random 5 --seed 3 --y 40:90 --hands 3";
+  auto listing = [&] { return RunTool(std::string("ls -A ") + dir).out; };
+  ToolOutput done = RunTool("umask 022 && " + Sweep(scenes + " --output " + path));
+  ASSERT_EQ(done.status, 0) << done.err;
+  EXPECT_EQ(done.out, "");
+  EXPECT_EQ(gstest::ReadFile(path), RunTool(Sweep(scenes)).out);
+  EXPECT_EQ(listing(), "rows.jsonl\n");  // no temporary file left
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  std::remove(path.c_str());
+  // Stopped (or killed outright): no file of that name; a stop leaves its whole rows beside.
+  for (int sig : {SIGTERM, SIGKILL}) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, 2);
+      execl(GS_SWEEP_BIN, GS_SWEEP_BIN, "--random", "100000000", "--no-quality", "--threads", "2",
+            "--output", path.c_str(), nullptr);
+      _exit(127);
+    }
+    std::string temp;
+    for (int i = 0; i < 2000 && temp.empty(); i++) {
+      usleep(5000);
+      const std::string l = listing();
+      if (l.size() > 1 &&
+          gstest::ReadFile(std::string(dir) + "/" + l.substr(0, l.size() - 1)).size() > 100000)
+        temp = l.substr(0, l.size() - 1);
+    }
+    ASSERT_FALSE(temp.empty());
+    kill(pid, sig);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(access(path.c_str(), F_OK), -1) << sig;
+    EXPECT_EQ(temp.rfind("rows.jsonl.part-", 0), 0u) << temp;
+    const std::string rows = gstest::ReadFile(std::string(dir) + "/" + temp);
+    if (sig == SIGTERM) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM);
+      ASSERT_FALSE(rows.empty());
+      EXPECT_EQ(rows.back(), '\n');
+    }
+    std::remove((std::string(dir) + "/" + temp).c_str());
+  }
+  ToolOutput nowhere = RunTool(Sweep(scenes + " --output " + dir + "/no/such/rows.jsonl"));
+  EXPECT_EQ(nowhere.status, 2);
+  EXPECT_EQ(gstest::Lines(nowhere.err), 1) << nowhere.err;
+  rmdir(dir);
 }
 
 TEST(SweepTool, CsvHasOneColumnPerHeaderField) {
@@ -597,7 +784,7 @@ TEST(SweepTool, ProgressOnlyOnATerminal) {
 
 TEST(SweepTool, FailedWriteIsAnError) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-  for (const char* a : {"", "--format csv", "--version", "--count"}) {
+  for (const char* a : {"", "--format csv", "--version", "--count", "--help"}) {
     ToolOutput r = RunTool(Sweep(a) + " >/dev/full");
     EXPECT_EQ(r.status, 1) << a;
     EXPECT_EQ(gstest::Lines(r.err), 1) << a << ": " << r.err;

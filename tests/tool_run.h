@@ -14,6 +14,14 @@
 
 namespace gstest {
 
+// The sanitizers keep address space and freed memory of their own: no small limit of the
+// address space holds, and peak memory says little.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 struct ToolOutput {
   int status = -1;  // exit status; -1 when it did not exit normally
   std::string out;  // standard output

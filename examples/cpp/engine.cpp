@@ -3,9 +3,9 @@
 //   engine
 #include <cstdio>
 
-#include "base/console.h"
-#include "run/scene.h"
-#include "run/sweep.h"
+#include <graspsim/base/console.h>
+#include <graspsim/run/scene.h>
+#include <graspsim/run/sweep.h>
 
 int main() {
   gs::set_ConsoleStream(nullptr);  // no banner, no help text, no result lines

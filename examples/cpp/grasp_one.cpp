@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/keyboard.h"
-#include "app/model_state.h"
-#include "base/console.h"
-#include "base/hooks.h"
+#include <graspsim/app/keyboard.h>
+#include <graspsim/app/model_state.h>
+#include <graspsim/base/console.h>
+#include <graspsim/base/hooks.h>
 
 int main(int argc, char** argv) {
   const char work = argc > 1 ? argv[1][0] : '3';

@@ -9,6 +9,8 @@ Quality       force closure (True, False, or None when undecided) and the epsilo
 graspsim.distributed.sweep(client, ...) runs a sweep on a Dask cluster.
 """
 
+import operator
+
 from . import _graspsim
 from ._graspsim import Quality, Result, __version__, grasp, replay
 
@@ -18,16 +20,21 @@ WORKS = ("sphere", "cylinder", "cone", "cuboid")
 
 
 def sweep(x=None, y=None, z=None, rx=None, ry=None, rz=None, *, random=None, seed=1,
-          hands=(1, 2, 3, 4), works=WORKS, init=None, quality=True, volume=False, mu=0.5,
-          cone_edges=8, shard=None, threads=0, frame=None):
+          hands=(1, 2, 3, 4), works=WORKS, init=None, quality=True, volume=False, mu=None,
+          cone_edges=None, shard=None, threads=0, frame=None, chunk=None):
     """Scenes from a grid or from random poses, times hands, times works; for each the whole
     grasp and (unless quality=False) its quality, on `threads` worker threads (0: every core).
 
     Each pose axis x, y, z (mm), rx, ry, rz (degrees, turns about the work's own axes in
-    that order) is None (each work's default pose), a number, (from, to, step) for a grid
-    or, with random=N, (from, to) for N uniform random poses drawn from `seed`. hands are
-    1..4, works names or 1..4, init the first-joint angles (J2, J3) in rad of every scene.
-    shard=(K, N) or "K/N" keeps every N-th scene from the K-th.
+    that order) is None (each work's default pose), a number, a tuple (from, to, step) or a
+    range for a grid or, with random=N, (from, to) for N uniform random poses drawn from
+    `seed` (N and seed up to 2**64-1). hands are 1..4, works names or 1..4, init the
+    first-joint angles (J2, J3) in rad of every scene. mu (default 0.5), cone_edges
+    (default 8) and volume go with the quality. shard=(K, N) or "K/N" keeps every N-th
+    scene from the K-th. Any integral or real number type will do (NumPy's too), bool not.
+
+    With chunk=N the sweep is consumed in parts: an iterator of frames (or dicts) of at most
+    N rows each, for sweeps larger than memory; the arguments are checked at once.
 
     Returns one row per scene, in scene order, with the sweep tool's CSV columns: a pandas
     DataFrame when pandas is there (frame=None) or asked for (frame=True), else (or with
@@ -37,11 +44,24 @@ def sweep(x=None, y=None, z=None, rx=None, ry=None, rz=None, *, random=None, see
     hand_overlap mark a scene that no hand can be in (the work bites into the palm, or
     overlaps the open hand); its force_closure is undecided.
     """
-    cols = _graspsim._sweep(x=x, y=y, z=z, rx=rx, ry=ry, rz=rz, random=random, seed=seed,
-                            hands=hands, works=works, init=init, quality=quality,
-                            volume=volume, mu=mu, cone_edges=cone_edges, shard=shard,
-                            threads=threads)
-    return as_frame(cols, frame)
+    kw = dict(x=x, y=y, z=z, rx=rx, ry=ry, rz=rz, random=random, seed=seed, hands=hands,
+              works=works, init=init, quality=quality, volume=volume, mu=mu,
+              cone_edges=cone_edges, shard=shard, threads=threads)
+    if chunk is None:
+        return as_frame(_graspsim._sweep(**kw), frame)
+    import numpy as np
+
+    if isinstance(chunk, (bool, np.bool_)):
+        raise TypeError(f"chunk: {chunk!r} is not a whole number")
+    size = operator.index(chunk)
+    if size < 1:
+        raise ValueError(f"chunk: {size} is out of range (1 and up)")
+    return _chunks(kw, _graspsim._scenes(**kw), size, frame)
+
+
+def _chunks(kw, scenes, size, frame):
+    for first in range(0, scenes, size):
+        yield as_frame(_graspsim._sweep(**kw, first=first, count=size), frame)
 
 
 def as_frame(cols, frame=None):
@@ -60,4 +80,4 @@ def as_frame(cols, frame=None):
     if "force_closure" in data:
         fc = np.asarray(data["force_closure"])
         data["force_closure"] = pd.arrays.BooleanArray(fc == 1, fc < 0)
-    return pd.DataFrame(data)
+    return pd.DataFrame(data, copy=False)  # the arrays as they are: no second copy

@@ -6,6 +6,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,10 @@ std::string python_Message(const std::string& tool_message);
 
 void bind_Result(py::module_& m);
 
-// The rows of a sweep as a dict of NumPy arrays named as the sweep tool's CSV columns.
-// Runs with the interpreter lock released; Ctrl-C stops it.
-py::dict sweep_Columns(const gs::SweepOptions& o, int threads);
+// The rows of a sweep (its scenes first .. first+count-1 of the shard) as a dict of NumPy
+// arrays named as the sweep tool's CSV columns. Runs with the interpreter lock released;
+// Ctrl-C stops it.
+py::dict sweep_Columns(const gs::SweepOptions& o, int threads, std::uint64_t first = 0,
+                       std::uint64_t count = ~std::uint64_t{0});
 
 }  // namespace gspy

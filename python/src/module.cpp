@@ -41,22 +41,62 @@ std::string shown(const py::handle& v) {
   return (py::isinstance<py::str>(v) ? py::str(v) : py::repr(v)).cast<std::string>();
 }
 
-// A real number; bool is refused although Python counts it as an int.
+// Python counts True as 1 and NumPy's bool as a number: neither is meant as one here.
+bool is_Bool(const py::handle& v) {
+  if (PyBool_Check(v.ptr())) return true;
+  static PyObject* const numpy_bool =
+      py::object(py::module_::import("numpy").attr("bool_")).release().ptr();
+  return PyObject_TypeCheck(v.ptr(), reinterpret_cast<PyTypeObject*>(numpy_bool)) != 0;
+}
+
+// A real number of any type that converts to float (NumPy's, Fraction, Decimal, ...).
 double real(const py::handle& v, const char* name) {
   if (PyFloat_Check(v.ptr())) return PyFloat_AS_DOUBLE(v.ptr());
-  if (PyBool_Check(v.ptr()) || !(PyLong_Check(v.ptr()) || PyNumber_Check(v.ptr())) ||
-      py::isinstance<py::str>(v))
+  const PyNumberMethods* nb = Py_TYPE(v.ptr())->tp_as_number;
+  if (is_Bool(v) || py::isinstance<py::str>(v) || !nb || !(nb->nb_float || nb->nb_index))
     throw py::type_error(std::string(name) + ": " + shown(v) + " is not a number");
-  return py::float_(py::reinterpret_borrow<py::object>(v)).cast<double>();
+  const double x = PyFloat_AsDouble(v.ptr());
+  if (x == -1.0 && PyErr_Occurred()) throw py::error_already_set();
+  return x;
+}
+
+// An integer of any integral type (operator.index): NumPy's integers too, not 3.0.
+py::int_ integer(const py::handle& v, const char* name) {
+  if (is_Bool(v) || !PyIndex_Check(v.ptr()))
+    throw py::type_error(std::string(name) + ": " + shown(v) + " is not a whole number");
+  PyObject* i = PyNumber_Index(v.ptr());
+  if (!i) throw py::error_already_set();
+  return py::reinterpret_steal<py::int_>(i);
 }
 
 long long whole(const py::handle& v, const char* name) {
-  if (PyBool_Check(v.ptr()) || !PyLong_Check(v.ptr()))
-    throw py::type_error(std::string(name) + ": " + shown(v) + " is not a whole number");
+  const py::int_ i = integer(v, name);
   int overflow = 0;
-  const long long x = PyLong_AsLongLongAndOverflow(v.ptr(), &overflow);
-  if (overflow) fail(std::string(name) + ": " + shown(v) + " is out of range");
+  const long long x = PyLong_AsLongLongAndOverflow(i.ptr(), &overflow);
+  if (overflow) fail(std::string(name) + ": " + shown(i) + " is out of range");
   return x;
+}
+
+// A count or seed: lo up to 2^64-1, as the tools take it.
+std::uint64_t whole_U64(const py::handle& v, const char* name, std::uint64_t lo) {
+  const py::int_ i = integer(v, name);
+  const unsigned long long x = PyLong_AsUnsignedLongLong(i.ptr());
+  if (PyErr_Occurred() || x < lo) {
+    PyErr_Clear();
+    fail(std::string(name) + ": " + shown(i) + " is out of range (" + std::to_string(lo) + " to " +
+         std::to_string(~std::uint64_t{0}) + ")");
+  }
+  return x;
+}
+
+// Text as the tools read a count: decimal digits, no sign, no leading zero.
+std::uint64_t decimal_U64(const std::string& t, const char* name, std::uint64_t lo) {
+  const bool minus = !t.empty() && t[0] == '-';
+  const std::string digits = minus ? t.substr(1) : t;
+  bool ok = !digits.empty() && (digits[0] != '0' || digits.size() == 1);
+  for (char c : digits) ok = ok && c >= '0' && c <= '9';
+  if (!ok) fail(std::string(name) + ": " + t + " is not a decimal integer");
+  return whole_U64(py::int_(py::str(t)), name, lo);
 }
 
 // count numbers from a sequence: the pose, the initial angles.
@@ -128,12 +168,19 @@ std::string key_Bytes(const py::handle& keys) {
 
 // The quality arguments checked into the request, then the run with the lock released. No
 // console pause may wait for a key here: Python's console is not the model's.
-Outcome released_Grasp(gs::GraspRequest& req, bool quality, double mu, const py::handle& cone_edges,
-                       bool volume) {
+Outcome released_Grasp(gs::GraspRequest& req, bool quality, const py::handle& mu,
+                       const py::handle& cone_edges, bool volume) {
   req.quality.on = quality;
-  req.quality.options.mu = mu;
-  req.quality.options.cone_edges = edges_Of(cone_edges);
+  if (!mu.is_none()) req.quality.options.mu = real(mu, "mu");
+  if (!cone_edges.is_none()) req.quality.options.cone_edges = edges_Of(cone_edges);
   req.quality.options.volume = volume;
+  // As the batch tool's options: friction, edges and volume belong to the quality.
+  const struct {
+    const char* name;
+    bool given;
+  } needs[] = {{"mu", !mu.is_none()}, {"cone_edges", !cone_edges.is_none()}, {"volume", volume}};
+  for (const auto& n : needs)
+    if (n.given && !quality) fail(std::string(n.name) + " requires quality=True");
   quality_Check(req.quality.options);
   req.pauses = false;
   py::gil_scoped_release free;
@@ -141,8 +188,8 @@ Outcome released_Grasp(gs::GraspRequest& req, bool quality, double mu, const py:
 }
 
 Outcome grasp(const py::handle& hand, const py::handle& work, const py::handle& pose,
-              const py::handle& init, bool quality, double mu, const py::handle& cone_edges,
-              bool volume) {
+              const py::handle& init, bool quality, const py::handle& mu,
+              const py::handle& cone_edges, bool volume) {
   gs::GraspRequest req;
   req.scene.hand = hand_Of(hand, "hand");
   if (!work.is_none()) req.scene.work = work_Of(work, "work");
@@ -159,8 +206,8 @@ Outcome grasp(const py::handle& hand, const py::handle& work, const py::handle& 
   return released_Grasp(req, quality, mu, cone_edges, volume);
 }
 
-Outcome replay(const py::handle& keys, bool quality, double mu, const py::handle& cone_edges,
-               bool volume) {
+Outcome replay(const py::handle& keys, bool quality, const py::handle& mu,
+               const py::handle& cone_edges, bool volume) {
   gs::GraspRequest req;
   req.keys = key_Bytes(keys);
   return released_Grasp(req, quality, mu, cone_edges, volume);
@@ -169,7 +216,19 @@ Outcome replay(const py::handle& keys, bool quality, double mu, const py::handle
 // An axis of the sweep: None (each work's default), a number, (from, to) for random
 // poses or (from, to, step) for a grid.
 gs::SweepAxis axis_Of(const py::handle& v, const char* name, bool random) {
-  if (PySequence_Check(v.ptr()) && !py::isinstance<py::str>(v)) {
+  if (PyRange_Check(v.ptr())) {  // the grid it lists
+    const py::sequence r = py::reinterpret_borrow<py::sequence>(v);
+    const size_t k = r.size();
+    if (k == 0) fail(std::string(name) + ": " + shown(v) + " is empty");
+    if (k == 1) return gs::fixed_Axis(real(r[0], name));
+    if (random) fail(std::string(name) + ": " + shown(v) + ": random poses take (from, to)");
+    return gs::grid_Axis(real(r[0], name), real(r[k - 1], name), real(v.attr("step"), name));
+  }
+  if (PySequence_Check(v.ptr()) && !py::isinstance<py::str>(v) && !py::isinstance<py::tuple>(v))
+    fail(std::string(name) + ": " + shown(v) +
+         " is a list of values, not a range: give a number, (from, to, step) for a grid or "
+         "(from, to) with random=N");
+  if (py::isinstance<py::tuple>(v)) {
     const py::sequence s = py::reinterpret_borrow<py::sequence>(v);
     const size_t k = s.size();
     if (k == 2 && random) return gs::random_Axis(real(s[0], name), real(s[1], name));
@@ -199,23 +258,21 @@ std::vector<int> list_Of(const py::handle& v, const char* name, Of of) {
 }
 
 void shard_Of(const py::handle& v, std::uint64_t& k, std::uint64_t& n) {
-  long long kk = 0, nn = 0;
   if (py::isinstance<py::str>(v)) {
     const std::string s = v.cast<std::string>();
-    char tail = 0;
-    if (std::sscanf(s.c_str(), "%lld/%lld%c", &kk, &nn, &tail) != 2)
+    const size_t at = s.find('/');
+    if (at == std::string::npos || at == 0 || at + 1 == s.size())
       fail("shard: " + shown(v) + " is not K/N");
+    k = decimal_U64(s.substr(0, at), "shard", 0);
+    n = decimal_U64(s.substr(at + 1), "shard", 1);
   } else {
     if (!PySequence_Check(v.ptr()) || py::len(v) != 2)
       throw py::type_error("shard: expected (K, N) or 'K/N', not " + shown(v));
     const py::sequence s = py::reinterpret_borrow<py::sequence>(v);
-    kk = whole(s[0], "shard");
-    nn = whole(s[1], "shard");
+    k = whole_U64(s[0], "shard", 0);
+    n = whole_U64(s[1], "shard", 1);
   }
-  if (kk < 0 || nn < 1) fail("shard: " + shown(v) + " needs 0 <= K < N");
-  if (kk >= nn) fail("shard: " + shown(v) + ": K must be below N");
-  k = static_cast<std::uint64_t>(kk);
-  n = static_cast<std::uint64_t>(nn);
+  if (k >= n) fail("shard: " + std::to_string(k) + "/" + std::to_string(n) + ": K must be below N");
 }
 
 // The sweep tool's options from Python's arguments, checked.
@@ -254,20 +311,12 @@ gs::SweepOptions sweep_Options(const py::args& axes, const py::kwargs& kw, int& 
   const bool quality = !quality_arg || py::bool_(quality_arg);
   const bool volume = volume_arg && py::bool_(volume_arg);
   if (!random.is_none()) {
-    const long long n = whole(random, "random");
-    if (n < 1)
-      fail("random: " + std::to_string(n) + " is out of range (1 to " +
-           std::to_string(~std::uint64_t{0}) + ")");
     o.random = true;
-    o.random_count = static_cast<std::uint64_t>(n);
+    o.random_count = whole_U64(random, "random", 1);
   }
   for (int k = 0; k < 6; k++)
     if (given[k] && !given[k].is_none()) o.axis[k] = axis_Of(given[k], axis_name[k], o.random);
-  if (seed && !seed.is_none()) {
-    const long long s = whole(seed, "seed");
-    if (s < 0) fail("seed: " + std::to_string(s) + " is out of range (0 and up)");
-    o.seed = static_cast<std::uint64_t>(s);
-  }
+  if (seed && !seed.is_none()) o.seed = whole_U64(seed, "seed", 0);
   if (hands && !hands.is_none())
     o.hands = list_Of(hands, "hands", [](const py::handle& h) { return hand_Of(h, "hands"); });
   if (works && !works.is_none())
@@ -278,6 +327,14 @@ gs::SweepOptions sweep_Options(const py::args& axes, const py::kwargs& kw, int& 
   if (mu && !mu.is_none()) o.quality.options.mu = real(mu, "mu");
   if (edges && !edges.is_none()) o.quality.options.cone_edges = edges_Of(edges);
   if (shard && !shard.is_none()) shard_Of(shard, o.shard_k, o.shard_n);
+  // As the sweep tool's options: friction, edges and volume belong to the quality.
+  const struct {
+    const char* name;
+    bool given;
+  } needs[] = {
+      {"mu", mu && !mu.is_none()}, {"cone_edges", edges && !edges.is_none()}, {"volume", volume}};
+  for (const auto& n : needs)
+    if (n.given && !quality) fail(std::string("quality=False excludes ") + n.name);
   nthreads = 0;
   if (threads && !threads.is_none()) {
     const long long t = whole(threads, "threads");
@@ -290,10 +347,28 @@ gs::SweepOptions sweep_Options(const py::args& axes, const py::kwargs& kw, int& 
   return o;
 }
 
+// first and count (scenes of the shard) take one part of it, for a sweep in chunks.
 py::dict sweep(const py::args& axes, const py::kwargs& kw) {
+  std::uint64_t part[2] = {0, ~std::uint64_t{0}};
+  const char* const part_name[2] = {"first", "count"};
+  py::kwargs rest;
+  for (const auto& item : kw) {
+    const std::string key = item.first.cast<std::string>();
+    int j = key == part_name[0] ? 0 : key == part_name[1] ? 1 : -1;
+    if (j >= 0)
+      part[j] = whole_U64(item.second, part_name[j], 0);
+    else
+      rest[item.first] = item.second;
+  }
   int threads = 0;
-  const gs::SweepOptions o = sweep_Options(axes, kw, threads);
-  return sweep_Columns(o, threads);
+  const gs::SweepOptions o = sweep_Options(axes, rest, threads);
+  return sweep_Columns(o, threads, part[0], part[1]);
+}
+
+// Scenes of this shard, after the same checks.
+std::uint64_t scenes(const py::args& axes, const py::kwargs& kw) {
+  int threads = 0;
+  return gs::sweep_Count(sweep_Options(axes, kw, threads));
 }
 
 // Scenes of the whole sweep (before any shard), after the same checks.
@@ -333,20 +408,21 @@ PYBIND11_MODULE(_graspsim, m) {
 
   m.def("grasp", &gspy::grasp, py::arg("hand") = 3, py::arg("work") = "cone",
         py::arg("pose") = py::none(), py::arg("init") = py::none(), py::arg("quality") = false,
-        py::arg("mu") = gs::kQualityMuDefault, py::arg("cone_edges") = gs::kQualityEdgesDefault,
-        py::arg("volume") = false,
+        py::arg("mu") = py::none(), py::arg("cone_edges") = py::none(), py::arg("volume") = false,
         "The whole six-link grasp of one scene: hand 1..4, work by name or 1..4 (None: the\n"
         "start-up cone at its start-up pose), pose (x, y, z, rx, ry, rz) in mm and degrees\n"
         "(None: the work's default pose), init (J2, J3) first-joint angles in rad. With\n"
-        "quality, the grasp quality after it (with volume, the wrench hull's volume too). The\n"
+        "quality, the grasp quality after it: mu (None: 0.5), cone_edges (None: 8), with\n"
+        "volume the wrench hull's volume too; these three only with quality. The\n"
         "same as graspsim-batch --hand --work --pose --init --grasp [--quality --volume].");
   m.def("replay", &gspy::replay, py::arg("keys"), py::arg("quality") = false,
-        py::arg("mu") = gs::kQualityMuDefault, py::arg("cone_edges") = gs::kQualityEdgesDefault,
-        py::arg("volume") = false,
+        py::arg("mu") = py::none(), py::arg("cone_edges") = py::none(), py::arg("volume") = false,
         "Start-up state, then each character of keys through the window's keyboard handler\n"
-        "(a raw keystroke each: '\\x1b' is ESC). With quality, the grasp quality after it.");
+        "(a raw keystroke each: '\\x1b' is ESC). With quality, the grasp quality after it\n"
+        "(mu, cone_edges and volume as for grasp, only with quality).");
   m.def("_sweep", &gspy::sweep, "The sweep's rows as a dict of NumPy arrays (see graspsim.sweep)");
   m.def("_count", &gspy::count, "Scenes of the whole sweep of these arguments, checked");
+  m.def("_scenes", &gspy::scenes, "Scenes of this shard of the sweep, checked");
   m.def("_grasp_loop", &gspy::grasp_Loop, py::arg("n"), py::arg("hand"), py::arg("work"),
         "Seconds per grasp of n compute_Grasp calls inside the module (a measurement aid)");
 }

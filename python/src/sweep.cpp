@@ -2,10 +2,11 @@
 
 #include <Python.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,11 +19,15 @@ namespace gspy {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-// Rows between two looks for Ctrl-C: short against a second, long against a lock round trip.
-constexpr std::uint64_t kSignalPeriod = 4096;
+// Ctrl-C is looked for with the interpreter lock, which another Python thread may hold for
+// its switch interval: at most every kSignalSeconds, the clock read every kClockRows rows.
+constexpr std::uint64_t kClockRows = 64;
+constexpr double kSignalSeconds = 0.1;
+// The work column holds the longest work name.
+constexpr int kWordWidth = 8;
 
 // Python's type of each column, from the field's kind (and, for a pair, its part).
-enum class Dtype { u64, i8, i32, f64, boolean, u1, u8, object };
+enum class Dtype { u64, i8, i32, f64, boolean, u1, word, object };
 
 Dtype dtype_Of(gs::FieldKind kind, int part) {
   switch (kind) {
@@ -39,7 +44,7 @@ Dtype dtype_Of(gs::FieldKind kind, int part) {
     case gs::FieldKind::boolean:
       return Dtype::boolean;
     case gs::FieldKind::word:
-      return Dtype::u8;
+      return Dtype::word;
     case gs::FieldKind::text:
       return Dtype::object;
     case gs::FieldKind::character:
@@ -50,48 +55,56 @@ Dtype dtype_Of(gs::FieldKind kind, int part) {
   return Dtype::f64;
 }
 
-// One column of the sweep tool's CSV rows, named and ordered as there, filled on the
-// delivering thread. A step that did not run gives -1, NaN, False or '' by the column's type.
+// One column of the sweep tool's CSV rows, named and ordered as there. Its NumPy array is
+// made for all rows before the sweep (with the interpreter lock) and written in place without
+// it: no second copy of the rows. A step that did not run gives -1, NaN, False or '' by the
+// column's type.
 struct Column {
   std::string name;
-  Dtype type;
-  gs::FieldKind kind;
+  Dtype type = Dtype::f64;
+  gs::FieldKind kind = gs::FieldKind::real;
   const gs::RowField* row = nullptr;    // a field of the scene, or
   const gs::StepField* step = nullptr;  // a field of step k, its part-th column
   int k = 0, part = 0;
-  std::vector<std::uint64_t> u64;
-  std::vector<std::int8_t> i8;
-  std::vector<std::int32_t> i32;
-  std::vector<double> f64;
-  std::vector<bool> b;
-  std::vector<char> c;
-  std::vector<const char*> s;
+  py::array a;
+  char* p = nullptr;               // the next element
+  std::vector<const char*> texts;  // object columns: made into str at the end
 
   void reserve(std::uint64_t n) {
+    const std::vector<py::ssize_t> shape{static_cast<py::ssize_t>(n)};
     switch (type) {
       case Dtype::u64:
-        u64.reserve(n);
+        a = py::array_t<std::uint64_t>(shape);
         break;
       case Dtype::i8:
-        i8.reserve(n);
+        a = py::array_t<std::int8_t>(shape);
         break;
       case Dtype::i32:
-        i32.reserve(n);
+        a = py::array_t<std::int32_t>(shape);
         break;
       case Dtype::f64:
-        f64.reserve(n);
+        a = py::array_t<double>(shape);
         break;
       case Dtype::boolean:
-        b.reserve(n);
+        a = py::array_t<bool>(shape);
         break;
       case Dtype::u1:
-        c.reserve(n);
+        a = py::array(py::dtype("U1"), shape);
         break;
-      case Dtype::u8:
+      case Dtype::word:
+        a = py::array(py::dtype("U" + std::to_string(kWordWidth)), shape);
+        break;
       case Dtype::object:
-        s.reserve(n);
-        break;
+        texts.reserve(n);
+        return;
     }
+    p = static_cast<char*>(a.mutable_data());
+  }
+
+  template <class T>
+  void put(T v) {
+    *reinterpret_cast<T*>(p) = v;
+    p += sizeof(T);
   }
 
   void add(const gs::SweepRow& r) {
@@ -103,31 +116,37 @@ struct Column {
       v = step->get(r.grasp.steps[k]);
     switch (type) {
       case Dtype::u64:
-        u64.push_back(static_cast<std::uint64_t>(v.i));
+        put(static_cast<std::uint64_t>(v.i));
         return;
       case Dtype::i8:
-        i8.push_back(static_cast<std::int8_t>(v.i));
+        put(static_cast<std::int8_t>(v.i));
         return;
       case Dtype::i32:
-        i32.push_back(
-            !ran ? -1
+        put(!ran ? -1
                  : static_cast<std::int32_t>(kind == gs::FieldKind::pair ? v.pi[part - 2] : v.i));
         return;
       case Dtype::f64:
         if (!ran || v.none)
-          f64.push_back(kNaN);  // the tool writes no point without an angle
+          put(kNaN);  // the tool writes no point without an angle
         else
-          f64.push_back(kind == gs::FieldKind::vector ? v.v[part] : v.d);
+          put(kind == gs::FieldKind::vector ? v.v[part] : v.d);
         return;
       case Dtype::boolean:
-        b.push_back(ran && v.i != 0);
+        put(ran && v.i != 0);
         return;
-      case Dtype::u1:
-        c.push_back(!ran ? 0 : kind == gs::FieldKind::pair ? v.pc[part] : v.c);
+      case Dtype::u1: {
+        const char c = !ran ? 0 : kind == gs::FieldKind::pair ? v.pc[part] : v.c;
+        put(static_cast<Py_UCS4>(static_cast<unsigned char>(c)));
         return;
-      case Dtype::u8:
+      }
+      case Dtype::word: {
+        const char* s = v.s ? v.s : "";
+        for (int i = 0; i < kWordWidth; i++)
+          put(static_cast<Py_UCS4>(*s ? static_cast<unsigned char>(*s++) : 0));
+        return;
+      }
       case Dtype::object:
-        s.push_back(v.s);
+        texts.push_back(v.s);
         return;
     }
   }
@@ -161,45 +180,8 @@ std::vector<Column> columns_Of(const gs::SweepOptions& o) {
   return cols;
 }
 
-// The vector's storage becomes the array's, without a copy.
-template <class T>
-py::array own_Array(std::vector<T>&& v) {
-  auto* keep = new std::vector<T>(std::move(v));
-  py::capsule free(keep, [](void* p) { delete static_cast<std::vector<T>*>(p); });
-  return py::array_t<T>(static_cast<py::ssize_t>(keep->size()), keep->data(), free);
-}
-
-py::array bool_Array(const std::vector<bool>& v) {
-  py::array_t<bool> a(static_cast<py::ssize_t>(v.size()));
-  bool* p = a.mutable_data();
-  for (bool b : v) *p++ = b;
-  return a;
-}
-
-// One-character codes as a str array ('' where there is none), written directly: NumPy's
-// own bytes-to-str conversion decodes element by element and took longer than the sweep.
-py::array char_Array(const std::vector<char>& v) {
-  py::array a(py::dtype("U1"), std::vector<py::ssize_t>{static_cast<py::ssize_t>(v.size())});
-  auto* p = static_cast<Py_UCS4*>(a.mutable_data());
-  for (char c : v) *p++ = static_cast<unsigned char>(c);
-  return a;
-}
-
-// Work names, at most eight letters.
-py::array word_Array(const std::vector<const char*>& v) {
-  py::array a(py::dtype("U8"), std::vector<py::ssize_t>{static_cast<py::ssize_t>(v.size())});
-  const py::ssize_t width = 8;
-  auto* p = static_cast<Py_UCS4*>(a.mutable_data());
-  for (const char* name : v) {
-    for (py::ssize_t i = 0; i < width; i++)
-      p[i] = name && *name ? static_cast<Py_UCS4>(*name++) : 0;
-    p += width;
-  }
-  return a;
-}
-
 // Texts of the engine are static: one Python str each.
-py::array reason_Array(const std::vector<const char*>& v) {
+py::array text_Array(const std::vector<const char*>& v) {
   py::array a(py::dtype("O"), std::vector<py::ssize_t>{static_cast<py::ssize_t>(v.size())});
   auto* p = static_cast<PyObject**>(a.mutable_data());
   const char* last = nullptr;
@@ -214,41 +196,26 @@ py::array reason_Array(const std::vector<const char*>& v) {
   return a;
 }
 
-py::array column_Array(Column& c) {
-  switch (c.type) {
-    case Dtype::u64:
-      return own_Array(std::move(c.u64));
-    case Dtype::i8:
-      return own_Array(std::move(c.i8));
-    case Dtype::i32:
-      return own_Array(std::move(c.i32));
-    case Dtype::f64:
-      return own_Array(std::move(c.f64));
-    case Dtype::boolean:
-      return bool_Array(c.b);
-    case Dtype::u1:
-      return char_Array(c.c);
-    case Dtype::u8:
-      return word_Array(c.s);
-    case Dtype::object:
-      return reason_Array(c.s);
-  }
-  return py::array();
-}
-
 }  // namespace
 
-py::dict sweep_Columns(const gs::SweepOptions& o, int threads) {
-  const std::uint64_t n = gs::sweep_Count(o);
+py::dict sweep_Columns(const gs::SweepOptions& o, int threads, std::uint64_t first,
+                       std::uint64_t count) {
+  const std::uint64_t total = gs::sweep_Count(o);
+  first = std::min(first, total);
+  const std::uint64_t n = std::min(count, total - first);
   std::vector<Column> cols = columns_Of(o);
+  for (Column& c : cols) c.reserve(n);
   bool interrupted = false;
   {
     py::gil_scoped_release free;
-    for (Column& c : cols) c.reserve(n);
     std::uint64_t seen = 0;
-    gs::run_Sweep(o, 0, n, threads, [&](const gs::SweepRow& r, const std::string&) {
+    auto last = std::chrono::steady_clock::now();
+    gs::run_Sweep(o, first, n, threads, [&](const gs::SweepRow& r, const std::string&) {
       for (Column& c : cols) c.add(r);
-      if (++seen % kSignalPeriod == 0) {
+      if (++seen % kClockRows != 0) return true;
+      const auto now = std::chrono::steady_clock::now();
+      if (std::chrono::duration<double>(now - last).count() >= kSignalSeconds) {
+        last = now;
         py::gil_scoped_acquire lock;
         if (PyErr_CheckSignals() != 0) {
           interrupted = true;
@@ -261,7 +228,8 @@ py::dict sweep_Columns(const gs::SweepOptions& o, int threads) {
   if (interrupted) throw py::error_already_set();
 
   py::dict d;
-  for (Column& c : cols) d[py::str(c.name)] = column_Array(c);
+  for (Column& c : cols)
+    d[py::str(c.name)] = c.type == Dtype::object ? text_Array(c.texts) : std::move(c.a);
   return d;
 }
 

@@ -6,7 +6,8 @@
 #if defined(__GNUC__) && !defined(__clang__)
 #define GS_CONSTINIT __constinit
 #elif defined(__clang__)
-#define GS_CONSTINIT [[clang::require_constant_initialization]]
+// (the GNU spelling: the [[]] one may not stand among the declaration's specifiers)
+#define GS_CONSTINIT __attribute__((require_constant_initialization))
 #else
 #define GS_CONSTINIT
 #endif

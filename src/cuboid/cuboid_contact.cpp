@@ -17,7 +17,7 @@
 
 namespace gs {
 
-thread_local GS_CONSTINIT CuboidSearchFlags CubFlags;
+thread_local GS_CONSTINIT CuboidSearchFlags CubFlags{};
 
 // ---- gates
 

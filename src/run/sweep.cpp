@@ -5,7 +5,10 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
+#include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #include "base/console.h"
@@ -360,6 +363,7 @@ struct Shared {
   std::uint64_t wanted = ~std::uint64_t{0};  // the chunk the deliverer sleeps for
   double scene_seconds = 0.0;                // smoothed time of one scene, 0 before the first chunk
   bool stop = false;
+  std::exception_ptr failed;  // what ended a worker (memory running out), for the caller
 };
 
 std::uint64_t chunk_Size(const Shared& sh) {
@@ -368,9 +372,7 @@ std::uint64_t chunk_Size(const Shared& sh) {
   return n >= kChunkMax ? kChunkMax : std::max<std::uint64_t>(1, static_cast<std::uint64_t>(n));
 }
 
-void worker(Shared& sh) {
-  set_ConsoleStream(nullptr);
-  set_RedrawHook(nullptr);
+void work_Chunks(Shared& sh) {
   for (;;) {
     std::uint64_t c;
     Chunk* slot;
@@ -412,6 +414,23 @@ void worker(Shared& sh) {
   }
 }
 
+void worker(Shared& sh) {
+  set_ConsoleStream(nullptr);
+  set_RedrawHook(nullptr);
+  try {
+    work_Chunks(sh);
+  } catch (...) {
+    // Passed to the caller: an exception leaving a thread would end the process.
+    {
+      std::lock_guard<std::mutex> lock(sh.mu);
+      if (!sh.failed) sh.failed = std::current_exception();
+      sh.stop = true;
+    }
+    sh.space.notify_all();
+    sh.ready.notify_all();
+  }
+}
+
 }  // namespace
 
 std::uint64_t run_Sweep(const SweepOptions& o, std::uint64_t first, std::uint64_t count,
@@ -431,19 +450,42 @@ std::uint64_t run_Sweep(const SweepOptions& o, std::uint64_t first, std::uint64_
   sh.slots.resize(sh.window);
 
   std::vector<std::thread> pool;
-  for (int t = 0; t < threads; t++) pool.emplace_back(worker, std::ref(sh));
+  auto stop_All = [&] {
+    {
+      std::lock_guard<std::mutex> lock(sh.mu);
+      sh.stop = true;
+    }
+    sh.space.notify_all();
+    for (std::thread& t : pool) t.join();
+  };
+  for (int t = 0; t < threads; t++) {
+    try {
+      pool.emplace_back(worker, std::ref(sh));
+    } catch (const std::system_error& e) {
+      // Leaving joinable threads behind would end the process in std::terminate.
+      stop_All();
+      throw std::runtime_error("cannot start worker thread " + std::to_string(t + 1) + " of " +
+                               std::to_string(threads) + ": " + e.code().message());
+    }
+  }
 
   std::uint64_t rows = 0;
   bool go = true;
   for (std::uint64_t c = 0; go && rows < count; c++) {
     Chunk& slot = sh.slots[c % sh.window];
+    std::exception_ptr failed;
     {
       std::unique_lock<std::mutex> lock(sh.mu);
-      while (!(c < sh.handed && slot.ready)) {
+      while (!sh.failed && !(c < sh.handed && slot.ready)) {
         sh.wanted = c;
         sh.ready.wait(lock);
       }
       sh.wanted = ~std::uint64_t{0};
+      failed = sh.failed;
+    }
+    if (failed) {
+      stop_All();
+      std::rethrow_exception(failed);
     }
     try {
       for (std::uint64_t i = 0; i < slot.n && go; i++) {
@@ -452,12 +494,7 @@ std::uint64_t run_Sweep(const SweepOptions& o, std::uint64_t first, std::uint64_
       }
     } catch (...) {
       // The caller's exception ends the sweep; the workers leave before it goes on.
-      {
-        std::lock_guard<std::mutex> lock(sh.mu);
-        sh.stop = true;
-      }
-      sh.space.notify_all();
-      for (std::thread& t : pool) t.join();
+      stop_All();
       throw;
     }
     {

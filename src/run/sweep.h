@@ -107,7 +107,8 @@ using SweepDeliver = std::function<bool(const SweepRow& row, const std::string& 
 // console silenced and no redraw hook; the calling thread's model is not touched. Memory
 // stays bounded: at most a few chunks of rows per thread are held at any time. Returns the
 // number of rows delivered. An exception thrown by deliver stops the workers and is passed
-// on to the caller.
+// on to the caller, and so is one of a worker (std::bad_alloc); a worker thread that cannot
+// be started throws std::runtime_error. Each time the other workers have left first.
 std::uint64_t run_Sweep(const SweepOptions& o, std::uint64_t first, std::uint64_t count,
                         int threads, const SweepDeliver& deliver,
                         const SweepFormat& format = nullptr);

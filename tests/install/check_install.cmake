@@ -1,8 +1,13 @@
-# Installs the build into a fresh prefix and uses it as a user would: the C++
-# example through find_package(graspsim) and through pkg-config, the installed
-# batch tool, and the Python package from the prefix's site folder.
-#   cmake -DBUILD=... -DSOURCE=... -DWORK=... [-DPYTHON=... -DPYDIR=...] -P check_install.cmake
-set(P ${WORK}/prefix)
+# Installs the build as a user does, into ~/.local of a fresh home, and uses it so:
+# the C++ example through find_package(graspsim) and through pkg-config, the
+# installed batch tool, and the Python package imported by the interpreter with
+# nothing set (it looks in the user's site folder below ~/.local by itself).
+#   cmake -DBUILD=... -DSOURCE=... -DWORK=... [-DPYTHON=...] -P check_install.cmake
+set(ENV{HOME} ${WORK}/home)
+set(P $ENV{HOME}/.local)
+unset(ENV{PYTHONUSERBASE})
+unset(ENV{PYTHONPATH})
+unset(ENV{PYTHONNOUSERSITE})
 file(REMOVE_RECURSE ${WORK})
 
 function(run)
@@ -58,7 +63,6 @@ if(NOT out MATCHES "\"cntCONTACT\": 6")
 endif()
 
 if(PYTHON)
-  set(ENV{PYTHONPATH} ${P}/${PYDIR})
   # (a file: a semicolon in an argument would split it into a CMake list)
   file(WRITE ${WORK}/use_module.py
        "import graspsim\n"

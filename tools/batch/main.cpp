@@ -16,13 +16,16 @@
 
 namespace {
 
+// A keys file beyond this is refused: every computing 's' in it keeps a step of the document.
+constexpr size_t kKeysFileMax = 1 << 20;  // bytes
+
 int fail(const std::string& msg, int status) {
   std::fprintf(stderr, "graspsim-batch: %s\n", msg.c_str());
   return status;
 }
 
-// The whole of a file, or of standard input for "-".
-bool read_All(const std::string& path, std::string& text, std::string& error) {
+// The whole of a file, or of standard input for "-", up to max bytes.
+bool read_All(const std::string& path, size_t max, std::string& text, std::string& error) {
   std::FILE* f = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
   if (!f) {
     error = "cannot open " + gs::cli::shown(path) + ": " + std::strerror(errno);
@@ -30,7 +33,7 @@ bool read_All(const std::string& path, std::string& text, std::string& error) {
   }
   char buf[65536];
   size_t k;
-  while ((k = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, k);
+  while (text.size() <= max && (k = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, k);
   const bool bad = std::ferror(f);
   const int err = errno;
   if (f != stdin) std::fclose(f);
@@ -38,7 +41,39 @@ bool read_All(const std::string& path, std::string& text, std::string& error) {
     error = "cannot read " + gs::cli::shown(path) + ": " + std::strerror(err);
     return false;
   }
+  if (text.size() > max) {
+    error = gs::cli::shown(path) + " is longer than " + std::to_string(max) +
+            " bytes, the limit of a keys file";
+    return false;
+  }
   return true;
+}
+
+// The document with its steps written one at a time: the steps' JSON tree would take
+// several times the document's own size.
+void write_Document(gs::GraspResult& run, std::FILE* out) {
+  const std::vector<gs::GraspStep> steps = std::move(run.steps);
+  run.steps.clear();
+  const std::string doc = gs::document_Json(run).dump(2);
+  const std::string empty = "\n  \"steps\": []";
+  const size_t at = doc.find(empty);
+  size_t from = 0;
+  if (!steps.empty() && at != std::string::npos) {
+    const size_t open = at + empty.size() - 1;  // the ']'
+    std::fwrite(doc.data(), 1, open, out);
+    gs::GraspResult one;  // a step's document, without the model around it
+    for (size_t i = 0; i < steps.size(); i++) {
+      one.steps.assign(1, steps[i]);
+      const std::string text = gs::document_Json(one)["steps"][0].dump(2);
+      std::string nested = i ? ",\n    " : "\n    ";
+      for (char c : text) nested += c == '\n' ? std::string("\n    ") : std::string(1, c);
+      std::fwrite(nested.data(), 1, nested.size(), out);
+    }
+    std::fputs("\n  ", out);
+    from = open;
+  }
+  std::fwrite(doc.data() + from, 1, doc.size() - from, out);
+  std::fputc('\n', out);
 }
 
 }  // namespace
@@ -62,7 +97,7 @@ int main(int argc, char** argv) {
           ->type_name("KEYS");
   app.add_option("--keys-file", keys_file,
                  "keystrokes from a file (- for standard input), as --keys; line breaks are "
-                 "skipped")
+                 "skipped; at most 1 MiB")
       ->excludes(keys_opt)
       ->check(gs::cli::check(
           [](const std::string& s) -> std::string { return s.empty() ? "empty value" : ""; },
@@ -132,7 +167,7 @@ int main(int argc, char** argv) {
 
   if (!keys_file.empty()) {
     std::string text;
-    if (!read_All(keys_file, text, err)) return fail("--keys-file: " + err, 2);
+    if (!read_All(keys_file, kKeysFileMax, text, err)) return fail("--keys-file: " + err, 2);
     if (!gsbatch::decode_KeysFile(text, req.keys, err)) return fail(err, 2);
   } else if (!gsbatch::decode_Keys(keys_arg, req.keys, err)) {
     return fail(err, 2);
@@ -144,12 +179,10 @@ int main(int argc, char** argv) {
     else
       gs::set_ConsoleStream(json_out ? stderr : stdout);
 
-    const gs::GraspResult run = gs::replay(req);
+    gs::GraspResult run = gs::replay(req);
     std::fflush(stderr);
     if (json_out) {
-      std::string doc = gs::document_Json(run).dump(2);
-      std::fwrite(doc.data(), 1, doc.size(), stdout);
-      std::fputc('\n', stdout);
+      write_Document(run, stdout);
     } else {
       if (!quiet) std::fputc('\n', stdout);
       const std::string text = gs::state_Text(run);

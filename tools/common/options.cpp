@@ -170,7 +170,10 @@ std::string parse_Int(const std::string& text, long long lo, long long hi, long 
 std::string parse_UInt64(const std::string& text, std::uint64_t lo, std::uint64_t hi,
                          std::uint64_t& out) {
   if (text.empty()) return "empty value";
-  if (!is_Integer(text, false)) return shown(text) + " is not a decimal integer";
+  if (!is_Integer(text, text[0] == '-')) return shown(text) + " is not a decimal integer";
+  // A negative count is a number, only out of range (strtoull would wrap it around).
+  if (text[0] == '-' && text != "-0")
+    return out_Of_Range(text, std::to_string(lo), std::to_string(hi));
   errno = 0;
   unsigned long long v = std::strtoull(text.c_str(), nullptr, 10);
   if (errno == ERANGE || v < lo || v > hi)
@@ -320,7 +323,18 @@ int parse_Args(CLI::App& app, int argc, char** argv, const char* tool) {
       app.parse(argc, argv);
       return -1;
     } catch (const CLI::CallForHelp& e) {
-      return app.exit(e);
+      app.exit(e);
+      // A help text that did not arrive is a failed run, as for any other output.
+      if (flush_Stdout(msg)) return 0;
+      std::fprintf(stderr, "%s: %s\n", tool, msg.c_str());
+      return 1;
+    } catch (const CLI::ExtrasError& e) {
+      // CLI11 prints the arguments raw: newlines and terminal escapes included.
+      const std::vector<std::string> extra = app.remaining(false);
+      msg = extra.size() > 1 ? "The following arguments were not expected:"
+                             : "The following argument was not expected:";
+      for (const std::string& a : extra) msg += " " + shown(a);
+      if (extra.empty()) msg = e.what();
     } catch (const CLI::ParseError& e) {
       msg = e.what();
     }

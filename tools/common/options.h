@@ -50,7 +50,8 @@ CLI::Option* add_Mu(CLI::App& app, std::string& text);
 CLI::Option* add_ConeEdges(CLI::App& app, std::string& text);
 
 // Parses the command line strictly, an empty "--name=" included. -1: go on; otherwise the
-// status to exit with (0 after the help text; 2 after the one line "TOOL: message").
+// status to exit with (0 after the help text, 1 when it could not be written; 2 after the
+// one line "TOOL: message").
 int parse_Args(CLI::App& app, int argc, char** argv, const char* tool);
 
 // Flushes standard output; false (with the reason in err) when anything written to it failed.

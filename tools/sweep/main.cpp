@@ -3,14 +3,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -101,19 +105,96 @@ int fail(const std::string& msg, int status) {
   return status;
 }
 
+// The signal that asked the sweep to stop, 0 while none has. The row being written is
+// finished and the sweep stops before the next; a second signal ends the process at once.
+volatile std::sig_atomic_t g_stop_signal = 0;
+
+void on_Stop(int sig) {
+  g_stop_signal = sig;
+}
+
+void catch_Stops() {
+  struct sigaction sa {};
+  sa.sa_handler = on_Stop;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART | SA_RESETHAND;  // no write cut short by EINTR
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+}
+
+const char* signal_Name(int sig) {
+  return sig == SIGINT    ? "SIGINT"
+         : sig == SIGTERM ? "SIGTERM"
+         : sig == SIGHUP  ? "SIGHUP"
+                          : "a signal";
+}
+
+// --output: the rows go to a temporary file beside the target, renamed onto it only when the
+// sweep is whole, so that a cut file never has the name of a finished one.
+struct OutputFile {
+  std::string path, temp;
+  std::FILE* f = nullptr;
+
+  bool open(const std::string& target, std::string& err) {
+    path = target;
+    temp = target + ".part-XXXXXX";
+    const int fd = mkstemp(&temp[0]);
+    if (fd < 0) {
+      err = "--output: cannot create " + shown(temp) + ": " + std::strerror(errno);
+      return false;
+    }
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);  // as a file the tool created itself
+    f = fdopen(fd, "w");
+    if (!f) {
+      err = "--output: cannot open " + shown(temp) + ": " + std::strerror(errno);
+      close(fd);
+      std::remove(temp.c_str());
+    }
+    return f != nullptr;
+  }
+
+  // Flushed to the disk and renamed: false with the reason in err.
+  bool commit(std::string& err) {
+    errno = 0;
+    bool ok = std::fflush(f) == 0 && !std::ferror(f) && fsync(fileno(f)) == 0;
+    if (std::fclose(f) != 0) ok = false;
+    f = nullptr;
+    if (!ok) {
+      err =
+          std::string("cannot write the output: ") + (errno ? std::strerror(errno) : "write error");
+      discard();
+      return false;
+    }
+    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+      err = "cannot rename " + shown(temp) + " to " + shown(path) + ": " + std::strerror(errno);
+      discard();
+      return false;
+    }
+    return true;
+  }
+
+  void discard() {
+    if (f) std::fclose(f);
+    f = nullptr;
+    std::remove(temp.c_str());
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string axis_text[6], random_text, seed_text, hands_text, works_text, init_text;
   std::string mu_text, edges_text, threads_text, format_text = "jsonl", shard_text;
+  std::string skip_text, output_path;
   bool no_quality = false, volume = false, no_header = false, count_only = false;
   bool summary = false, version = false;
 
   CLI::App app{"graspsim-sweep: grasps of many scenes on every core, one scene a line"};
   const char* axis_name[6] = {"--x", "--y", "--z", "--rx", "--ry", "--rz"};
   const char* axis_help[6] = {
-      "work position x (mm): A, A:B:STEP (grid) or A:B (with --random); default: each "
-      "work's default pose",
+      ("work position x (mm): A, A:B:STEP (grid) or A:B (with --random); default: each "
+       "work's default pose"),
       "work position y (mm), as --x",
       "work position z (mm), as --x",
       "first turn, about the work's x axis (degrees), as --x",
@@ -193,6 +274,22 @@ int main(int argc, char** argv) {
           },
           "K/N"))
       ->type_name("K/N");
+  app.add_option("--skip", skip_text,
+                 "leave out the first J scenes (of this shard): resumes a stopped sweep")
+      ->check(gs::cli::check(
+          [](const std::string& s) {
+            std::uint64_t v;
+            return gs::cli::parse_UInt64(s, 0, ~std::uint64_t{0}, v);
+          },
+          "J"))
+      ->type_name("J");
+  app.add_option("--output", output_path,
+                 "write the rows to FILE, through a temporary file beside it that takes the "
+                 "name once the sweep is whole (SIGINT, SIGTERM, SIGHUP: whole rows, then stop)")
+      ->check(gs::cli::check(
+          [](const std::string& s) -> std::string { return s.empty() ? "empty value" : ""; },
+          "FILE"))
+      ->type_name("FILE");
   app.add_flag("--count", count_only, "print the number of scenes (of this shard) and stop");
   app.add_flag("--summary", summary, "a closing line on standard error: scenes, time, rate");
   app.add_flag("--version", version, "print the version and stop");
@@ -229,10 +326,14 @@ int main(int argc, char** argv) {
     threads = static_cast<int>(t);
   }
   const bool csv = format_text == "csv";
+  std::uint64_t skip = 0;
+  if (!skip_text.empty()) gs::cli::parse_UInt64(skip_text, 0, ~std::uint64_t{0}, skip);
 
   std::string err;
   if (!gs::check_Sweep(o, err)) return fail(err, 2);
-  const std::uint64_t count = gs::sweep_Count(o);
+  const std::uint64_t shard_count = gs::sweep_Count(o);
+  skip = std::min(skip, shard_count);
+  const std::uint64_t count = shard_count - skip;
   if (count_only) {
     std::printf("%llu\n", static_cast<unsigned long long>(count));
     return gs::cli::flush_Stdout(err) ? 0 : fail(err, 1);
@@ -242,11 +343,18 @@ int main(int argc, char** argv) {
   mallopt(M_TRIM_THRESHOLD, kMallocKeep);
   mallopt(M_MMAP_THRESHOLD, kMallocMmapFrom);
 #endif
+  OutputFile file;
+  std::FILE* out = stdout;
+  if (!output_path.empty()) {
+    if (!file.open(output_path, err)) return fail(err, 2);
+    out = file.f;
+  }
   static char outbuf[1 << 20];
-  std::setvbuf(stdout, outbuf, _IOFBF, sizeof outbuf);
+  std::setvbuf(out, outbuf, _IOFBF, sizeof outbuf);
+  catch_Stops();
   if (csv && !no_header) {
     std::string h = gs::csv_Header(o);
-    std::fwrite(h.data(), 1, h.size(), stdout);
+    std::fwrite(h.data(), 1, h.size(), out);
   }
 
   using Clock = std::chrono::steady_clock;
@@ -279,13 +387,14 @@ int main(int argc, char** argv) {
       gs::row_Jsonl(o, r, text);
   };
   gs::SweepDeliver deliver = [&](const gs::SweepRow& r, const std::string& text) {
+    if (g_stop_signal) return false;
     if (r.exit_status != 0) {
       model_exit = r.exit_status;
       model_exit_scene = r.scene.index;
       return false;
     }
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    if (std::ferror(stdout)) {
+    std::fwrite(text.data(), 1, text.size(), out);
+    if (std::ferror(out)) {
       write_errno = errno;
       return false;
     }
@@ -301,21 +410,48 @@ int main(int argc, char** argv) {
   };
 
   try {
-    gs::run_Sweep(o, 0, count, threads, deliver, format);
+    if (count > 0) gs::run_Sweep(o, skip, count, threads, deliver, format);
+  } catch (const std::bad_alloc&) {
+    file.discard();
+    return fail("out of memory", 1);
   } catch (const std::exception& e) {
+    file.discard();
     return fail(e.what(), 1);
   }
   if (progress) show(true);
-  const bool flushed = gs::cli::flush_Stdout(err);
-  if (write_errno >= 0)
+  // A signal after the last row stops nothing: the sweep is whole.
+  if (const int sig = done < count ? g_stop_signal : 0) {
+    // Whole rows so far, and how to go on from them.
+    std::fflush(out);
+    std::string where;
+    if (file.f) {
+      std::fclose(file.f);
+      file.f = nullptr;
+      where = ", rows in " + shown(file.temp);
+    }
+    const std::string next = std::to_string(skip + done);
+    fail("stopped by " + std::string(signal_Name(sig)) + " after " + std::to_string(done) + " of " +
+             std::to_string(count) + " scenes" + where + "; resume with --skip " + next +
+             (shard_text.empty() ? "" : " --shard " + shard_text) +
+             (csv && !no_header ? " --no-header" : ""),
+         0);
+    return 128 + sig;
+  }
+  const bool flushed = file.f || gs::cli::flush_Stdout(err);
+  if (write_errno >= 0) {
+    file.discard();
     return fail(std::string("cannot write the output: ") +
                     (write_errno ? std::strerror(write_errno) : "write error"),
                 1);
+  }
   if (!flushed) return fail(err, 1);
-  if (model_exit != 0)
+  if (model_exit != 0) {
+    file.discard();
     return fail(
         "scene " + std::to_string(model_exit_scene) + ": the model ended itself (memory overflow)",
         model_exit);
+  }
+  if (file.f && !file.commit(err)) return fail(err, 1);
   if (summary) {
     const double t = std::chrono::duration<double>(Clock::now() - start).count();
     std::fprintf(stderr, "graspsim-sweep: %llu scenes in %.3f s, %.0f scenes/s, %d threads\n",

@@ -1,0 +1,25 @@
+# cmake --install on a build that made only some of the programs (make run builds the
+# window alone) stops before it copies anything, and says what to build.
+set(gs_installed graspcore graspsim-batch graspsim-sweep)
+if(GRASPSIM_GUI)
+  list(APPEND gs_installed graspsim)
+endif()
+if(GRASPSIM_PYTHON)
+  list(APPEND gs_installed _graspsim)
+endif()
+list(TRANSFORM gs_installed REPLACE "(.+)" "$<TARGET_FILE:\\1>" OUTPUT_VARIABLE gs_built)
+install(CODE "
+  set(gs_missing)
+  set(gs_built \"${gs_built}\")
+  foreach(f IN LISTS gs_built)
+    if(NOT EXISTS \"\${f}\")
+      get_filename_component(f \"\${f}\" NAME)
+      list(APPEND gs_missing \"\${f}\")
+    endif()
+  endforeach()
+  if(gs_missing)
+    list(JOIN gs_missing \" \" gs_missing)
+    message(FATAL_ERROR \"graspsim: ${CMAKE_BINARY_DIR} is only partly built (not built: \${gs_missing}); \"
+                        \"build everything first: cmake --build ${CMAKE_BINARY_DIR}\")
+  endif()
+")
