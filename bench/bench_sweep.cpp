@@ -34,7 +34,7 @@ void Scenes(benchmark::State& state, int work, bool quality) {
   std::uint64_t j = 0, contacts = 0;
   for (auto _ : state) {
     gs::compute_Row(o, gs::sweep_Scene(o, j), row);
-    contacts += row.contacts;
+    contacts += row.grasp.cntCONTACT;
     j = (j + 1) % o.random_count;
   }
   state.counters["contacts"] = benchmark::Counter(contacts, benchmark::Counter::kAvgIterations);

@@ -138,6 +138,10 @@ void QualityFrame(Vec3& point, double& length) {
 }
 
 GraspQuality GraspQualityOf(const QualityOptions& o) {
+  return GraspQualityOf(o, SceneOverlapOf(Work, Ang.qq0));
+}
+
+GraspQuality GraspQualityOf(const QualityOptions& o, const SceneOverlap& scene) {
   Vec3 P[9], N[9];
   int nc = 0;
   bool startedInWork = false;
@@ -158,7 +162,6 @@ GraspQuality GraspQualityOf(const QualityOptions& o) {
     return Unasked(Asked(nc, point, length, o),
                    "a finger element lay in the work at its start angle");
   // Nor is there a grasp to judge in a scene that no real hand can be in.
-  const SceneOverlap scene = SceneOverlapOf(Work, Ang.qq0);
   if (scene.palm) return Unasked(Asked(nc, point, length, o), kPalmOverlapReason);
   if (scene.hand) return Unasked(Asked(nc, point, length, o), kHandOverlapReason);
   return ContactQuality(nc, P, N, point, length, o);

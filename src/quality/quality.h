@@ -7,6 +7,7 @@
 #pragma once
 
 #include "geom/geom.h"
+#include "work/overlap.h"
 
 namespace gs {
 
@@ -69,6 +70,8 @@ constexpr const char* kHandOverlapReason = "the work overlaps the open hand";
 // into the palm or overlaps a finger at its initial angles, and a grasp in which some link
 // started in the work (sgnInWork0), are not scored: undecided, and the reason says so.
 GraspQuality GraspQualityOf(const QualityOptions& o);
+// The same with the whole-scene checks already made (SceneOverlapOf of the model).
+GraspQuality GraspQualityOf(const QualityOptions& o, const SceneOverlap& scene);
 GraspQuality GraspQualityOf(double mu, int nEdge);  // the quick question with mu and nEdge
 // Reference point (centroid of the solid) and bounding radius about it, of the work.
 void QualityFrame(Vec3& point, double& length);

@@ -218,8 +218,9 @@ void compute_Grasp(const GraspRequest& req, GraspResult& out) {
     key(k);
     out.keys_done++;
   }
+  const SceneOverlap scene = SceneOverlapOf(Work, Ang.qq0);
   if (req.quality.on) {
-    out.quality = GraspQualityOf(req.quality.options);
+    out.quality = GraspQualityOf(req.quality.options, scene);
     out.quality_done = true;
   }
   out.ended_by_escape = out.exited && out.exit_status == 0;
@@ -231,7 +232,6 @@ void compute_Grasp(const GraspRequest& req, GraspResult& out) {
   out.sgnCAL = Mode.sgnCAL;
   out.sgnCALEnd = Mode.sgnCALEnd;
   out.sgnInter0 = Mode.sgnInter0;
-  const SceneOverlap scene = SceneOverlapOf(Work, Ang.qq0);
   out.palm_overlap = scene.palm;
   out.hand_overlap = scene.hand;
   out.nFIN = Mode.nFIN;

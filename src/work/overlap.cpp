@@ -400,9 +400,11 @@ bool HandInWork(const WorkState& w, const double (&q)[4][4], double depth) {
   // The window draws from the last finger pose; a look at the scene must not change it.
   const FingerPose saved = Pose;
   bool in = false;
-  for (int n = 1; n <= 3 && !in; n++)
+  for (int n = 1; n <= 3 && !in; n++) {
+    FinPose(n, Hand.NJ[n], q[n]);  // once per finger: every link's frame at once
     for (int m = 1; m <= Hand.NJ[n] && !in; m++)
-      in = ElementInWork(LinkElement(n, m, q[n]), w, depth);
+      in = ElementInWork(LinkElement(n, m, Pose.J[m], Pose.EJ[m], q[n][m]), w, depth);
+  }
   Pose = saved;
   return in;
 }
