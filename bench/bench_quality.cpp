@@ -1,9 +1,11 @@
 // Grasp quality over a fixed set of grasps of each work: the default scene and random
-// poses near it. BM_Quality decides by the hull facet nearest the origin,
-// BM_QualityFullHull by the whole hull (the reference), side by side; per_grasp is
-// the time for one grasp of the set.
+// poses near it. BM_Quality decides by the lean nearest-facet expansion, BM_QualityQhull
+// by Qhull's (the previous decider, the baseline) on the same grasps, BM_QualityFullHull
+// by the whole hull (the reference) on the first ten of them; per_grasp is the time for
+// one grasp of the set and fallbacks the grasps the lean expansion handed to Qhull.
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,9 +18,11 @@
 
 namespace {
 
-constexpr int kRandomGrasps = 9;  // besides the default scene
-constexpr unsigned kSeed = 2025;  // of the random poses
-const int kEdges[] = {8, 16};     // edges per friction cone
+constexpr int kRandomGrasps = 99;      // besides the default scene
+constexpr int kFullHullGrasps = 10;    // the whole hull costs up to 0.1 s a grasp
+constexpr unsigned kSeed = 2025;       // of the random poses
+const int kEdges[] = {8, 16, 32, 64};  // edges per friction cone
+constexpr int kFullHullMaxEdges = 16;  // and seconds beyond this
 const char kWorks[] = {'1', '2', '3', '4'};
 const char* const kWorkNames[] = {"sphere", "cylinder", "cone", "cuboid"};
 
@@ -36,46 +40,59 @@ void DefaultGrasp(char work) {
   for (int i = 0; i < 6; i++) gs::keyboard('s', 0, 0);
 }
 
-std::vector<gstest::SampledGrasp> GraspSet(char work) {
-  DefaultGrasp(work);
-  std::vector<gstest::SampledGrasp> set = {gstest::HeldGrasp()};
-  std::vector<gstest::SampledGrasp> more = gstest::RandomGrasps(work, kRandomGrasps, kSeed);
-  set.insert(set.end(), more.begin(), more.end());
+// Drawn once per work: the planner's grasps cost more than the hulls of a short run.
+const std::vector<gstest::SampledGrasp>& GraspSet(char work) {
+  static std::map<char, std::vector<gstest::SampledGrasp>> sets;
+  std::vector<gstest::SampledGrasp>& set = sets[work];
+  if (set.empty()) {
+    DefaultGrasp(work);
+    set.push_back(gstest::HeldGrasp());
+    std::vector<gstest::SampledGrasp> more = gstest::RandomGrasps(work, kRandomGrasps, kSeed);
+    set.insert(set.end(), more.begin(), more.end());
+  }
   return set;
 }
 
 void Run(benchmark::State& state, const std::vector<gstest::SampledGrasp>& set,
          const gs::QualityOptions& o) {
-  int closures = 0, points = 0;
+  const size_t count = o.full_hull && set.size() > kFullHullGrasps ? kFullHullGrasps : set.size();
+  int closures = 0, points = 0, fallbacks = 0;
   for (auto _ : state) {
-    closures = points = 0;
-    for (const gstest::SampledGrasp& s : set) {
-      gs::GraspQuality q = gstest::Evaluate(s, o);
+    closures = points = fallbacks = 0;
+    for (size_t i = 0; i < count; i++) {
+      gs::GraspQuality q = gstest::Evaluate(set[i], o);
       benchmark::DoNotOptimize(q);
       closures += q.force_closure;
       points += q.hull_points;
+      fallbacks += q.hull_fallback;
     }
   }
-  const double n = static_cast<double>(set.size());
+  const double n = static_cast<double>(count);
   state.counters["grasps"] = n;
   state.counters["closures"] = closures;
   state.counters["hull_points"] = points / n;  // mean wrenches the hull was built from
+  state.counters["fallbacks"] = fallbacks;
   state.counters["per_grasp"] = benchmark::Counter(
       n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// Registered in pairs so that the two routines on one set read side by side.
-bool RegisterPairs() {
+enum Decider { kLean, kQhull, kFull };
+const char* const kDeciderNames[] = {"BM_Quality", "BM_QualityQhull", "BM_QualityFullHull"};
+
+// Registered side by side so that the routines on one set read next to each other.
+bool RegisterSets() {
   for (int i = 0; i < 4; i++) {
     const char work = kWorks[i];
     for (int k : kEdges) {
       std::string tail = std::string("/") + kWorkNames[i] + "/" + std::to_string(k);
-      for (bool full : {false, true}) {
-        std::string name = (full ? "BM_QualityFullHull" : "BM_Quality") + tail;
-        benchmark::RegisterBenchmark(name.c_str(), [work, k, full](benchmark::State& state) {
+      for (Decider d : {kLean, kQhull, kFull}) {
+        if (d == kFull && k > kFullHullMaxEdges) continue;
+        std::string name = kDeciderNames[d] + tail;
+        benchmark::RegisterBenchmark(name.c_str(), [work, k, d](benchmark::State& state) {
           gs::QualityOptions o;
           o.cone_edges = k;
-          o.full_hull = full;
+          o.qhull_nearest = d == kQhull;
+          o.full_hull = d == kFull;
           Run(state, GraspSet(work), o);
         })->Unit(benchmark::kMillisecond);
       }
@@ -83,7 +100,7 @@ bool RegisterPairs() {
   }
   return true;
 }
-const bool registered = RegisterPairs();
+const bool registered = RegisterSets();
 
 // The cost in the edges per cone, on the default sphere grasp.
 void BM_QualityEdges(benchmark::State& state) {

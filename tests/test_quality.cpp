@@ -17,8 +17,13 @@
 #include "fixture.h"
 #include "quality/quality.h"
 #include "random_grasps.h"
+#include "wrench_sets.h"
 
 using namespace gs;
+using gstest::CrossPolytope;
+using gstest::JitteredLattice;
+using gstest::Lattice;
+using gstest::Twice;
 
 namespace {
 
@@ -60,37 +65,6 @@ GraspQuality Eval(const ContactSet& s, double mu, int k = 8, Vec3 c = {0, 0, 0},
   return ContactQuality(static_cast<int>(s.P.size()), s.P.data(), s.N.data(), c, L, o);
 }
 
-// The twelve points +-e_i of 6-D, moved by shift along the first axis.
-std::vector<double> CrossPolytope(double shift) {
-  std::vector<double> w;
-  for (int i = 0; i < 6; i++)
-    for (double s : {1.0, -1.0}) {
-      double row[6] = {0, 0, 0, 0, 0, 0};
-      row[i] = s;
-      row[0] += shift;
-      w.insert(w.end(), row, row + 6);
-    }
-  return w;
-}
-
-// The points {-1, 0, 1}^6 less shift along the first axis: a cube whose nearest facet
-// is at 1 - shift, with most points on its facets and ridges.
-std::vector<double> Lattice(double shift) {
-  std::vector<double> w;
-  for (int code = 0; code < 729; code++)
-    for (int k = 0, c = code; k < 6; k++, c /= 3) w.push_back(c % 3 - 1.0 - (k == 0 ? shift : 0));
-  return w;
-}
-
-// The same with every coordinate moved by up to amp, drawn from the seed.
-std::vector<double> JitteredLattice(double amp, unsigned seed) {
-  std::vector<double> w = Lattice(0.0);
-  std::mt19937 g(seed);
-  std::uniform_real_distribution<double> u(-amp, amp);
-  for (double& x : w) x += u(g);
-  return w;
-}
-
 struct HullRoutine {
   const char* name;
   HullVerdict (*run)(int nw, const double* w);
@@ -98,7 +72,11 @@ struct HullRoutine {
 HullVerdict Whole(int nw, const double* w) {
   return FullHull(nw, w, false);
 }
-const HullRoutine kRoutines[] = {{"nearest facet", NearestFacet}, {"whole hull", Whole}};
+const HullRoutine kRoutines[] = {
+    {"lean nearest facet", LeanNearestFacet},
+    {"Qhull nearest facet", NearestFacet},
+    {"whole hull", Whole},
+};
 
 // Support function of the wrench set: max over wrenches of d.w for a unit direction d.
 // The largest ball about the origin inside the hull has radius min over d of it.
@@ -198,6 +176,7 @@ TEST(WrenchHull, SetsQhullCannotHullAreReportedSilently) {
     }
   }
   EXPECT_TRUE(NearestFacet(729, jittered.data()).decided);
+  EXPECT_TRUE(LeanNearestFacet(729, jittered.data()).decided);
   std::fflush(stdout);
   std::fflush(stderr);
   dup2(out, 1);
@@ -224,8 +203,12 @@ TEST(HullRoutines, PointSetsWhoseAnswerIsPlainGeometry) {
       {"cross-polytope, shifted inside", CrossPolytope(0.5), true, 0.5 / std::sqrt(6.0), nullptr},
       {"cross-polytope, origin at a vertex", CrossPolytope(1.0), false, 0.0, kBoundary},
       {"cross-polytope, origin outside", CrossPolytope(2.0), false, 0.0, kOutside},
+      {"cross-polytope, twice", Twice(CrossPolytope(0.5)), true, 0.5 / std::sqrt(6.0), nullptr},
+      {"cross-polytope twice, origin at a vertex", Twice(CrossPolytope(1.0)), false, 0.0,
+       kBoundary},
       {"lattice", Lattice(0.0), true, 1.0, nullptr},
       {"lattice, shifted inside", Lattice(0.25), true, 0.75, nullptr},
+      {"lattice twice, shifted inside", Twice(Lattice(0.25)), true, 0.75, nullptr},
       {"lattice, origin on a facet", Lattice(1.0), false, 0.0, kBoundary},
       {"lattice, origin outside", Lattice(1.5), false, 0.0, kOutside},
   };

@@ -1,5 +1,6 @@
 #include "contact/tip_edge_face.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -111,22 +112,59 @@ int TipLineCont(const Vec3& P0, const Vec3& u, double r, double len, double qFro
 }
 
 int TipEdgeCont(const Vec3& P1, const Vec3& P2, double& qc, double& L2, Vec3& RC, Vec3& NF,
-                Vec3& NW) {
+                Vec3& NW, double qFrom) {
   qc = kNoAngle;
   const Vec3 d = VecUnit(VecSub(P2, P1));
   const double len = VecNorm(VecSub(P2, P1));
   // Polished roots: the tip must sit on the edge to well under a micrometre.
   constexpr TipLineRule kEdge = {kZeroAngle, -std::numeric_limits<double>::infinity(), true};
-  return TipLineCont(P1, d, aFin, len, EdgeStartAngle(P1, P2), kEdge, qc, L2, RC, NF, NW);
+  return TipLineCont(P1, d, aFin, len, std::max(EdgeStartAngle(P1, P2), qFrom), kEdge, qc, L2, RC,
+                     NF, NW);
 }
+
+namespace {
+struct Rect {
+  double len1, len2;
+};
+bool on_Rect(double s, double t, const void* face) {
+  const Rect& r = *static_cast<const Rect*>(face);
+  return s >= 0.0 && s <= r.len1 && t >= 0.0 && t <= r.len2;
+}
+
+// A triangle with its first corner at (0, 0), its second at (len1, 0) and its third at (cs, ct),
+// ct > 0: inside or on its border.
+struct Tri2 {
+  double len1, cs, ct;
+};
+bool on_Tri(double s, double t, const void* face) {
+  const Tri2& f = *static_cast<const Tri2*>(face);
+  if (t < 0.0) return false;
+  if ((f.cs - f.len1) * t - f.ct * (s - f.len1) < 0.0) return false;
+  return -f.cs * (t - f.ct) + f.ct * (s - f.cs) >= 0.0;
+}
+}  // namespace
 
 int TipFaceCont(const Vec3& F0, const Vec3& F1, const Vec3& F2, const Vec3& F3, const Vec3& N,
                 double& qc, Vec3& RC, Vec3& NF, Vec3& NW) {
   (void)F2;  // the face frame is spanned at F0
+  const Rect r{VecNorm(VecSub(F1, F0)), VecNorm(VecSub(F3, F0))};
+  return TipPlaneCont(F0, VecUnit(VecSub(F1, F0)), VecUnit(VecSub(F3, F0)), N, on_Rect, &r,
+                      -kNoAngle, qc, RC, NF, NW);
+}
+
+int TipTriangleCont(const Vec3& A, const Vec3& B, const Vec3& C, const Vec3& N, double& qc,
+                    Vec3& RC, Vec3& NF, Vec3& NW, double qFrom) {
+  const Vec3 u1 = VecUnit(VecSub(B, A));
+  const Vec3 u2 = VecUnit(VecCross(N, u1));  // towards C for a triangle turning about N
+  const Vec3 AC = VecSub(C, A);
+  const Tri2 f{VecNorm(VecSub(B, A)), VecDot(AC, u1), VecDot(AC, u2)};
+  return TipPlaneCont(A, u1, u2, N, on_Tri, &f, qFrom, qc, RC, NF, NW);
+}
+
+int TipPlaneCont(const Vec3& F0, const Vec3& u1, const Vec3& u2, const Vec3& N, FaceTest onFace,
+                 const void* face, double qFrom, double& qc, Vec3& RC, Vec3& NF, Vec3& NW) {
   qc = kNoAngleCurved;
   RC = NF = NW = Vec3{};
-  const Vec3 u1 = VecUnit(VecSub(F1, F0)), u2 = VecUnit(VecSub(F3, F0));
-  const double len1 = VecNorm(VecSub(F1, F0)), len2 = VecNorm(VecSub(F3, F0));
   // The tip centre runs on the face plane moved outward by aFin: X(s, t) = P0 + s u1 + t u2.
   const Vec3 P0 = VecAdd(F0, VecScale(aFin, N));
   const double A = VecDot(P0, u1), B = VecDot(P0, u2);
@@ -192,8 +230,7 @@ int TipFaceCont(const Vec3& F0, const Vec3& F1, const Vec3& F2, const Vec3& F3, 
     C[i] = VecSub(X, VecScale(aFin, N));
     // On the face, and on the side of the tip that leads as the angle grows. The side is told
     // by the turn from X to C, not by comparing their angles, which jump at +-pi.
-    ok[i] = s[i] >= 0.0 && s[i] <= len1 && t[i] >= 0.0 && t[i] <= len2 &&
-            X.x * C[i].y - X.y * C[i].x >= 0.0;
+    ok[i] = onFace(s[i], t[i], face) && X.x * C[i].y - X.y * C[i].x >= 0.0 && q[i] >= qFrom;
   }
   int pick;
   if (ok[0] && ok[1])

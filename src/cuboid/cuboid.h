@@ -5,6 +5,7 @@
 // Link-body codes classify the contact position L1 along the axis: 1 within the link, 2 and up
 // beyond it (see the solvers below); 0 no solution.
 #pragma once
+#include "equations/tolerances.h"
 #include "geom/geom.h"
 
 namespace gs {
@@ -60,12 +61,13 @@ int LinkPntAngle(double a, const Vec3& P, double& q, double& L, double& phi, Vec
 // Codes: 1 L1 <= lFin, 2 <= lFin+aFin, 3 <= 2 lFin, 4 beyond.
 int FinLinkPntContact(const Vec3& P, double& qc, Vec3& NF, Vec3& NW, double& L1);
 double PntStartAngle(const Vec3& P);  // lowest admissible tip angle for P, in [-pi/4, 0]
-int FinTipPntContact(const Vec3& P, double& qc, Vec3& NF, Vec3& NW);  // 1 or 0
+// 1 or 0. qFrom: roots below it are not taken (a caller that wants the touches after its start).
+int FinTipPntContact(const Vec3& P, double& qc, Vec3& NF, Vec3& NW, double qFrom = -kNoAngle);
 // Codes: 1 L1 <= lFin, 2 <= lFin+aFin, 3 <= 2 lFin, 4 <= 2 lFin+aFin, 5 beyond.
 int FinLinkEdgeContact(const Vec3& E0, const Vec3& E1, double& qc, double& L1, double& L2, Vec3& RC,
-                       Vec3& NF, Vec3& NW);
+                       Vec3& NF, Vec3& NW, double qFrom = -kNoAngle);
 int LinkEdgeSkew(const Vec3& E0, const Vec3& E1, double& qc, double& L1, double& L2, Vec3& RC,
-                 Vec3& NF, Vec3& NW);  // edge crossing the plane of motion
+                 Vec3& NF, Vec3& NW, double qFrom = -kNoAngle);  // edge crossing the plane of motion
 int LinkEdgeFlat(const Vec3& E0, const Vec3& E1, double& qc, double& L1, double& L2, Vec3& RC,
                  Vec3& NF, Vec3& NW);  // edge parallel to it: touched at an end point
 

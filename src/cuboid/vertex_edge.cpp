@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "contact/tip_edge_face.h"
@@ -57,10 +58,10 @@ double PntStartAngle(const Vec3& P) {
   return b;
 }
 
-int FinTipPntContact(const Vec3& P, double& qc, Vec3& NF, Vec3& NW) {
+int FinTipPntContact(const Vec3& P, double& qc, Vec3& NF, Vec3& NW, double qFrom) {
   qc = kNoAngle;
   NF = NW = Vec3{};
-  const double q0 = PntStartAngle(P);
+  const double q0 = std::max(PntStartAngle(P), qFrom);
   // |lFin mm(q) - P| = aFin, linear in cos q and sin q.
   double r[2];
   if (TRI1(-2.0 * lFin * P.x, -2.0 * lFin * P.y, VecDot(P, P) + lFin * lFin - aFin * aFin, r) == 0)
@@ -82,22 +83,22 @@ int FinTipPntContact(const Vec3& P, double& qc, Vec3& NF, Vec3& NW) {
 // ---- edges
 
 int FinLinkEdgeContact(const Vec3& E0, const Vec3& E1, double& qc, double& L1, double& L2, Vec3& RC,
-                       Vec3& NF, Vec3& NW) {
+                       Vec3& NF, Vec3& NW, double qFrom) {
   qc = kNoAngle;
   L1 = L2 = kNoFoot;
   const Vec3 u = VecUnit(VecSub(E1, E0));
   RC = E0;
   NF = NW = Vec3{};
-  const int r = (std::fabs(u.z) >= eps1e7) ? LinkEdgeSkew(E0, E1, qc, L1, L2, RC, NF, NW)
+  const int r = (std::fabs(u.z) >= eps1e7) ? LinkEdgeSkew(E0, E1, qc, L1, L2, RC, NF, NW, qFrom)
                                            : LinkEdgeFlat(E0, E1, qc, L1, L2, RC, NF, NW);
   if (r > 0) NW = VecNeg(NF);
   return r;
 }
 
 int LinkEdgeSkew(const Vec3& E0, const Vec3& E1, double& qc, double& L1, double& L2, Vec3& RC,
-                 Vec3& NF, Vec3& NW) {
+                 Vec3& NF, Vec3& NW, double qFrom) {
   const double len = VecNorm(VecSub(E1, E0));
-  const double lb = EdgeStartAngle(E0, E1);
+  const double lb = std::max(EdgeStartAngle(E0, E1), qFrom);
   const Vec3 u = VecUnit(VecSub(E1, E0));
   const Vec3 w = VecCross(u, E0);
   L1 = L2 = kNoFoot;

@@ -11,6 +11,7 @@
 #include "work/work.h"
 #include "contact/contact.h"
 #include "cuboid/cuboid.h"
+#include "mesh/mesh.h"
 
 namespace gs {
 
@@ -35,6 +36,10 @@ int solve_Cuboid(int n, int m, double, double& qc, Vec3& RC, Vec3& NF, Vec3& NW)
   int ContSol2 = 0;
   return FingerCuboidContact2(n, m, qc, RC, NF, NW, ContSol2);
 }
+int solve_Mesh(int n, int m, double, double& qc, Vec3& RC, Vec3& NF, Vec3& NW) {
+  int ContSol2 = 0;
+  return FingerMeshContact(n, m, qc, RC, NF, NW, ContSol2);
+}
 
 struct SolverEntry {
   char WORK1;
@@ -45,6 +50,7 @@ const SolverEntry kSolvers[] = {
     {'2', solve_Cylinder},
     {'3', solve_Cone},
     {'4', solve_Cuboid},
+    {'5', solve_Mesh},
 };
 }  // namespace
 

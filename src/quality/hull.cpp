@@ -11,22 +11,16 @@ extern "C" {
 #include <libqhull_r/qhull_ra.h>
 }
 
+#include "quality/hull_detail.h"
 #include "quality/quality.h"
 
 namespace gs {
 
 namespace {
 
-constexpr int kDim = 6;
-constexpr int kSimplex = kDim + 1;
+constexpr int kDim = kWrenchDim;
+constexpr int kSimplex = kWrenchSimplex;
 
-// The origin counts as strictly inside only this far (wrench units) from every facet
-// plane; the wrenches are of order 1, so rounding stays far below it. A set within
-// this of a 5-D flat has no ball of that radius inside, so it is no closure either.
-constexpr double kStrictInside = 1e-9;
-// A support point this far beyond the nearest facet's plane (times the set's size)
-// still lies on it: a few roundings of a 6-D plane through points of that size.
-constexpr double kOnFacet = 1e-13;
 // When Qhull keeps a support point as coplanar instead of adding it, the gap left
 // between the facet and the support (times the size) is still an exact epsilon up to
 // this; a wider gap is a precision failure.
@@ -74,78 +68,13 @@ HullVerdict Undecided(const char* reason) {
   return v;
 }
 
-double Dot(const double* a, const double* b) {
-  double s = 0.0;
-  for (int k = 0; k < kDim; k++) s += a[k] * b[k];
-  return s;
-}
-
-// Settles the sets that need no hull, and otherwise picks seven wrenches of a
-// well-shaped simplex: the one nearest the wrenches' centroid, then each the farthest
-// from the affine hull of those before (a central start reaches the nearest facet
-// with fewer wrenches than an outlying one).
-// Returns false with the verdict in v when no hull is needed (or possible).
-bool Screen(int nw, const double* w, int simplex[kSimplex], double& size, HullVerdict& v) {
-  if (nw < kSimplex) {
-    v = No("fewer than seven wrenches");
-    return false;
-  }
-  size = 0.0;
-  for (int i = 0; i < nw; i++) {
-    for (int k = 0; k < kDim; k++)
-      if (!std::isfinite(w[kDim * i + k])) {
-        v = Undecided("non-finite wrench");
-        return false;
-      }
-    size = std::fmax(size, std::sqrt(Dot(w + kDim * i, w + kDim * i)));
-  }
-  double c[kDim] = {0, 0, 0, 0, 0, 0};
-  for (int i = 0; i < nw; i++)
-    for (int k = 0; k < kDim; k++) c[k] += w[kDim * i + k] / nw;
-  int first = 0;
-  double near = REALmax;
-  for (int i = 0; i < nw; i++) {
-    double d = 0.0;
-    for (int k = 0; k < kDim; k++) d += (w[kDim * i + k] - c[k]) * (w[kDim * i + k] - c[k]);
-    if (d < near) near = d, first = i;
-  }
-  // r holds each wrench less the first vertex, less its part in the span so far.
-  std::vector<double> r(static_cast<size_t>(kDim) * nw);
-  for (int i = 0; i < nw; i++)
-    for (int k = 0; k < kDim; k++) r[kDim * i + k] = w[kDim * i + k] - w[kDim * first + k];
-  simplex[0] = first;
-  for (int s = 1; s < kSimplex; s++) {
-    int best = -1;
-    double len = -1.0;
-    for (int i = 0; i < nw; i++) {
-      double d = Dot(&r[kDim * i], &r[kDim * i]);
-      if (d > len) len = d, best = i;
-    }
-    len = std::sqrt(len);
-    // Every wrench lies within len of a flat of dimension s - 1 < 6.
-    if (len <= kStrictInside) {
-      v = No("wrenches span fewer than six dimensions");
-      return false;
-    }
-    simplex[s] = best;
-    double e[kDim];
-    for (int k = 0; k < kDim; k++) e[k] = r[kDim * best + k] / len;
-    for (int i = 0; i < nw; i++) {
-      double* ri = &r[kDim * i];
-      double p = Dot(ri, e);
-      for (int k = 0; k < kDim; k++) ri[k] -= p * e[k];
-    }
-  }
-  return true;
-}
-
 // The second try of a set that defeated Qhull: the same set mirrored in a fixed
 // hyperplane through the origin. Distances from the origin stay, the rounding does not.
 void Mirror(int nw, const double* w, double* out) {
   const double u[kDim] = {1, -2, 3, -4, 5, -6};
-  const double uu = Dot(u, u);
+  const double uu = WrenchDot(u, u);
   for (int i = 0; i < nw; i++) {
-    double p = 2.0 * Dot(u, w + kDim * i) / uu;
+    double p = 2.0 * WrenchDot(u, w + kDim * i) / uu;
     for (int k = 0; k < kDim; k++) out[kDim * i + k] = w[kDim * i + k] - p * u[k];
   }
 }
@@ -230,7 +159,7 @@ void Expand(qhT* qh, Run* run) {
     int j = 0;
     double s = -REALmax;
     for (int i = 0; i < run->nw; i++) {
-      double d = Dot(nearest->normal, run->w + kDim * i);
+      double d = WrenchDot(nearest->normal, run->w + kDim * i);
       if (d > s) s = d, j = i;
     }
     run->h = h;
@@ -331,14 +260,68 @@ bool NearestRun(int nw, const double* w, double size, const int simplex[kSimplex
 
 }  // namespace
 
-// ---- the hull
+// The start simplex: the wrench nearest the wrenches' centroid, then each the farthest
+// from the affine hull of those before (a central start reaches the nearest facet
+// with fewer wrenches than an outlying one).
+bool ScreenWrenches(int nw, const double* w, int simplex[kWrenchSimplex], double& size,
+                    HullVerdict& v) {
+  if (nw < kSimplex) {
+    v = No("fewer than seven wrenches");
+    return false;
+  }
+  size = 0.0;
+  for (int i = 0; i < nw; i++) {
+    for (int k = 0; k < kDim; k++)
+      if (!std::isfinite(w[kDim * i + k])) {
+        v = Undecided("non-finite wrench");
+        return false;
+      }
+    size = std::fmax(size, std::sqrt(WrenchDot(w + kDim * i, w + kDim * i)));
+  }
+  double c[kDim] = {0, 0, 0, 0, 0, 0};
+  for (int i = 0; i < nw; i++)
+    for (int k = 0; k < kDim; k++) c[k] += w[kDim * i + k] / nw;
+  int first = 0;
+  double near = REALmax;
+  for (int i = 0; i < nw; i++) {
+    double d = 0.0;
+    for (int k = 0; k < kDim; k++) d += (w[kDim * i + k] - c[k]) * (w[kDim * i + k] - c[k]);
+    if (d < near) near = d, first = i;
+  }
+  // r holds each wrench less the first vertex, less its part in the span so far.
+  std::vector<double> r(static_cast<size_t>(kDim) * nw);
+  for (int i = 0; i < nw; i++)
+    for (int k = 0; k < kDim; k++) r[kDim * i + k] = w[kDim * i + k] - w[kDim * first + k];
+  simplex[0] = first;
+  for (int s = 1; s < kSimplex; s++) {
+    int best = -1;
+    double len = -1.0;
+    for (int i = 0; i < nw; i++) {
+      double d = WrenchDot(&r[kDim * i], &r[kDim * i]);
+      if (d > len) len = d, best = i;
+    }
+    len = std::sqrt(len);
+    // Every wrench lies within len of a flat of dimension s - 1 < 6.
+    if (len <= kStrictInside) {
+      v = No("wrenches span fewer than six dimensions");
+      return false;
+    }
+    simplex[s] = best;
+    double e[kDim];
+    for (int k = 0; k < kDim; k++) e[k] = r[kDim * best + k] / len;
+    for (int i = 0; i < nw; i++) {
+      double* ri = &r[kDim * i];
+      double p = WrenchDot(ri, e);
+      for (int k = 0; k < kDim; k++) ri[k] -= p * e[k];
+    }
+  }
+  return true;
+}
 
-HullVerdict NearestFacet(int nw, const double* w) {
-  HullVerdict v;
-  int simplex[kSimplex];
-  double size;
-  if (!Screen(nw, w, simplex, size, v)) return v;
+HullVerdict QhullNearestFacet(int nw, const double* w, const int simplex[kWrenchSimplex],
+                              double size) {
   // A failure is tried again with Qhull merging facets, then on the mirrored set.
+  HullVerdict v;
   std::vector<double> mirrored;
   for (int attempt = 1; attempt <= 3; attempt++) {
     if (attempt == 3) {
@@ -352,11 +335,21 @@ HullVerdict NearestFacet(int nw, const double* w) {
   return v;
 }
 
+// ---- the hull
+
+HullVerdict NearestFacet(int nw, const double* w) {
+  HullVerdict v;
+  int simplex[kSimplex];
+  double size;
+  if (!ScreenWrenches(nw, w, simplex, size, v)) return v;
+  return QhullNearestFacet(nw, w, simplex, size);
+}
+
 HullVerdict FullHull(int nw, const double* w, bool volume) {
   HullVerdict v;
   int simplex[kSimplex];
   double size;
-  if (!Screen(nw, w, simplex, size, v)) {
+  if (!ScreenWrenches(nw, w, simplex, size, v)) {
     if (volume && v.decided) v.has_volume = true;  // a flat set has no 6-D volume
     return v;
   }

@@ -85,13 +85,16 @@ GraspQuality ContactQuality(int nc, const Vec3* P, const Vec3* N, const Vec3& po
     ContactWrenches(P[i], N[i], point, length, o.mu, o.cone_edges, w.data() + 6 * o.cone_edges * i);
   q.wrenches = nw;
 
-  HullVerdict v = o.full_hull ? FullHull(nw, w.data(), o.volume) : NearestFacet(nw, w.data());
+  HullVerdict v = o.full_hull       ? FullHull(nw, w.data(), o.volume)
+                  : o.qhull_nearest ? NearestFacet(nw, w.data())
+                                    : LeanNearestFacet(nw, w.data());
   q.decided = v.decided;
   q.force_closure = v.decided && v.inside;
   q.epsilon = q.force_closure ? v.epsilon : 0.0;
   q.reason = v.reason;
   q.hull_points = v.points;
   q.hull_attempts = v.attempts;
+  q.hull_fallback = v.fallback;
   if (o.volume) {
     if (!o.full_hull) v = FullHull(nw, w.data(), true);
     q.has_volume = v.has_volume;
@@ -129,6 +132,10 @@ void QualityFrame(Vec3& point, double& length) {
     case '4':
       point = W.rwG;
       length = 0.5 * std::sqrt(W.aCub * W.aCub + W.bCub * W.bCub + W.cCub * W.cCub);
+      break;
+    case '5':  // the mesh's origin is its volume centroid
+      point = W.rwG;
+      length = W.rMesh;
       break;
     default:  // sphere
       point = W.rwG;

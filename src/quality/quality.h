@@ -25,6 +25,7 @@ struct QualityOptions {
   int cone_edges = kQualityEdgesDefault;  // edges per friction cone
   bool volume = false;     // also build the whole hull for its volume (costly at many edges)
   bool full_hull = false;  // decide on the whole hull (the reference) instead of the nearest facet
+  bool qhull_nearest = false;  // the nearest facet by Qhull's expansion (the lean one's fall-back)
 };
 
 // Closure has three outcomes: decided yes (force_closure), decided no, or not decided
@@ -43,7 +44,8 @@ struct GraspQuality {
   const char* volume_reason = nullptr;  // why a requested volume is missing
   int wrenches = 0;                     // primitive wrenches of the contacts
   int hull_points = 0;                  // wrenches the deciding hull was built from
-  int hull_attempts = 0;                // Qhull runs to decide: more than 1 after a failure
+  int hull_attempts = 0;                // hull runs to decide: more than 1 after a failure
+  bool hull_fallback = false;           // the lean expansion gave way to Qhull's
   Vec3 point;                           // reference point of the torques, base frame (mm)
   double length = 0.0;                  // characteristic length dividing the torques (mm)
 };
@@ -57,7 +59,8 @@ struct HullVerdict {
   double volume = 0.0;           // hull volume
   const char* reason = nullptr;  // why not inside or not decided; nullptr when inside
   int points = 0;                // wrenches the last hull was built from
-  int attempts = 0;              // Qhull runs: more than 1 after a failure, 0 without a hull
+  int attempts = 0;              // hull runs: more than 1 after a failure, 0 without a hull
+  bool fallback = false;         // the lean expansion met a degenerate step and Qhull decided
 };
 
 // Reasons of an undecided quality for a scene that no real hand can be in.
@@ -87,10 +90,14 @@ void ContactWrenches(const Vec3& P, const Vec3& N, const Vec3& point, double len
                      int nEdge, double* w);
 
 // ---- the hull
-// nw points in 6-D, w row-major (six numbers each). Qhull prints nothing, and keeps
-// no state outside the call: any thread may call these at any time.
+// nw points in 6-D, w row-major (six numbers each). Nothing here prints, and no call
+// leaves state another can see: any thread may call these at any time.
 // The hull facet nearest the origin, from a simplex of the wrenches grown by the
 // support point beyond the nearest facet until that facet supports every wrench.
+// The lean expansion of simplicial facets, the default; at a degenerate step it hands
+// the set to Qhull's (fallback set).
+HullVerdict LeanNearestFacet(int nw, const double* w);
+// The same expansion built with Qhull.
 HullVerdict NearestFacet(int nw, const double* w);
 // The whole convex hull (the reference), with its volume on request.
 HullVerdict FullHull(int nw, const double* w, bool volume);

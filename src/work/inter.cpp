@@ -4,6 +4,7 @@
 #include "geom/print.h"
 #include "base/state.h"
 #include "hand/hand.h"
+#include "work/overlap.h"
 #include "work/work.h"
 
 namespace gs {
@@ -51,6 +52,9 @@ char Inter(char WORK1, const Vec3& rwG, const Mat3& EwG) {
       case '4':
         inside = -Work.aCub / 2 < RJ.x && RJ.x < Work.aCub / 2 && -Work.bCub / 2 < RJ.y &&
                  RJ.y < Work.bCub / 2 && -Work.cCub / 2 < RJ.z && RJ.z < Work.cCub / 2;
+        break;
+      case '5':
+        inside = MeshPointInside(RJ);
         break;
     }
     if (inside) {

@@ -276,7 +276,27 @@ double WorkDistance(const WorkState& w, const Vec3& p) {
   return LocalDistance(w, ToWork(w, p));
 }
 
+namespace {
+thread_local ElementInWorkFn g_meshElementIn = nullptr;
+thread_local PointInWorkFn g_meshPointIn = nullptr;
+}  // namespace
+
+void set_MeshInsideHooks(ElementInWorkFn element, PointInWorkFn point) {
+  g_meshElementIn = element;
+  g_meshPointIn = point;
+}
+
+thread_local PlateInWorkFn g_meshPlateIn = nullptr;
+void set_MeshPlateHook(PlateInWorkFn plate) {
+  g_meshPlateIn = plate;
+}
+
+bool MeshPointInside(const Vec3& pWork) {
+  return g_meshPointIn && g_meshPointIn(pWork);
+}
+
 bool ElementInWork(const FingerElement& e, const WorkState& w, double depth, const Vec3* apart) {
+  if (w.WORK1 == '5') return g_meshElementIn && g_meshElementIn(e, w, depth);
   const double r = e.radius - depth;
   if (r <= 0.0) return false;
   {
@@ -351,6 +371,8 @@ void PalmExtent(double& halfX, double& halfZ) {
 bool PalmInWork(const WorkState& w, double depth) {
   double hx, hz;
   PalmExtent(hx, hz);
+  if (w.WORK1 == '5')
+    return g_meshPlateIn && g_meshPlateIn({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, hx, hz, w, depth);
   // The palm in the work's frame, against the work eroded by depth: a point of the palm lies
   // deeper than depth exactly when the palm meets the eroded solid.
   Solid plate{};

@@ -43,6 +43,18 @@ double WorkDistance(const WorkState& w, const Vec3& p);
 bool ElementInWork(const FingerElement& e, const WorkState& w, double depth,
                    const Vec3* apart = nullptr);
 
+// The mesh work ('5') lives above this floor and answers for itself: whether an element lies
+// in it (as ElementInWork) and whether a point of its own frame does (the first-joint check).
+using ElementInWorkFn = bool (*)(const FingerElement& e, const WorkState& w, double depth);
+using PointInWorkFn = bool (*)(const Vec3& pWork);
+void set_MeshInsideHooks(ElementInWorkFn element, PointInWorkFn point);
+// And whether the palm (the rectangle about c, base frame, with unit axes u, v and half
+// extents hu, hv) bites into it deeper than depth.
+using PlateInWorkFn = bool (*)(const Vec3& c, const Vec3& u, const Vec3& v, double hu, double hv,
+                               const WorkState& w, double depth);
+void set_MeshPlateHook(PlateInWorkFn plate);
+bool MeshPointInside(const Vec3& pWork);  // false while no mesh is set
+
 // ---- the whole scene
 // Checks that a real hand could be in the scene at all, beside the first-joint check (which
 // tests one point per finger and stays as it is).

@@ -130,6 +130,9 @@ void set_Work(char WORK1, const Vec3& rwG, const Mat3& EwG) {
         }
       }
       break;
+    case '5':  // the mesh's tables are its own record (set_WorkMesh)
+      Work.work[0] = 'W', Work.work[1] = '5', Work.work[2] = '\0';
+      break;
   }
   Mode.sgnInter0 = Inter(WORK1, rwG, EwG);
   if (trcWork > 0) {

@@ -9,7 +9,7 @@ namespace gs {
 struct WorkState {
   // written by the keyboard in mode 'W' (with the default pose) and mode 'M' (pose steps);
   // set_Work writes work
-  char WORK1{};    // '1' sphere, '2' cylinder, '3' cone, '4' cuboid
+  char WORK1{};    // '1' sphere, '2' cylinder, '3' cone, '4' cuboid, '5' mesh
   char work[3]{};  // "W" + digit; the renderer chooses the solid by work[1]
   Vec3 rwG;        // work origin in the base frame (mm)
   Mat3 EwG;        // work attitude: columns are the work axes in the base frame
@@ -20,6 +20,8 @@ struct WorkState {
   double aCone{}, hCone{};        // cone base radius and height (mm)
   double alpha{};                 // cone half-angle at the apex (rad), set by set_Work for the cone
   double aCub{}, bCub{}, cCub{};  // cuboid edges along work x, y, z (mm)
+  // written by set_WorkMesh
+  double rMesh{};  // mesh: bounding-sphere radius about its volume centroid (mm)
 
   // written by set_Work for the cuboid
   int nWPNT{}, nWEDGE{}, nWFACE{};  // 8, 12, 6

@@ -80,13 +80,14 @@ double PointRod(const Vec3& p, const Vec3& base, const Vec3& u, double len, doub
 // ---- convex shapes by their support mapping
 
 struct Convex {
-  enum Kind { Ball, Rod, Cone, Box } kind = Ball;
+  enum Kind { Ball, Rod, Cone, Box, Tri } kind = Ball;
   Vec3 c;          // ball, box: centre; rod, cone: base centre
   Vec3 u;          // rod, cone: unit axis
   Mat3 ax;         // box: axes as columns
   double r = 0.0;  // ball, rod, cone base
   double h = 0.0;  // rod length, cone height
   Vec3 half;       // box half edges
+  Vec3 tri[3];     // triangle corners
 };
 
 // The radial unit direction of d across the unit axis u (zero when d is along u).
@@ -110,6 +111,12 @@ Vec3 Support(const Convex& s, const Vec3& d) {
       const Vec3 apex = s.c + s.h * s.u;
       const Vec3 rim = s.c + s.r * Across(d, s.u);
       return Dot(d, apex) > Dot(d, rim) ? apex : rim;
+    }
+    case Convex::Tri: {
+      int best = 0;
+      for (int k = 1; k < 3; k++)
+        if (Dot(d, s.tri[k]) > Dot(d, s.tri[best])) best = k;
+      return s.tri[best];
     }
     case Convex::Box: {
       Vec3 p = s.c;
@@ -365,7 +372,12 @@ bool ElementInside(const Element& e, double q, const WorkSolid& w, double depth)
   return Separation(e, q, w, depth).upper <= kTouchTol;
 }
 
-Touch FirstTouch(const Element& e, const WorkSolid& w, double qStart, double qEnd) {
+namespace {
+// The conservative advancement of FirstTouch over any work: joint, the joint's separation (it
+// does not turn); moving(q), the separation of the turning parts at q.
+template <class Moving>
+Touch FirstTouchOf(const Element& e, double joint, const Moving& moving, double qStart,
+                   double qEnd) {
   // No point of the element moves faster than this (mm per rad).
   const double vmax = e.length + e.radius;
   const double dir = qEnd >= qStart ? 1.0 : -1.0;
@@ -373,15 +385,14 @@ Touch FirstTouch(const Element& e, const WorkSolid& w, double qStart, double qEn
   constexpr double kNear = 1e-3;  // closer than this (mm): bracket the touch and bisect
   auto touching = [&](const GjkResult& r) { return r.upper <= kTouchExact || r.lower <= 0.0; };
   Touch t;
-  if (JointSeparation(e, w, 0.0) <= kTouchExact) {  // touching at every angle
+  if (joint <= kTouchExact) {  // touching at every angle
     t.found = true;
     t.q = qStart;
     return t;
   }
   // From here on only the turning parts can come to touch.
-  auto Separation = [&](const Element& el, double qq, const WorkSolid& ww, double shrink) {
-    return Moving(el, qq, ww, shrink);
-  };
+  auto Separation = [&](const Element&, double qq, int, double) { return moving(qq); };
+  const int w = 0;
   double q = qStart, qPrev = qStart, dPrev = -1.0;
   for (int k = 0; k < kMaxSteps; k++) {
     const GjkResult r = Separation(e, q, w, 0.0);
@@ -416,6 +427,162 @@ Touch FirstTouch(const Element& e, const WorkSolid& w, double qStart, double qEn
   t.undecided = true;
   t.q = q;
   return t;
+}
+}  // namespace
+
+Touch FirstTouch(const Element& e, const WorkSolid& w, double qStart, double qEnd) {
+  return FirstTouchOf(
+      e, JointSeparation(e, w, 0.0), [&](double q) { return Moving(e, q, w, 0.0); }, qStart, qEnd);
+}
+
+// ---- closed triangle meshes
+
+namespace {
+// Nearest point of triangle abc to p, by brute force over its regions: the plane's foot when
+// it lies inside, else the nearest of the three sides.
+Vec3 NearestOnSide(const Vec3& p, const Vec3& a, const Vec3& b) {
+  const Vec3 ab = b - a;
+  const double t = std::min(std::max(Dot(p - a, ab) / Dot(ab, ab), 0.0), 1.0);
+  return a + t * ab;
+}
+double PointTriangleDistance(const Vec3& p, const Vec3& a, const Vec3& b, const Vec3& c) {
+  const Vec3 n = Cross(b - a, c - a);
+  const Vec3 foot = p - (Dot(p - a, n) / Dot(n, n)) * n;
+  if (Dot(Cross(b - a, foot - a), n) >= 0.0 && Dot(Cross(c - b, foot - b), n) >= 0.0 &&
+      Dot(Cross(a - c, foot - c), n) >= 0.0)
+    return Norm(p - foot);
+  return std::min({Norm(p - NearestOnSide(p, a, b)), Norm(p - NearestOnSide(p, b, c)),
+                   Norm(p - NearestOnSide(p, c, a))});
+}
+
+// Distance between the segments p0-p1 and q0-q1: the nearest pair over the clamped
+// parameters, each clamped in turn.
+double SegmentSegmentDistance(const Vec3& p0, const Vec3& p1, const Vec3& q0, const Vec3& q1) {
+  const Vec3 u = p1 - p0, v = q1 - q0, w = p0 - q0;
+  const double a = Dot(u, u), b = Dot(u, v), c = Dot(v, v), d = Dot(u, w), e = Dot(v, w);
+  auto clamp01 = [](double x) { return std::min(std::max(x, 0.0), 1.0); };
+  auto at = [&](double s, double t) { return Norm((p0 + s * u) - (q0 + t * v)); };
+  const double den = a * c - b * b;
+  double best = std::min({at(0, clamp01(e / c)), at(1, clamp01((e + b) / c)),
+                          at(clamp01(-d / a), 0), at(clamp01((b - d) / a), 1)});
+  if (den > 1e-12 * a * c) {
+    const double s = (b * e - c * d) / den, t = (a * e - b * d) / den;
+    if (s > 0 && s < 1 && t > 0 && t < 1) best = std::min(best, at(s, t));
+  }
+  return best;
+}
+
+// Distance between the segment p0-p1 and the triangle abc (0 when it pierces it).
+double SegmentTriangleDistance(const Vec3& p0, const Vec3& p1, const Vec3& a, const Vec3& b,
+                               const Vec3& c) {
+  const Vec3 n = Cross(b - a, c - a);
+  const double s0 = Dot(n, p0 - a), s1 = Dot(n, p1 - a);
+  if (s0 * s1 <= 0.0 && s0 != s1) {
+    const Vec3 x = p0 + (s0 / (s0 - s1)) * (p1 - p0);
+    if (Dot(Cross(b - a, x - a), n) >= 0.0 && Dot(Cross(c - b, x - b), n) >= 0.0 &&
+        Dot(Cross(a - c, x - c), n) >= 0.0)
+      return 0.0;
+  }
+  return std::min({PointTriangleDistance(p0, a, b, c), PointTriangleDistance(p1, a, b, c),
+                   SegmentSegmentDistance(p0, p1, a, b), SegmentSegmentDistance(p0, p1, b, c),
+                   SegmentSegmentDistance(p0, p1, c, a)});
+}
+
+// Separation of the turning parts (the rod eroded by shrink and the far ball) from the
+// surface, over every triangle that a cheap bound does not rule out.
+GjkResult MeshMoving(const Element& e, double q, const MeshSolid& m, double shrink) {
+  const Convex rod = LinkConvex(e, q, shrink);
+  const Vec3 far = e.length * Dir(q);
+  const double r = e.radius - shrink;
+  // Each triangle's distance is at least that of its bounding ball from the axis segment.
+  std::vector<std::pair<double, int>> bound(m.T.size());
+  for (size_t t = 0; t < m.T.size(); t++) {
+    const Vec3 &a = m.V[m.T[t][0]], &b = m.V[m.T[t][1]], &c = m.V[m.T[t][2]];
+    const Vec3 ctr = (1.0 / 3.0) * (a + b + c);
+    const double rad = std::max({Norm(a - ctr), Norm(b - ctr), Norm(c - ctr)});
+    const double s = std::min(std::max(Dot(ctr, Dir(q)), 0.0), e.length);
+    bound[t] = {Norm(ctr - s * Dir(q)) - rad - r, static_cast<int>(t)};
+  }
+  std::sort(bound.begin(), bound.end());
+  GjkResult best{1e300, 1e300};
+  for (const auto& bt : bound) {
+    if (bt.first >= best.upper) break;
+    Convex tri;
+    tri.kind = Convex::Tri;
+    for (int k = 0; k < 3; k++) tri.tri[k] = m.V[m.T[bt.second][k]];
+    GjkResult g = Gjk(rod, tri);
+    const double ball =
+        std::max(PointTriangleDistance(far, tri.tri[0], tri.tri[1], tri.tri[2]) - r, 0.0);
+    // The rounded link (joint ball, body and far ball) holds the turning parts: its exact
+    // distance bounds theirs from below, where the iteration's own bound is weak (a round body
+    // on a straight side converges slowly).
+    const double capsule =
+        std::max(SegmentTriangleDistance(shrink * Dir(q), (e.length - shrink) * Dir(q), tri.tri[0],
+                                         tri.tri[1], tri.tri[2]) -
+                     r,
+                 0.0);
+    g.lower = std::min(std::max(g.lower, capsule), g.upper);
+    best.upper = std::min({best.upper, g.upper, ball});
+    best.lower = std::min({best.lower, g.lower, ball});
+  }
+  return best;
+}
+
+double MeshJoint(const Element& e, const MeshSolid& m, double shrink) {
+  return std::max(PointMeshDistance(m, Vec3{}) - (e.radius - shrink), 0.0);
+}
+}  // namespace
+
+MeshSolid MeshToFrame(const std::vector<Vec3>& V, const std::vector<std::array<int, 3>>& T,
+                      const Vec3& rwG, const Mat3& EwG, const Vec3& JM, const Mat3& Efm) {
+  MeshSolid m;
+  m.T = T;
+  m.V.reserve(V.size());
+  for (const Vec3& p : V) {
+    const Vec3 base = rwG + Vec3{EwG(0, 0) * p.x + EwG(0, 1) * p.y + EwG(0, 2) * p.z,
+                                 EwG(1, 0) * p.x + EwG(1, 1) * p.y + EwG(1, 2) * p.z,
+                                 EwG(2, 0) * p.x + EwG(2, 1) * p.y + EwG(2, 2) * p.z};
+    m.V.push_back(TMul(Efm, base - JM));
+  }
+  return m;
+}
+
+double MeshWindingNumber(const MeshSolid& m, const Vec3& p) {
+  double w = 0.0;
+  for (const auto& t : m.T) {
+    const Vec3 a = m.V[t[0]] - p, b = m.V[t[1]] - p, c = m.V[t[2]] - p;
+    const double la = Norm(a), lb = Norm(b), lc = Norm(c);
+    w += 2.0 * std::atan2(Dot(a, Cross(b, c)),
+                          la * lb * lc + Dot(a, b) * lc + Dot(b, c) * la + Dot(c, a) * lb);
+  }
+  return w / (4.0 * 3.14159265358979323846);
+}
+
+double PointMeshDistance(const MeshSolid& m, const Vec3& p) {
+  double d = 1e300;
+  for (const auto& t : m.T)
+    d = std::min(d, PointTriangleDistance(p, m.V[t[0]], m.V[t[1]], m.V[t[2]]));
+  return MeshWindingNumber(m, p) > 0.5 ? -d : d;
+}
+
+double ElementMeshDistance(const Element& e, double q, const MeshSolid& m, double* lower) {
+  const GjkResult mv = MeshMoving(e, q, m, 0.0);
+  const double joint = MeshJoint(e, m, 0.0);
+  // Clear of the surface but inside the solid: they overlap.
+  const bool inside = mv.upper > 0.0 && MeshWindingNumber(m, e.length * Dir(q)) > 0.5;
+  if (lower) *lower = inside ? 0.0 : std::min(mv.lower, joint);
+  return inside ? 0.0 : std::min(mv.upper, joint);
+}
+
+bool ElementInsideMesh(const Element& e, double q, const MeshSolid& m, double depth) {
+  const GjkResult mv = MeshMoving(e, q, m, depth);
+  if (std::min(mv.upper, MeshJoint(e, m, depth)) <= kTouchTol) return true;
+  return MeshWindingNumber(m, e.length * Dir(q)) > 0.5 || MeshWindingNumber(m, Vec3{}) > 0.5;
+}
+
+Touch FirstTouchMesh(const Element& e, const MeshSolid& m, double qStart, double qEnd) {
+  return FirstTouchOf(
+      e, MeshJoint(e, m, 0.0), [&](double q) { return MeshMoving(e, q, m, 0.0); }, qStart, qEnd);
 }
 
 WorkSolid WorkFromModel(char WORK1, const Vec3& rwG, const Mat3& EwG) {

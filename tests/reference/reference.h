@@ -15,6 +15,9 @@
 // joint on the others.
 #pragma once
 
+#include <array>
+#include <vector>
+
 #include "geom/geom.h"
 
 namespace gsref {
@@ -69,6 +72,27 @@ struct Touch {
 // no step is longer than the separation divided by the fastest point's speed, so it
 // never steps over a touch. An element that touches at qStart gives qStart.
 Touch FirstTouch(const Element& e, const WorkSolid& w, double qStart, double qEnd);
+
+// ---- closed triangle meshes (triangles turning about their outward normals)
+
+struct MeshSolid {
+  std::vector<gs::Vec3> V;
+  std::vector<std::array<int, 3>> T;
+};
+// A mesh given in its work frame, posed at (rwG, EwG), seen from the frame (JM, Efm).
+MeshSolid MeshToFrame(const std::vector<gs::Vec3>& V, const std::vector<std::array<int, 3>>& T,
+                      const gs::Vec3& rwG, const gs::Mat3& EwG, const gs::Vec3& JM,
+                      const gs::Mat3& Efm);
+// Winding number of the surface about p: 1 inside, 0 outside (sum of solid angles).
+double MeshWindingNumber(const MeshSolid& m, const gs::Vec3& p);
+// Signed distance of p from the surface, negative inside (nearest point of every triangle).
+double PointMeshDistance(const MeshSolid& m, const gs::Vec3& p);
+// As ElementWorkDistance and ElementInside, on the mesh: every triangle against the link
+// body by the distance iteration, against the far ball in closed form.
+double ElementMeshDistance(const Element& e, double q, const MeshSolid& m, double* lower = nullptr);
+bool ElementInsideMesh(const Element& e, double q, const MeshSolid& m, double depth);
+// As FirstTouch, on the mesh.
+Touch FirstTouchMesh(const Element& e, const MeshSolid& m, double qStart, double qEnd);
 
 // ---- scene helpers
 

@@ -1,0 +1,349 @@
+// First touch of a link and fingertip on the mesh work: the cuboid's face, edge and vertex
+// solvers on every triangle, edge and vertex that the finger can reach, and the cuboid's
+// replacement rule to choose among them.
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "base/hooks.h"
+#include "base/state.h"
+#include "contact/tip_edge_face.h"
+#include "contact/tolerances.h"
+#include "cuboid/cuboid.h"
+#include "equations/tolerances.h"
+#include "grasp/records.h"
+#include "hand/foot.h"
+#include "hand/hand.h"
+#include "mesh/mesh.h"
+#include "work/overlap.h"
+#include "work/work.h"
+
+namespace gs {
+
+namespace {
+
+// One solved case.
+struct MeshFound {
+  CuboidCase rule;
+  int k;  // edge, vertex or triangle
+  int sol;
+  double qc1, LL1, LL2;
+  Vec3 RC1, NF1, NW1;
+  char in = 0;  // the link at qc1 lies in the mesh: 'y', 'n', 0 not asked yet
+};
+
+// Per-thread scratch of the search, sized to the mesh once.
+struct MeshScratch {
+  const MeshWork* of = nullptr;
+  std::vector<Vec3> VL;                         // vertices in the link frame, where stamped
+  std::vector<unsigned> vSeen, vTried, eTried;  // stamps: transformed, tried as features
+  unsigned stamp = 0;
+  std::vector<std::pair<double, int>> heap;  // nodes to visit: earliest angle, node
+  std::vector<MeshFound> found;
+  double q0 = 0.0;     // the link's start angle
+  double qFrom = 0.0;  // less what still counts as a touch at the start
+};
+thread_local MeshScratch g_scr;
+
+void prepare(const MeshWork& m) {
+  MeshScratch& s = g_scr;
+  if (s.of != &m || s.VL.size() != m.V.size() || s.eTried.size() != m.E.size()) {
+    s.of = &m;
+    s.VL.assign(m.V.size(), Vec3{});
+    s.vSeen.assign(m.V.size(), 0);
+    s.vTried.assign(m.V.size(), 0);
+    s.eTried.assign(m.E.size(), 0);
+    s.stamp = 0;
+  }
+  if (++s.stamp == 0) {  // wrapped: start the stamps afresh
+    std::fill(s.vSeen.begin(), s.vSeen.end(), 0);
+    std::fill(s.vTried.begin(), s.vTried.end(), 0);
+    std::fill(s.eTried.begin(), s.eTried.end(), 0);
+    s.stamp = 1;
+  }
+  s.found.clear();
+}
+
+// Does node nd's box meet the slab |z| <= aFin of the link frame and the ball of radius R
+// about the joint? Nothing else can be touched.
+bool NodeInReach(const MeshNode& nd, double R) {
+  const Vec3 r2{WLink.EWG.m[2][0], WLink.EWG.m[2][1], WLink.EWG.m[2][2]};
+  const Vec3 c = VecScale(0.5, VecAdd(nd.lo, nd.hi)), h = VecScale(0.5, VecSub(nd.hi, nd.lo));
+  const double zc = WLink.RWG.z + VecDot(r2, c);
+  const double zh = std::fabs(r2.x) * h.x + std::fabs(r2.y) * h.y + std::fabs(r2.z) * h.z;
+  if (zc - zh > aFin || zc + zh < -aFin) return false;
+  const Vec3 c0 = MatTVec(WLink.EWG, VecNeg(WLink.RWG));  // the joint in the mesh's frame
+  double d2 = 0.0;
+  for (int k = 0; k < 3; k++) {
+    const double o = std::max({nd.lo[k] - c0[k], 0.0, c0[k] - nd.hi[k]});
+    d2 += o * o;
+  }
+  return d2 <= R * R;
+}
+
+const Vec3& linkVertex(const MeshWork& m, int v) {
+  MeshScratch& s = g_scr;
+  if (s.vSeen[v] != s.stamp) {
+    s.vSeen[v] = s.stamp;
+    s.VL[v] = VecAdd(WLink.RWG, MatVec(WLink.EWG, m.V[v]));
+  }
+  return s.VL[v];
+}
+
+bool inSlab(double z) {
+  return -aFin <= z && z <= aFin;
+}
+
+// A solver keeps one root of each element, the smallest from its own lower bound. Where that
+// one lies below the start angle (where the link came from, or where it would reach from behind)
+// the first root after the start is asked for too: on a fine mesh a neighbour is touched only
+// just after it, and would win wrongly.
+template <class Solve>
+void solveBoth(CuboidCase rule, int k, const Solve& solve) {
+  MeshFound f{rule, k, 0, kNoAngle, 0.0, 0.0, {}, {}, {}, 0};
+  f.sol = solve(-kNoAngle, f);
+  if (f.sol <= 0) return;
+  if (f.qc1 < g_scr.q0 && f.qc1 >= g_scr.qFrom) f.qc1 = g_scr.q0;  // touching at the start
+  g_scr.found.push_back(f);
+  if (f.qc1 >= g_scr.qFrom) return;
+  MeshFound g{rule, k, 0, kNoAngle, 0.0, 0.0, {}, {}, {}, 0};
+  g.sol = solve(g_scr.qFrom, g);
+  if (g.sol > 0) g_scr.found.push_back(g);
+}
+
+void tryEdge(const MeshWork& m, int e, bool tip) {
+  const Vec3 &E0 = linkVertex(m, m.E[e].v[0]), &E1 = linkVertex(m, m.E[e].v[1]);
+  if ((E0.z < -aFin && E1.z < -aFin) || (E0.z > aFin && E1.z > aFin)) return;
+  solveBoth(caseLE, e, [&](double qFrom, MeshFound& f) {
+    return FinLinkEdgeContact(E0, E1, f.qc1, f.LL1, f.LL2, f.RC1, f.NF1, f.NW1, qFrom);
+  });
+  if (!tip) return;
+  solveBoth(caseTE, e, [&](double qFrom, MeshFound& f) {
+    f.LL1 = lFin;
+    return TipEdgeCont(E0, E1, f.qc1, f.LL2, f.RC1, f.NF1, f.NW1, qFrom);
+  });
+}
+
+void tryVertex(const MeshWork& m, int v, bool tip) {
+  const Vec3& P = linkVertex(m, v);
+  if (!inSlab(P.z)) return;
+  // The link body meets a vertex at one angle only.
+  solveBoth(caseLP, v, [&](double, MeshFound& f) {
+    f.RC1 = P;
+    return FinLinkPntContact(P, f.qc1, f.NF1, f.NW1, f.LL1);
+  });
+  if (!tip) return;
+  solveBoth(caseTP, v, [&](double qFrom, MeshFound& f) {
+    f.RC1 = P;
+    f.LL1 = lFin;
+    return FinTipPntContact(P, f.qc1, f.NF1, f.NW1, qFrom);
+  });
+}
+
+void tryFace(const MeshWork& m, int t) {
+  const Vec3 &A = linkVertex(m, m.T[t][0]), &B = linkVertex(m, m.T[t][1]),
+             &C = linkVertex(m, m.T[t][2]);
+  if (std::max({A.z, B.z, C.z}) < -aFin || std::min({A.z, B.z, C.z}) > aFin) return;
+  const Vec3 N = MatVec(WLink.EWG, m.N[t]);
+  solveBoth(caseTF, t, [&](double qFrom, MeshFound& f) {
+    f.LL1 = lFin;
+    return TipTriangleCont(A, B, C, N, f.qc1, f.RC1, f.NF1, f.NW1, qFrom);
+  });
+}
+
+// The features of triangle t not tried yet: its edges and vertices (each once; creases and
+// corners only, what touches a flat one touches the faces beside it), then its face.
+void tryTriangle(const MeshWork& m, int t, bool tip) {
+  MeshScratch& s = g_scr;
+  for (int j = 0; j < 3; j++) {
+    const int e = m.TE[t][j];
+    if (s.eTried[e] == s.stamp) continue;
+    s.eTried[e] = s.stamp;
+    if (m.featureE[e] == 'y') tryEdge(m, e, tip);
+  }
+  for (int j = 0; j < 3; j++) {
+    const int v = m.T[t][j];
+    if (s.vTried[v] == s.stamp) continue;
+    s.vTried[v] = s.stamp;
+    if (m.featureV[v] == 'y') tryVertex(m, v, tip);
+  }
+  if (tip) tryFace(m, t);
+}
+
+// The smallest angle from q0 up at which the finger can touch the ball (centre c in the link
+// frame, radius r): a point within aFin of the link's ray, at height z, lies within
+// asin(sqrt(aFin^2 - z^2) / rho) of its direction, rho its distance from the joint axis. q0 itself
+// where that says nothing; kNoAngle where only opening reaches it.
+double EarliestAngle(const Vec3& c, double r, double q0) {
+  const double rho = std::hypot(c.x, c.y);
+  if (rho <= r + aFin) return q0;
+  // Off the plane of motion the link's section is narrower.
+  const double dz = std::max(0.0, std::fabs(c.z) - r);
+  const double side = std::sqrt(std::max(0.0, aFin * aFin - dz * dz));
+  const double half = std::asin(r / rho) + std::asin(side / (rho - r));
+  if (half >= PIH) return q0;
+  const double phi = std::atan2(c.y, c.x);
+  double first = kNoAngle;
+  for (int k = -1; k <= 1; k++) {
+    const double lo = phi + k * PI2 - half, hi = phi + k * PI2 + half;
+    if (hi >= q0) first = std::min(first, std::max(lo, q0));
+  }
+  return first > PI ? kNoAngle : first;
+}
+
+// The link at angle q lies in the mesh: a last link with its fingertip, any other with the
+// straight next link and its fingertip, which it stands for until that one is computed.
+bool LinkInMesh(const MeshWork& m, bool last, double q) {
+  const FingerElement e{Link.JM,
+                        MatVec(Link.Efm, {std::cos(q), std::sin(q), 0.0}),
+                        last ? lFin : 2.0 * lFin,
+                        aFin,
+                        false,
+                        true};
+  return ElementInMesh(m, Work.rwG, Work.EwG, e, kInWorkDepth);
+}
+
+// Candidates in the order the joint reaches them, closing first; the first that the rule
+// admits and that does not pass through the mesh wins. Where the link lies in the mesh it went
+// through the mesh to reach anything beyond: the closing ones stop there.
+int choose(const MeshWork& m, CuboidStep st, int& best) {
+  std::vector<MeshFound>& f = g_scr.found;
+  const double q0 = st.q0 - kZeroAngle;
+  auto key = [&](const MeshFound& a) {
+    return a.qc1 >= q0 ? a.qc1 - q0 : PI2 + (q0 - a.qc1);  // opening ones after every closing one
+  };
+  // Same angles keep the cuboid's order of cases: edges, vertices, faces, by index.
+  auto kind = [](CuboidCase r) { return r == caseLE || r == caseTE ? 0 : r == caseTF ? 2 : 1; };
+  std::sort(f.begin(), f.end(), [&](const MeshFound& a, const MeshFound& b) {
+    const double ka = key(a), kb = key(b);
+    if (ka != kb) return ka < kb;
+    if (kind(a.rule) != kind(b.rule)) return kind(a.rule) < kind(b.rule);
+    if (a.k != b.k) return a.k < b.k;
+    return a.rule < b.rule;
+  });
+  best = -1;
+  int bestSol = 0;
+  double bestQ = kNoAngle;
+  double qBlock = kNoAngle;
+  for (int i = 0; i < static_cast<int>(f.size()); i++) {
+    MeshFound& c = f[i];
+    const bool closing = c.qc1 >= q0;
+    if (closing && c.qc1 > qBlock) continue;
+    if (closing && bestSol > 0 && bestQ >= q0 && CuboidReaches(bestSol, st.tip) && c.qc1 > bestQ)
+      break;
+    if (!closing && bestSol > 0 && bestQ >= q0) break;
+    if (!c.in) c.in = LinkInMesh(m, st.tip, c.qc1) ? 'y' : 'n';
+    if (c.in == 'y') {
+      if (closing && c.qc1 < qBlock) qBlock = c.qc1;
+      continue;
+    }
+    if (!CuboidReplaces(st, c.sol, c.qc1, 'O', bestSol, bestQ)) continue;
+    best = i;
+    bestSol = c.sol;
+    bestQ = c.qc1;
+  }
+  return bestSol;
+}
+
+}  // namespace
+
+int FingerMeshContact(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW, int& ContSol2) {
+  qc = kNoAngle;
+  ContSol2 = 0;
+  if (!WorkMesh) return 0;
+  const MeshWork& mesh = *WorkMesh;
+  if (const char lt = LinkOrTip(n, m)) Mode.sgnLT = lt;
+  const bool tip = Mode.sgnLT != 'L';
+  const double q0 = Ang.qqf[n][m];
+
+  prepare(mesh);
+  g_scr.q0 = q0;
+  g_scr.qFrom = q0 - kStartTouch;
+  const CuboidStep st{tip, q0, LinkInMesh(mesh, tip, q0)};
+  // What the finger reaches: a last link with its tip, any other with the straight next link;
+  // the contact lies aFin off the axis.
+  const double reach = tip ? std::hypot(lFin + aFin, aFin) : std::hypot(2.0 * lFin + aFin, aFin);
+  MeshScratch& s = g_scr;
+  // Best first over the hierarchy, nodes in the order the closing link can first reach them:
+  // once the winner, a touch of the finger, lies before the next node's earliest angle, the
+  // rest cannot displace it.
+  auto winnerBefore = [&](int best, double lb) {
+    return ContSol2 > 0 && s.found[best].qc1 >= s.qFrom && CuboidReaches(ContSol2, tip) &&
+           s.found[best].qc1 + kZeroAngle < lb;
+  };
+  auto push = [&](int id) {
+    const MeshNode& nd = mesh.nodes[id];
+    if (!NodeInReach(nd, reach + eps1e3)) return;
+    const Vec3 c = VecAdd(WLink.RWG, MatVec(WLink.EWG, VecScale(0.5, VecAdd(nd.lo, nd.hi))));
+    const double lb = EarliestAngle(c, 0.5 * VecDist(nd.lo, nd.hi), s.qFrom);
+    // Below the start only the way in of a link that starts in the mesh counts.
+    if (lb >= kNoAngle && !st.startsIn) return;
+    s.heap.push_back({lb, id});
+    std::push_heap(s.heap.begin(), s.heap.end(), std::greater<>());
+  };
+  // Triangles go in as -1 - t, by their own ball; one that misses the slab holds nothing to touch.
+  auto pushTriangle = [&](int t) {
+    const Vec3 &A = linkVertex(mesh, mesh.T[t][0]), &B = linkVertex(mesh, mesh.T[t][1]),
+               &C = linkVertex(mesh, mesh.T[t][2]);
+    if (std::max({A.z, B.z, C.z}) < -aFin || std::min({A.z, B.z, C.z}) > aFin) return;
+    const Vec3 c = VecScale(1.0 / 3.0, VecAdd(A, VecAdd(B, C)));
+    const double r = std::max({VecDist(A, c), VecDist(B, c), VecDist(C, c)});
+    const double lb = EarliestAngle(c, r, s.qFrom);
+    if (lb >= kNoAngle && !st.startsIn) return;
+    s.heap.push_back({lb, -1 - t});
+    std::push_heap(s.heap.begin(), s.heap.end(), std::greater<>());
+  };
+  s.heap.clear();
+  push(0);
+  int best = -1;
+  size_t tried = 0, chosenAt = 0, nextChoose = 16;
+  while (!s.heap.empty()) {
+    const double lb = s.heap.front().first;
+    if (winnerBefore(best, lb)) {
+      if (chosenAt == tried) break;
+      ContSol2 = choose(mesh, st, best);  // what was found since may change the winner
+      chosenAt = tried;
+      if (winnerBefore(best, lb)) break;
+    }
+    std::pop_heap(s.heap.begin(), s.heap.end(), std::greater<>());
+    const int id = s.heap.back().second;
+    s.heap.pop_back();
+    if (id < 0) {  // a triangle, in the order of its own ball
+      tryTriangle(mesh, -id - 1, tip);
+      tried++;
+    } else if (mesh.nodes[id].count == 0) {
+      push(mesh.nodes[id].left);
+      push(mesh.nodes[id].right);
+      continue;
+    } else {
+      const MeshNode& nd = mesh.nodes[id];
+      for (int i = nd.first; i < nd.first + nd.count; i++) pushTriangle(mesh.order[i]);
+      continue;
+    }
+    if (tried >= nextChoose) {
+      ContSol2 = choose(mesh, st, best);
+      chosenAt = tried;
+      nextChoose *= 2;
+    }
+  }
+  if (chosenAt != tried || best < 0) ContSol2 = choose(mesh, st, best);
+  if (ContSol2 == 0) return 0;
+  const MeshFound& b = s.found[best];
+  static const char kWrk[] = {'E', 'E', 'P', 'P', 'F'};  // by CuboidCase
+  const bool body = b.rule == caseLE || b.rule == caseLP;
+  int* CP = Cont.ContPair[n][m];
+  CP[0] = body ? (b.sol == 1 ? 'L' : 'l') : 'T';
+  CP[1] = kWrk[b.rule];
+  CP[2] = b.k;
+  CP[3] = b.sol;
+  qc = b.qc1;
+  RC = b.RC1;
+  NF = b.NF1;
+  NW = b.NW1;
+  store_Contact(n, m, RC, NF, NW);
+  Cont.sgnCONTDraw[n][m] = 'y';
+  redraw();
+  return ContSol2;
+}
+
+}  // namespace gs
