@@ -415,6 +415,70 @@ TEST(BatchScene, OptionsGiveTheDocumentOfTheirKeys) {
   }
 }
 
+TEST(BatchSize, OptionsAndKeysGiveTheSameSizedDocument) {
+  struct Case {
+    const char* name;
+    std::string a, b;  // the same sized scene, by options and by keys
+  } cases[] = {
+      {"small sphere", "--work 1 --size 12 --grasp", "--work 1 --size 12 --keys W1Assssss"},
+      {"large sphere", "--work sphere --size 80 --grasp", "--work 1 --size 80 --keys W1Assssss"},
+      {"sphere larger than the hand, moved off the palm",
+       "--work 1 --size 400 --pose 0,420,0,0,0,0 --grasp",
+       "--work 1 --size 400 --keys W1M" + std::string(20, 'Y') + "Assssss"},
+      {"cylinder", "--work 2 --size 20,140 --grasp", "--work 2 --size 20,140 --keys W2Assssss"},
+      {"cone by keys alone", "--work 3 --size 30,45 --grasp", "--size 30,45 --keys W3Assssss"},
+      {"start-up cone", "--size 30,45 --grasp", "--size 30,45 --keys MAssssss"},
+      {"cuboid moved", "--work 4 --size 30,20,150 --pose 2,20,0,0,0,0 --grasp",
+       "--work 4 --size 30,20,150 --keys W4MXXAssssss"},
+  };
+  for (const Case& c : cases) {
+    ToolOutput a = RunTool(Batch("--json --quiet --quality " + c.a));
+    ToolOutput b = RunTool(Batch("--json --quiet --quality " + c.b));
+    ASSERT_EQ(a.status, 0) << c.name << ": " << a.err;
+    ASSERT_EQ(b.status, 0) << c.name << ": " << b.err;
+    EXPECT_EQ(a.out, b.out) << c.name;
+    EXPECT_EQ(json::parse(a.out)["steps"].size(), 6u) << c.name;
+  }
+}
+
+TEST(BatchSize, DocumentTellsTheSizeAndTheDefaultPoseFollowsIt) {
+  json d = json::parse(RunTool(Batch("--json --quiet --quality --work 1 --size 30 --grasp")).out);
+  EXPECT_EQ(d["dimensions"]["aSph"], 30.0);
+  EXPECT_EQ(d["dimensions"]["aCone"], 50.0);  // the other works keep theirs
+  EXPECT_EQ(d["rwG"][1], 30.0);               // (0, aSph, 0)
+  EXPECT_EQ(d["quality_length"], 30.0);
+  json c = json::parse(RunTool(Batch("--json --quiet --work cone --size 25,60")).out);
+  EXPECT_EQ(c["rwG"][0], -20.0);  // (-hCone/3, aCone + 20, 0)
+  EXPECT_EQ(c["rwG"][1], 45.0);
+  json s = json::parse(RunTool(Batch("--json --quiet --size 25,60")).out);
+  EXPECT_EQ(s["rwG"][1], 40.0);  // the start-up pose: 10/2 + aCone + 10
+  json k = json::parse(RunTool(Batch("--json --quiet --work 4 --size 40,30,20")).out);
+  const char* names[] = {"aSph", "aCyl", "hCyl", "aCone", "hCone", "aCub", "bCub", "cCub"};
+  const double want[] = {50, 50, 100, 50, 100, 40, 30, 20};
+  ASSERT_EQ(k["dimensions"].size(), 8u);
+  int i = 0;
+  for (auto it = k["dimensions"].begin(); it != k["dimensions"].end(); ++it, ++i) {
+    EXPECT_EQ(it.key(), names[i]);
+    EXPECT_EQ(it.value(), want[i]) << names[i];
+  }
+}
+
+TEST(BatchSize, TheStartUpSizesChangeNothing) {
+  for (const char* keys : {"Assssss", "W1Assssss", "H2W4MPPYYAssssss", "W2MqqAssssss"}) {
+    const std::string plain = "--json --quiet --quality --keys " + std::string(keys);
+    const std::string out = RunTool(Batch(plain)).out;
+    EXPECT_EQ(RunTool(Batch(plain + " --size 50,100")).out, out) << keys;
+  }
+  const struct {
+    const char* work;
+    const char* size;
+  } works[] = {{"1", "50"}, {"2", "50,100"}, {"3", "50,100"}, {"4", "100,75,80"}};
+  for (const auto& w : works) {
+    const std::string plain = std::string("--json --quiet --grasp --work ") + w.work;
+    EXPECT_EQ(RunTool(Batch(plain + " --size " + w.size)).out, RunTool(Batch(plain)).out) << w.work;
+  }
+}
+
 TEST(BatchScene, ScenePartsApplyBeforeTheKeys) {
   // The grasp of --grasp is done before the keys: a seventh 's' computes nothing, and a
   // pose key afterwards starts the grasp anew.
@@ -473,6 +537,19 @@ TEST(BatchStrict, BadValuesGiveOneLineStatusTwoAndNoOutput) {
       {"cone edges without quality", "--cone-edges 8", "requires --quality"},
       {"stray arguments, one with a line break", "a \"$(printf 'b\\nc')\"",
        "The following arguments were not expected: a 'b\\x0ac'"},
+      {"size 0", "--work 1 --size 0", "--size: 0 is out of range (1 to 500)"},
+      {"size negative", "--work 1 --size -30", "--size: -30 is out of range (1 to 500)"},
+      {"size not finite", "--work 1 --size inf", "--size: inf is not a decimal number"},
+      {"size too large", "--work 4 --size 100,501,80", "--size: 501 is out of range (1 to 500)"},
+      {"size too small", "--work 2 --size 0.5,10", "--size: 0.5 is out of range (1 to 500)"},
+      {"size of the wrong count", "--work sphere --size 30,60",
+       "--size: the sphere takes 1 number (R), not 2"},
+      {"size of the start-up cone", "--size 30", "--size: the cone takes 2 numbers (R,H), not 1"},
+      {"size of four numbers", "--work 4 --size 1,2,3,4", "has 4 numbers, 1 to 3 expected"},
+      {"size empty", "--size=", "--size: empty value"},
+      {"size a flat cylinder", "--work 2 --size 100,40", "the cylinder is too flat"},
+      {"size a flat cone", "--work cone --size 60,50", "the cone is too flat"},
+      {"size a needle", "--work cone --size 5,100", "the cone is too slender"},
   };
   for (const Case& c : cases) {
     std::string cmd = Batch(c.args);

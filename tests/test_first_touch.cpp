@@ -3,9 +3,11 @@
 // hands, all works moved and turned by any amount, first joints changed, six 's'.
 //
 // GS_FIRST_TOUCH_SCENES raises the number of scenes per work for a large run;
-// GS_FIRST_TOUCH_VERBOSE lists every faulty step with its scene.
+// GS_FIRST_TOUCH_VERBOSE lists every faulty step with its scene; GS_FIRST_TOUCH_SIZES=LO:HI
+// draws the sizes of the sized cases from another range (mm), to probe the solvers' limits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +38,8 @@ constexpr int kDefaultScenes = 300;   // per work in the normal test run
 
 struct Scene {
   char hand, work;
+  int nsize = 0;  // 0: the start-up dimensions
+  double size[3] = {};
   Vec3 move;      // added to the work's default position (mm)
   Mat3 turn;      // the work turned about its own origin, as the turn keys do
   double j2, j3;  // first-joint angles of fingers 2 and 3 (rad)
@@ -52,13 +56,48 @@ Mat3 RandomTurn(std::mt19937& rng) {
                      Vec3{2 * (x * z - w * y), 2 * (y * z + w * x), 1 - 2 * (x * x + y * y)});
 }
 
-Scene RandomScene(std::mt19937& rng, char work) {
+// Sizes of the sized cases: from far smaller than the finger to far larger than the hand.
+void SizeRange(double& lo, double& hi) {
+  lo = gs::kWorkSizeMin, hi = gs::kWorkSizeMax;
+  if (const char* v = std::getenv("GS_FIRST_TOUCH_SIZES")) std::sscanf(v, "%lf:%lf", &lo, &hi);
+}
+
+Scene RandomScene(std::mt19937& rng, char work, bool sized) {
   std::uniform_int_distribution<int> hand(1, 4);
-  std::uniform_real_distribution<double> move(-50.0, 50.0), lift(-10.0, 60.0), joint(-0.6, 0.6),
-      kind(0.0, 1.0);
+  std::uniform_real_distribution<double> joint(-0.6, 0.6), kind(0.0, 1.0);
   Scene s;
   s.hand = static_cast<char>('0' + hand(rng));
   s.work = work;
+  double reach = 50.0;
+  if (sized) {
+    double lo, hi;
+    SizeRange(lo, hi);
+    // Evenly over the scale: as many works below 10 mm as between 50 and 500.
+    std::uniform_real_distribution<double> scale(std::log(lo), std::log(hi));
+    s.nsize = gs::WorkSizeCount(work);
+    const char* why;
+    do
+      for (int k = 0; k < s.nsize; k++) s.size[k] = std::exp(scale(rng));
+    while (!std::getenv("GS_FIRST_TOUCH_ANY_SHAPE") && !gs::WorkShapeFits(work, s.size, why));
+    for (int k = 0; k < s.nsize; k++) reach = std::max(reach, 0.5 * s.size[k]);
+  }
+  // Towards the palm by at most a fifth of the work's depth in front of it (10 mm for the
+  // start-up sizes), so that a small work stays in front of the palm as a large one does.
+  double depth[3], start[3];
+  gs::StartWorkSize(work, start);
+  for (int k = 0; k < 3; k++) depth[k] = s.nsize ? s.size[k] : start[k];
+  const double front = work == '4' ? depth[1] : depth[0];  // the cuboid's b lies along y
+  double back = 10.0 * std::min(1.0, front / (work == '4' ? 75.0 : 50.0));
+  // and with its centre in front of the fingers' faces: a ball smaller than the finger that
+  // lies beside it, in the palm, is reached only by turning the joint half a turn.
+  if (s.nsize) {
+    gs::set_WorkSize(work, s.size);
+    Vec3 r;
+    Mat3 E;
+    gs::DefaultWorkPose(work, r, E);
+    back = std::min(back, r.y - gs::aFin);
+  }
+  std::uniform_real_distribution<double> move(-reach, reach), lift(-back, 60.0);
   s.move = Vec3{move(rng), lift(rng), move(rng)};  // y: away from the palm
   const double k = kind(rng);
   if (k < 0.3) {
@@ -79,6 +118,7 @@ Scene RandomScene(std::mt19937& rng, char work) {
 // Sets the scene up as the keys do: hand, work at its default pose, the pose
 // change, the first joints. Returns false when a first joint lies inside the work.
 bool SetScene(const Scene& s) {
+  if (s.nsize) gs::set_WorkSize(s.work, s.size);
   gs::keyboard('H', 0, 0);
   gs::keyboard(static_cast<unsigned char>(s.hand), 0, 0);
   gs::keyboard('W', 0, 0);
@@ -123,13 +163,14 @@ struct Step {
   double q0, qc;
   int sol;
   Vec3 RC;
-  double q[4];  // the finger's joint angles at the step (q[m] = q0)
+  double q[4];   // the finger's joint angles at the step (q[m] = q0)
+  bool flagged;  // the planner said the element started in the work
 };
 
 thread_local std::vector<Step>* g_steps = nullptr;
 
 void RecordStep(const gs::StepResult& r) {
-  Step s{r.n, r.m, r.sgnLT, r.q0, r.qc, r.sol, r.RC, {}};
+  Step s{r.n, r.m, r.sgnLT, r.q0, r.qc, r.sol, r.RC, {}, r.start_overlap};
   for (int k = 0; k <= 3; k++) s.q[k] = gs::Ang.qqf[r.n][k];
   s.q[r.m] = r.q0;
   g_steps->push_back(s);
@@ -139,9 +180,11 @@ struct Tally {
   int scenes = 0, steps = 0, contacts = 0;
   int inside = 0, notFirst = 0, low = 0, missed = 0, offSurface = 0;
   int sol0 = 0, startOverlap = 0, opening = 0, undecided = 0;
-  int handInWork = 0;      // scenes left out: the open hand already lies in the work
-  int late = 0;            // contacts more than kFirstTol after the first touch, for information
-  std::string firstFault;  // the first faulty step, to reproduce it
+  int unflagged = 0;   // start overlaps the planner did not flag
+  int handInWork = 0;  // scenes left out: the open hand already lies in the work
+  int late = 0;        // contacts more than kFirstTol after the first touch, for information
+  double sizeMin = 0.0, sizeMax = 0.0;  // the dimensions drawn (sized cases)
+  std::string firstFault;               // the first faulty step, to reproduce it
 };
 
 std::string Describe(const Scene& s, const Step& st, const char* what, double ref) {
@@ -149,11 +192,11 @@ std::string Describe(const Scene& s, const Step& st, const char* what, double re
   const Mat3& T = s.turn;
   std::snprintf(buf, sizeof buf,
                 "%s: step (%d,%d) %c sol %d qc %.7f first %.7f; scene: hand %c work %c "
-                "move %.17g %.17g %.17g turn %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g "
-                "%.17g J %.17g %.17g",
-                what, st.n, st.m, st.lt, st.sol, st.qc, ref, s.hand, s.work, s.move.x, s.move.y,
-                s.move.z, T(0, 0), T(0, 1), T(0, 2), T(1, 0), T(1, 1), T(1, 2), T(2, 0), T(2, 1),
-                T(2, 2), s.j2, s.j3);
+                "size %.17g %.17g %.17g move %.17g %.17g %.17g turn %.17g %.17g %.17g %.17g "
+                "%.17g %.17g %.17g %.17g %.17g J %.17g %.17g",
+                what, st.n, st.m, st.lt, st.sol, st.qc, ref, s.hand, s.work, s.size[0], s.size[1],
+                s.size[2], s.move.x, s.move.y, s.move.z, T(0, 0), T(0, 1), T(0, 2), T(1, 0),
+                T(1, 1), T(1, 2), T(2, 0), T(2, 1), T(2, 2), s.j2, s.j3);
   return buf;
 }
 
@@ -177,6 +220,7 @@ void Judge(const Scene& sc, const Step& st, Tally& t) {
   // in the work is not.
   if (gsref::ElementInside(e, st.q0, w, kInsideTol)) {
     t.startOverlap++;
+    if (!st.flagged) fault(t.unflagged, "start overlap not flagged", 0.0);
     if (st.sol == 1) t.contacts++;
     return;  // counted apart: the element was in the work before it moved
   }
@@ -221,7 +265,7 @@ int ScenesPerWork() {
   return n > 0 ? n : kDefaultScenes;
 }
 
-Tally RunWork(char work, int scenes, unsigned seed) {
+Tally RunWork(char work, int scenes, unsigned seed, bool sized) {
   gs::set_RedrawHook(nullptr);
   gs::start_Model();
   gs::sgnTrace = 0;  // the cone's pause would wait for a key in a terminal
@@ -231,13 +275,17 @@ Tally RunWork(char work, int scenes, unsigned seed) {
   std::mt19937 rng(seed);
   Tally t;
   while (t.scenes < scenes) {
-    const Scene sc = RandomScene(rng, work);
+    const Scene sc = RandomScene(rng, work, sized);
     if (!SetScene(sc)) continue;
     if (HandInWork()) {
       t.handInWork++;
       continue;
     }
     t.scenes++;
+    for (int k = 0; k < sc.nsize; k++) {
+      if (t.sizeMin == 0.0 || sc.size[k] < t.sizeMin) t.sizeMin = sc.size[k];
+      t.sizeMax = std::max(t.sizeMax, sc.size[k]);
+    }
     steps.clear();
     for (int i = 0; i < 6; i++) gs::keyboard('s', 0, 0);
     for (const Step& st : steps) Judge(sc, st, t);
@@ -259,13 +307,14 @@ struct WorkCase {
   char work;
   unsigned seed;
   bool strict;  // every fix of this work is in: the checks must hold
+  bool sized;   // random sizes over the whole allowed range
 };
 
 class FirstTouch : public ::testing::TestWithParam<WorkCase> {};
 
 TEST_P(FirstTouch, OverRandomScenes) {
   const WorkCase& c = GetParam();
-  const Tally t = RunWork(c.work, ScenesPerWork(), c.seed);
+  const Tally t = RunWork(c.work, ScenesPerWork(), c.seed, c.sized);
   std::printf("%-9s %7s %8s %7s %9s %6s %7s %7s %8s %8s %7s %9s\n", "work", "scenes", "contacts",
               "inside", "not-first", "<=-pi/2", "missed", "of-sol0", "off-surf", "start-ov",
               "opening", "undecided");
@@ -274,6 +323,8 @@ TEST_P(FirstTouch, OverRandomScenes) {
       "  (%d scenes left out: the open hand lay in the work; %d contacts later than "
       "the first touch by more than %g rad)\n",
       t.handInWork, t.late, kFirstTol);
+  std::printf("  (%d start overlaps not flagged)\n", t.unflagged);
+  if (c.sized) std::printf("  (dimensions drawn from %.3g to %.4g mm)\n", t.sizeMin, t.sizeMax);
   if (!t.firstFault.empty()) std::printf("  first fault: %s\n", t.firstFault.c_str());
   EXPECT_EQ(t.scenes, ScenesPerWork());
   EXPECT_GT(t.contacts, t.scenes);  // the scenes do reach the work
@@ -282,14 +333,23 @@ TEST_P(FirstTouch, OverRandomScenes) {
   EXPECT_EQ(t.notFirst, 0);
   EXPECT_EQ(t.low, 0);
   EXPECT_EQ(t.offSurface, 0);
-  EXPECT_LE(t.missed, t.sol0 / 1000);
+  EXPECT_EQ(t.unflagged, 0);
+  // At most one in a thousand; the sized cases, with fewer steps that find nothing, round up.
+  EXPECT_LE(t.missed, c.sized ? (t.sol0 + 999) / 1000 : t.sol0 / 1000);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Works, FirstTouch,
-    ::testing::Values(WorkCase{"sphere", '1', 11, true}, WorkCase{"cylinder", '2', 12, true},
-                      WorkCase{"cone", '3', 13, true}, WorkCase{"cuboid", '4', 14, true}),
-    [](const ::testing::TestParamInfo<WorkCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Works, FirstTouch,
+                         ::testing::Values(WorkCase{"sphere", '1', 11, true, false},
+                                           WorkCase{"cylinder", '2', 12, true, false},
+                                           WorkCase{"cone", '3', 13, true, false},
+                                           WorkCase{"cuboid", '4', 14, true, false},
+                                           WorkCase{"sized_sphere", '1', 21, true, true},
+                                           WorkCase{"sized_cylinder", '2', 22, true, true},
+                                           WorkCase{"sized_cone", '3', 23, true, true},
+                                           WorkCase{"sized_cuboid", '4', 24, true, true}),
+                         [](const ::testing::TestParamInfo<WorkCase>& i) {
+                           return std::string(i.param.name);
+                         });
 
 // ---- the scenes in which the faults were found, typed as keys
 
@@ -359,3 +419,57 @@ TEST(FirstTouchScenes, TheFaultsAreMended) {
   }
 }
 }  // namespace
+
+// Large rims: the fingertip reaches a short stretch of them, which their samples missed.
+TEST(FirstTouchScenes, LargeRimsAreSearchedAlongTheirWholeLength) {
+  struct SizedScene {
+    const char* name;
+    Scene scene;
+    int n, m;  // the fingertip that missed the rim
+  } const cases[] = {
+      {"cylinder of radius 327",
+       {'2',
+        '2',
+        2,
+        {327.0116550949424, 230.57958577024689, 0},
+        {-128.9438124188683, 36.006388678856624, -37.825203845395038},
+        gs::MatIdentity(),
+        0,
+        0},
+       3,
+       3},
+      {"cone of radius 197",
+       {'3',
+        '3',
+        2,
+        {196.61355538607256, 372.08504074801664, 0},
+        {127.13756080095291, 9.3827559186824097, 38.169691604024081},
+        gs::MatIdentity(),
+        0,
+        0.43303069017823048},
+       1,
+       2},
+  };
+  for (const SizedScene& c : cases) {
+    SCOPED_TRACE(c.name);
+    gs::set_RedrawHook(nullptr);
+    gs::start_Model();
+    gs::sgnTrace = 0;
+    std::vector<Step> steps;
+    g_steps = &steps;
+    gs::set_StepHook(RecordStep);
+    const Scene& sc = c.scene;
+    ASSERT_TRUE(SetScene(sc));
+    for (int i = 0; i < 6; i++) gs::keyboard('s', 0, 0);
+    gs::set_StepHook(nullptr);
+    g_steps = nullptr;
+    ASSERT_EQ(steps.size(), 6u);
+    Tally t;
+    for (const Step& st : steps) Judge(sc, st, t);
+    EXPECT_EQ(t.inside + t.notFirst + t.low + t.missed + t.offSurface, 0) << t.firstFault;
+    for (const Step& st : steps)
+      if (st.n == c.n && st.m == c.m) {
+        EXPECT_EQ(st.sol, 1);
+      }
+  }
+}

@@ -618,6 +618,15 @@ TEST(SweepTool, BadInputGivesOneLineStatusTwoAndNoOutput) {
       {"unknown option", "--bogus", "--bogus"},
       {"a stray argument with a terminal escape", "\"$(printf 'x\\033[2Jy')\"",
        "The following argument was not expected: 'x\\x1b[2Jy'"},
+      {"size 0", "--works sphere --size 0:10:1", "--size: 0 is out of range (1 to 500)"},
+      {"size too large", "--works sphere --size 10:600:10", "--size: 600 is out of range"},
+      {"size not finite", "--works sphere --size nan", "--size: nan is not a decimal number"},
+      {"size of the wrong count", "--size 10:50:10",
+       "--size: the cylinder takes 2 numbers (R,H), not 1"},
+      {"size of four ranges", "--size 1,2,3,4", "has 4 ranges, 1 to 3 expected"},
+      {"size range empty", "--works sphere --random 3 --size 50:10", "the range 50:10 is empty"},
+      {"size corner too flat", "--works cone --size 10:80:10,40", "the cone is too flat"},
+      {"size empty range", "--works cuboid --size 10,,10", "has an empty range"},
   };
   for (const Case& c : cases) {
     ToolOutput r = RunTool(Sweep(c.args));
@@ -754,6 +763,48 @@ TEST(SweepTool, OutputFileAppearsOnlyWhenWhole) {
   rmdir(dir);
 }
 
+TEST(SweepSize, RowsCarryTheSizeAndTheDefaultPoseFollowsIt) {
+  ToolOutput r =
+      RunTool(Sweep("--works sphere --hands 3 --size 10:100:45 --x -5:5:5 --no-quality"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> lines = SplitLines(r.out);
+  ASSERT_EQ(lines.size(), 9u);  // the size runs slowest
+  for (size_t i = 0; i < lines.size(); i++) {
+    json row = json::parse(lines[i]);
+    const double R = 10.0 + 45.0 * static_cast<double>(i / 3);
+    EXPECT_EQ(row["aSph"], R) << lines[i];
+    EXPECT_EQ(row["y"], R) << lines[i];  // the default pose of that sphere
+    EXPECT_EQ(row["x"], -5.0 + 5.0 * static_cast<double>(i % 3)) << lines[i];
+  }
+  // CSV: a column for each dimension of the sweep's works, empty for the other works.
+  ToolOutput c = RunTool(Sweep("--works cuboid,sphere --hands 1 --no-quality --format csv"));
+  const std::vector<std::string> rows = SplitLines(c.out);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].rfind("scene,hand,work,aSph,aCub,bCub,cCub,x,", 0), 0u) << rows[0];
+  EXPECT_EQ(rows[1].rfind("0,1,cuboid,,100,75,80,0,47.5,", 0), 0u) << rows[1];
+  EXPECT_EQ(rows[2].rfind("1,1,sphere,50,,,,0,50,", 0), 0u) << rows[2];
+}
+
+TEST(SweepSize, SizedRowsEqualTheBatchTool) {
+  ToolOutput r = RunTool(
+      Sweep("--random 3 --seed 5 --works cylinder,cone --hands 2 --size 20:40,60:100 --x -10:10"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const std::string& line : SplitLines(r.out)) {
+    json row = json::parse(line);
+    const bool cyl = row["work"] == "cylinder";
+    std::string pose;
+    for (const char* k : {"x", "y", "z", "rx", "ry", "rz"})
+      pose += (pose.empty() ? "" : ",") + Num(row[k].get<double>());
+    const std::string size = Num(row[cyl ? "aCyl" : "aCone"].get<double>()) + "," +
+                             Num(row[cyl ? "hCyl" : "hCone"].get<double>());
+    const std::string args = "--json --quiet --grasp --quality --hand 2 --work " +
+                             row["work"].get<std::string>() + " --size " + size + " --pose " + pose;
+    ToolOutput b = RunTool(Batch(args));
+    ASSERT_EQ(b.status, 0) << args << ": " << b.err;
+    ExpectRowEqualsBatch(row, json::parse(b.out), args);
+  }
+}
+
 TEST(SweepTool, CsvHasOneColumnPerHeaderField) {
   for (const char* q : {"", " --no-quality", " --volume"}) {
     ToolOutput r = RunTool(Sweep(std::string("--rx 0:90:45 --format csv") + q));
@@ -863,9 +914,13 @@ TEST(SweepRows, ScenesThatCannotBeHaveTheirColumns) {
     EXPECT_EQ(row["palm_overlap"], c.palm);
     EXPECT_EQ(row["hand_overlap"], c.hand);
     row_Csv(o, r, csv);
-    // The two columns follow scene .. overlaps, the fourteen fields before them.
+    // The two columns where the field list puts them.
+    const std::vector<std::string> names = csv_Names(o);
+    const size_t column = std::find(names.begin(), names.end(), "palm_overlap") - names.begin();
+    ASSERT_LT(column + 1, names.size());
+    EXPECT_EQ(names[column + 1], "hand_overlap");
     size_t at = 0;
-    for (int k = 0; k < 14; k++) at = csv.find(',', at) + 1;
+    for (size_t k = 0; k < column; k++) at = csv.find(',', at) + 1;
     const std::string flags =
         std::string(c.palm ? "true," : "false,") + (c.hand ? "true," : "false,");
     EXPECT_EQ(csv.compare(at, flags.size(), flags), 0) << csv;

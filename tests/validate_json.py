@@ -60,6 +60,8 @@ cases = [
     ["--hand", "2", "--init", "0.1,-0.2", "--grasp"],
     ["--keys", "I\\eW1"],
     ["--keys", "HWMJIAss2pxXyYzZ"],
+    ["--work", "cuboid", "--size", "30,20,150", "--grasp", "--quality"],
+    ["--size", "1,5.5", "--grasp"],
 ]
 docs = []
 for args in cases:
@@ -75,6 +77,8 @@ sweeps = [
      "--ry", "-90:90", "--rz", "-180:180", "--volume", "--cone-edges", "4"],
     ["--random", "100", "--seed", "6", "--x", "-40:40", "--z", "-30:30", "--rx", "-180:180",
      "--no-quality"],
+    ["--works", "cylinder,cone", "--size", "20:40:20,60:100:40", "--hands", "3"],
+    ["--random", "8", "--works", "sphere", "--size", "1:500", "--no-quality"],
 ]
 rows = []
 for args in sweeps:
@@ -101,6 +105,10 @@ bad_row = dict(allowed, sol=allowed["sol"][:5])
 check(errors(row, bad_row), "row schema wants six steps of a grasp that ran")
 bad_row = dict(allowed, work="ball")
 check(errors(row, bad_row), "row schema rejects an unknown work")
+sphere = next(r for r in rows if r["work"] == "sphere")
+check(errors(row, dict(sphere, aCyl=50)), "row schema rejects another work's dimension")
+check(errors(row, {k: v for k, v in sphere.items() if k != "aSph"}),
+      "row schema wants the row's work's dimensions")
 
 # Every member the schemas describe is named in the reference.
 with open(f"{DOCS}/json.md") as f:

@@ -20,8 +20,8 @@ WORKS = ("sphere", "cylinder", "cone", "cuboid")
 
 
 def sweep(x=None, y=None, z=None, rx=None, ry=None, rz=None, *, random=None, seed=1,
-          hands=(1, 2, 3, 4), works=WORKS, init=None, quality=True, volume=False, mu=None,
-          cone_edges=None, shard=None, threads=0, frame=None, chunk=None):
+          hands=(1, 2, 3, 4), works=WORKS, init=None, size=None, quality=True, volume=False,
+          mu=None, cone_edges=None, shard=None, threads=0, frame=None, chunk=None):
     """Scenes from a grid or from random poses, times hands, times works; for each the whole
     grasp and (unless quality=False) its quality, on `threads` worker threads (0: every core).
 
@@ -32,11 +32,17 @@ def sweep(x=None, y=None, z=None, rx=None, ry=None, rz=None, *, random=None, see
     first-joint angles (J2, J3) in rad of every scene. mu (default 0.5), cone_edges
     (default 8) and volume go with the quality. shard=(K, N) or "K/N" keeps every N-th
     scene from the K-th. Any integral or real number type will do (NumPy's too), bool not.
+    size is the works' size in mm, one axis (as a pose axis) per dimension: R for the sphere,
+    (R, H) for the cylinder and the cone, (A, B, C) for the cuboid, e.g. size=[(10, 100, 10)]
+    for spheres of 10 to 100 mm or size=(30, (50, 150, 25)); every work of the sweep must take
+    that many. The unset pose axes follow it (each work's default pose at that size). None:
+    the start-up sizes.
 
     With chunk=N the sweep is consumed in parts: an iterator of frames (or dicts) of at most
     N rows each, for sweeps larger than memory; the arguments are checked at once.
 
-    Returns one row per scene, in scene order, with the sweep tool's CSV columns: a pandas
+    Returns one row per scene, in scene order, with the sweep tool's CSV columns (the size
+    columns NaN in the rows of the other works): a pandas
     DataFrame when pandas is there (frame=None) or asked for (frame=True), else (or with
     frame=False) a dict of NumPy arrays. force_closure is 1/0/-1 (undecided) in the arrays,
     True/False/<NA> in the DataFrame. A scene that runs no step (a first joint inside the
@@ -45,7 +51,7 @@ def sweep(x=None, y=None, z=None, rx=None, ry=None, rz=None, *, random=None, see
     overlaps the open hand); its force_closure is undecided.
     """
     kw = dict(x=x, y=y, z=z, rx=rx, ry=ry, rz=rz, random=random, seed=seed, hands=hands,
-              works=works, init=init, quality=quality, volume=volume, mu=mu,
+              works=works, init=init, size=size, quality=quality, volume=volume, mu=mu,
               cone_edges=cone_edges, shard=shard, threads=threads)
     if chunk is None:
         return as_frame(_graspsim._sweep(**kw), frame)
@@ -53,10 +59,10 @@ def sweep(x=None, y=None, z=None, rx=None, ry=None, rz=None, *, random=None, see
 
     if isinstance(chunk, (bool, np.bool_)):
         raise TypeError(f"chunk: {chunk!r} is not a whole number")
-    size = operator.index(chunk)
-    if size < 1:
-        raise ValueError(f"chunk: {size} is out of range (1 and up)")
-    return _chunks(kw, _graspsim._scenes(**kw), size, frame)
+    rows = operator.index(chunk)
+    if rows < 1:
+        raise ValueError(f"chunk: {rows} is out of range (1 and up)")
+    return _chunks(kw, _graspsim._scenes(**kw), rows, frame)
 
 
 def _chunks(kw, scenes, size, frame):

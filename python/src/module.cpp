@@ -187,8 +187,24 @@ Outcome released_Grasp(gs::GraspRequest& req, bool quality, const py::handle& mu
   return run_Grasp(req);
 }
 
+// A work's size: one number (the sphere's R) or a sequence of one to three numbers.
+void size_Of(const py::handle& v, gs::SceneSetup& s) {
+  if (v.is_none()) return;
+  if (PySequence_Check(v.ptr()) && !py::isinstance<py::str>(v)) {
+    const py::sequence seq = py::reinterpret_borrow<py::sequence>(v);
+    if (seq.size() < 1 || seq.size() > 3)
+      fail("size: " + shown(v) + " has " + std::to_string(seq.size()) +
+           " numbers, 1 to 3 expected");
+    s.size_count = static_cast<int>(seq.size());
+    for (int i = 0; i < s.size_count; i++) s.size[i] = real(seq[i], "size");
+  } else {
+    s.size_count = 1;
+    s.size[0] = real(v, "size");
+  }
+}
+
 Outcome grasp(const py::handle& hand, const py::handle& work, const py::handle& pose,
-              const py::handle& init, bool quality, const py::handle& mu,
+              const py::handle& init, const py::handle& size, bool quality, const py::handle& mu,
               const py::handle& cone_edges, bool volume) {
   gs::GraspRequest req;
   req.scene.hand = hand_Of(hand, "hand");
@@ -201,15 +217,19 @@ Outcome grasp(const py::handle& hand, const py::handle& work, const py::handle& 
     reals(init, 2, "init", "J2, J3", req.scene.init);
     req.scene.init_set = true;
   }
+  size_Of(size, req.scene);
   check(req.scene);
   req.grasp = true;
   return released_Grasp(req, quality, mu, cone_edges, volume);
 }
 
-Outcome replay(const py::handle& keys, bool quality, const py::handle& mu,
-               const py::handle& cone_edges, bool volume) {
+Outcome replay(const py::handle& keys, const py::handle& size, const py::handle& work, bool quality,
+               const py::handle& mu, const py::handle& cone_edges, bool volume) {
   gs::GraspRequest req;
   req.keys = key_Bytes(keys);
+  if (!work.is_none()) req.scene.work = work_Of(work, "work");
+  size_Of(size, req.scene);
+  check(req.scene);
   return released_Grasp(req, quality, mu, cone_edges, volume);
 }
 
@@ -275,6 +295,21 @@ void shard_Of(const py::handle& v, std::uint64_t& k, std::uint64_t& n) {
   if (k >= n) fail("shard: " + std::to_string(k) + "/" + std::to_string(n) + ": K must be below N");
 }
 
+// The sweep's size: a number (the sphere's R) or one axis per dimension, each as a pose axis.
+void size_Axes(const py::handle& v, bool random, gs::SweepOptions& o) {
+  if (PySequence_Check(v.ptr()) && !py::isinstance<py::str>(v)) {
+    const py::sequence seq = py::reinterpret_borrow<py::sequence>(v);
+    if (seq.size() < 1 || seq.size() > 3)
+      fail("size: " + shown(v) + " has " + std::to_string(seq.size()) +
+           " dimensions, 1 to 3 expected");
+    o.size_count = static_cast<int>(seq.size());
+    for (int i = 0; i < o.size_count; i++) o.size[i] = axis_Of(seq[i], "size", random);
+  } else {
+    o.size_count = 1;
+    o.size[0] = gs::fixed_Axis(real(v, "size"));
+  }
+}
+
 // The sweep tool's options from Python's arguments, checked.
 gs::SweepOptions sweep_Options(const py::args& axes, const py::kwargs& kw, int& nthreads) {
   static const char* const axis_name[6] = {"x", "y", "z", "rx", "ry", "rz"};
@@ -283,14 +318,14 @@ gs::SweepOptions sweep_Options(const py::args& axes, const py::kwargs& kw, int& 
   for (size_t k = 0; k < axes.size(); k++) given[k] = axes[k];
   gs::SweepOptions o;
   py::object random = py::none(), seed, hands, works, init, shard, mu, edges, threads;
-  py::object quality_arg, volume_arg;
+  py::object quality_arg, volume_arg, size;
   struct Named {
     const char* name;
     py::object* slot;
-  } const named[] = {{"random", &random},     {"seed", &seed},      {"hands", &hands},
-                     {"works", &works},       {"init", &init},      {"quality", &quality_arg},
-                     {"volume", &volume_arg}, {"mu", &mu},          {"cone_edges", &edges},
-                     {"shard", &shard},       {"threads", &threads}};
+  } const named[] = {{"random", &random},     {"seed", &seed},       {"hands", &hands},
+                     {"works", &works},       {"init", &init},       {"quality", &quality_arg},
+                     {"volume", &volume_arg}, {"mu", &mu},           {"cone_edges", &edges},
+                     {"shard", &shard},       {"threads", &threads}, {"size", &size}};
   for (const auto& item : kw) {
     const std::string key = item.first.cast<std::string>();
     const py::handle v = item.second;
@@ -316,6 +351,7 @@ gs::SweepOptions sweep_Options(const py::args& axes, const py::kwargs& kw, int& 
   }
   for (int k = 0; k < 6; k++)
     if (given[k] && !given[k].is_none()) o.axis[k] = axis_Of(given[k], axis_name[k], o.random);
+  if (size && !size.is_none()) size_Axes(size, o.random, o);
   if (seed && !seed.is_none()) o.seed = whole_U64(seed, "seed", 0);
   if (hands && !hands.is_none())
     o.hands = list_Of(hands, "hands", [](const py::handle& h) { return hand_Of(h, "hands"); });
@@ -407,18 +443,24 @@ PYBIND11_MODULE(_graspsim, m) {
   gspy::bind_Result(m);
 
   m.def("grasp", &gspy::grasp, py::arg("hand") = 3, py::arg("work") = "cone",
-        py::arg("pose") = py::none(), py::arg("init") = py::none(), py::arg("quality") = false,
-        py::arg("mu") = py::none(), py::arg("cone_edges") = py::none(), py::arg("volume") = false,
+        py::arg("pose") = py::none(), py::arg("init") = py::none(), py::arg("size") = py::none(),
+        py::arg("quality") = false, py::arg("mu") = py::none(), py::arg("cone_edges") = py::none(),
+        py::arg("volume") = false,
         "The whole six-link grasp of one scene: hand 1..4, work by name or 1..4 (None: the\n"
         "start-up cone at its start-up pose), pose (x, y, z, rx, ry, rz) in mm and degrees\n"
-        "(None: the work's default pose), init (J2, J3) first-joint angles in rad. With\n"
-        "quality, the grasp quality after it: mu (None: 0.5), cone_edges (None: 8), with\n"
+        "(None: the work's default pose), init (J2, J3) first-joint angles in rad, size the\n"
+        "work's dimensions in mm (R; R, H; A, B, C; None: its start-up size; the default pose\n"
+        "follows it). With quality, the grasp quality after it: mu (None: 0.5), cone_edges (None: "
+        "8), with\n"
         "volume the wrench hull's volume too; these three only with quality. The\n"
-        "same as graspsim-batch --hand --work --pose --init --grasp [--quality --volume].");
-  m.def("replay", &gspy::replay, py::arg("keys"), py::arg("quality") = false,
-        py::arg("mu") = py::none(), py::arg("cone_edges") = py::none(), py::arg("volume") = false,
+        "same as graspsim-batch --hand --work --pose --init --size --grasp [--quality --volume].");
+  m.def("replay", &gspy::replay, py::arg("keys"), py::arg("size") = py::none(),
+        py::arg("work") = py::none(), py::arg("quality") = false, py::arg("mu") = py::none(),
+        py::arg("cone_edges") = py::none(), py::arg("volume") = false,
         "Start-up state, then each character of keys through the window's keyboard handler\n"
-        "(a raw keystroke each: '\\x1b' is ESC). With quality, the grasp quality after it\n"
+        "(a raw keystroke each: '\\x1b' is ESC). size gives the dimensions of work (None:\n"
+        "the start-up cone), which is then selected at its default pose before the keys, as\n"
+        "graspsim-batch --work --size --keys does. With quality, the grasp quality after it\n"
         "(mu, cone_edges and volume as for grasp, only with quality).");
   m.def("_sweep", &gspy::sweep, "The sweep's rows as a dict of NumPy arrays (see graspsim.sweep)");
   m.def("_count", &gspy::count, "Scenes of the whole sweep of these arguments, checked");

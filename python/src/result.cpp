@@ -9,6 +9,7 @@
 #include "app/model_state.h"
 #include "base/console.h"
 #include "binding.h"
+#include "work/work.h"
 
 namespace gspy {
 
@@ -160,6 +161,17 @@ void bind_Result(py::module_& m) {
       .def_property_readonly(
           "EwG", [](const O& o) { return mat_Array(o.EwG); },
           "work attitude: columns are the work axes in the base frame")
+      .def_property_readonly(
+          "dimensions",
+          [](const O& o) {
+            py::dict d;
+            int i = 0;
+            for (char w = '1'; w <= '4'; w++)
+              for (int k = 0; k < gs::WorkSizeCount(w); k++)
+                d[gs::WorkSizeName(w, k)] = o.dims[i++];
+            return d;
+          },
+          "every work's dimensions (mm), as the document's \"dimensions\"")
       .def_property_readonly("sgnCAL", [](const O& o) { return chr_Str(o.sgnCAL); })
       .def_property_readonly("sgnCALEnd", [](const O& o) { return chr_Str(o.sgnCALEnd); })
       .def_property_readonly("sgnInter0", [](const O& o) { return chr_Str(o.sgnInter0); })

@@ -155,7 +155,7 @@ struct Column {
 std::vector<Column> columns_Of(const gs::SweepOptions& o) {
   std::vector<Column> cols;
   for (const gs::RowField* f = gs::kRowFields; f->name; f++) {
-    if (!gs::field_Wanted(o, f->when)) continue;
+    if (!gs::field_Wanted(o, *f)) continue;
     Column c;
     c.name = f->name;
     c.kind = f->kind;

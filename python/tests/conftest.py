@@ -40,10 +40,17 @@ def tool_keys(keys):
     return keys.replace("\\", "\\\\").replace("\x1b", "\\e")
 
 
+def size_arg(size):
+    """The tools' --size text of a number or a sequence of numbers."""
+    return ",".join(repr(float(v)) for v in (size if isinstance(size, (tuple, list)) else [size]))
+
+
 def batch_scene_json(hand=None, work=None, pose=None, init=None, quality=False, mu=None,
-                     cone_edges=None):
+                     cone_edges=None, size=None):
     """The batch tool's document of one whole grasp, the scene given by its options."""
     args = ["--grasp"]
+    if size is not None:
+        args += ["--size", size_arg(size)]
     if hand is not None:
         args += ["--hand", str(hand)]
     if work is not None:

@@ -91,7 +91,9 @@ def test_counts_and_seeds_reach_the_tools_limit():
     got = graspsim.sweep(random=3, seed=U64_MAX, y=(40.0, 90.0), quality=False, frame=False)
     text = run_tool("graspsim-sweep", "--random", "3", "--seed", str(U64_MAX), "--y", "40:90",
                     "--no-quality", "--format", "csv").stdout
-    ys = [float(line.split(",")[4]) for line in text.splitlines()[1:]]
+    lines = text.splitlines()
+    at = lines[0].split(",").index("y")
+    ys = [float(line.split(",")[at]) for line in lines[1:]]
     assert got["y"].tolist() == ys
 
 

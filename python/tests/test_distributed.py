@@ -30,6 +30,8 @@ POSES = dict(random=40, seed=21, x=(-30.0, 30.0), y=(30.0, 90.0), rx=(-180.0, 18
     ("three shards with quality", dict(random=6, seed=3, y=(40.0, 80.0), hands=[3, 4]), 3),
     ("more shards than scenes", dict(y=(50.0, 70.0, 10.0), hands=[2], works=["sphere"]), 7),
     ("a grid", dict(x=(-10.0, 10.0, 10.0), ry=(0.0, 90.0, 45.0), quality=False), 4),
+    ("sized cuboids", dict(random=12, seed=5, works=["cuboid"], size=[(20.0, 150.0), 40.0,
+                                                                     (30.0, 90.0)]), 3),
 ])
 def test_rows_equal_the_single_machine_sweep(client, name, kw, shards):
     got = graspsim.distributed.sweep(client, **kw, shards=shards, threads=2, frame=False)
@@ -57,3 +59,5 @@ def test_bad_arguments_raise_before_any_task(client):
         graspsim.distributed.sweep(client, shard=(0, 2))
     with pytest.raises(ValueError, match="^shards: 0 is not"):
         graspsim.distributed.sweep(client, shards=0)
+    with pytest.raises(ValueError, match="^size: 0 is out of range"):
+        graspsim.distributed.sweep(client, works=["sphere"], size=0)

@@ -89,6 +89,12 @@ BAD = [
     ("mu above 10", dict(quality=True, mu=11), ["--quality", "--mu", "11"]),
     ("mu below 0", dict(quality=True, mu=-0.5), ["--quality", "--mu", "-0.5"]),
     ("65 edges", dict(quality=True, cone_edges=65), ["--quality", "--cone-edges", "65"]),
+    ("size 0", dict(work="sphere", size=0), ["--work", "sphere", "--size", "0"]),
+    ("size too large", dict(work=4, size=(100, 600, 80)), ["--work", "4", "--size", "100,600,80"]),
+    ("size of the wrong count", dict(work=1, size=(30, 60)), ["--work", "1", "--size", "30,60"]),
+    ("size of the start-up cone", dict(work=None, size=30), ["--size", "30"]),
+    ("size a flat cone", dict(work=3, size=(60, 50)), ["--work", "3", "--size", "60,50"]),
+    ("size a flat cylinder", dict(work=2, size=(100, 40)), ["--work", "2", "--size", "100,40"]),
 ]
 
 
@@ -110,8 +116,38 @@ def test_bad_arguments_raise_with_the_tools_message(name, kwargs, tool_args):
     ("hand as bool", dict(hand=True), TypeError, "hand: True is not a whole number"),
     ("edges not whole", dict(cone_edges=8.5), TypeError, "cone_edges: 8.5 is not a whole number"),
     ("mu nan", dict(quality=True, mu=math.nan), ValueError, "mu: nan is out of range"),
+    ("size nan", dict(work=1, size=math.nan), ValueError, "size: nan is out of range"),
+    ("size of four", dict(work=4, size=(1, 2, 3, 4)), ValueError,
+     "size: (1, 2, 3, 4) has 4 numbers, 1 to 3 expected"),
+    ("size as text", dict(work=1, size="30"), TypeError, "size: 30 is not a number"),
 ])
 def test_bad_values_of_python_raise(name, kwargs, exc, message):
     with pytest.raises(exc) as e:
         graspsim.grasp(**kwargs)
     assert str(e.value).startswith(message), (name, str(e.value))
+
+
+SIZED = [
+    ("small sphere", dict(work="sphere", size=12)),
+    ("sphere larger than the hand", dict(work=1, size=400, pose=(0, 420, 0, 0, 0, 0))),
+    ("cylinder", dict(work="cylinder", size=(20, 140), hand=2)),
+    ("cone", dict(work=3, size=[30.5, 45])),
+    ("start-up cone", dict(work=None, size=(30, 45))),
+    ("cuboid", dict(work="cuboid", size=(30, 20, 150), hand=4, init=(0.1, -0.1))),
+]
+
+
+@pytest.mark.parametrize("name,kw", SIZED, ids=[s[0] for s in SIZED])
+def test_sized_scenes_equal_the_batch_document(name, kw):
+    r = graspsim.grasp(quality=True, **kw)
+    tool = batch_scene_json(quality=True, **kw)
+    assert r.document() == tool, name
+    assert r.dimensions == tool["dimensions"]
+    assert len(r.document()["steps"]) == 6
+
+
+def test_the_start_up_sizes_change_nothing():
+    for work, size in (("sphere", 50), ("cylinder", (50, 100)), ("cone", (50, 100)),
+                       ("cuboid", (100, 75, 80))):
+        assert graspsim.grasp(work=work, size=size).document() == \
+            graspsim.grasp(work=work).document(), work

@@ -208,3 +208,19 @@ def test_a_terminal_on_standard_input_does_not_stop_a_replay():
             os.waitpid(pid, 0)
     assert done and os.WEXITSTATUS(status) == 0, out
     assert b"steps 6" in out
+
+
+def test_a_sized_replay_equals_the_batch_tool_and_the_grasp():
+    r = graspsim.replay("MXXAssssss", work="sphere", size=20, quality=True)
+    tool = batch_json("MXXAssssss", "--work", "sphere", "--size", "20", "--quality")
+    assert r.document() == tool
+    assert tool["dimensions"]["aSph"] == 20.0 and tool["rwG"] == [2.0, 20.0, 0.0]
+    assert graspsim.replay("Assssss", size=(30, 45)).document() == \
+        graspsim.grasp(work=None, size=(30, 45)).document()
+
+
+def test_a_bad_size_of_a_replay_raises():
+    with pytest.raises(ValueError, match="size: the sphere takes 1 number"):
+        graspsim.replay("s", work=1, size=(20, 30))
+    with pytest.raises(ValueError, match="size: 0.5 is out of range"):
+        graspsim.replay("s", size=(0.5, 30))

@@ -31,6 +31,8 @@ def tool_args(kw):
             args += ["--" + name, ",".join(str(x) for x in v)]
         elif name == "init":
             args += ["--init", ",".join(repr(float(x)) for x in v)]
+        elif name == "size":
+            args += ["--size", ",".join(axis_arg(x) for x in v)]
         elif name == "shard":
             args += ["--shard", f"{v[0]}/{v[1]}"]
         elif name == "quality":
@@ -53,6 +55,11 @@ SWEEPS = [
                                              volume=True, mu=0.3, cone_edges=12)),
     ("initial angles and a shard", dict(random=60, seed=4, y=(50.0, 70.0), init=(0.2, -0.1),
                                         works=["cuboid", "cone"], shard=(1, 3))),
+    ("a grid over the sphere's size", dict(x=(-10.0, 10.0, 10.0), size=[(10.0, 100.0, 30.0)],
+                                           works=["sphere"], hands=[3])),
+    ("random sizes of cylinder and cone", dict(random=20, seed=3, size=[(25.0, 40.0),
+                                                                        (60.0, 120.0)],
+                                               works=["cone", "cylinder"], y=(40.0, 80.0))),
 ]
 
 
@@ -136,6 +143,11 @@ BAD = [
     ("no random poses", dict(random=0), ["--random", "0"]),
     ("a step away from the end", dict(x=(0.0, 10.0, -1.0)), None),
     ("a repeated hand", dict(hands=[2, 2]), None),
+    ("size of the wrong count", dict(size=[(10, 50, 10)]), ["--size", "10:50:10"]),
+    ("size too large", dict(works=["sphere"], size=[(10, 600, 10)]),
+     ["--works", "sphere", "--size", "10:600:10"]),
+    ("size a flat cone corner", dict(works=["cone"], size=((10, 80, 10), 40)),
+     ["--works", "cone", "--size", "10:80:10,40"]),
 ]
 
 

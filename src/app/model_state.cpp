@@ -70,8 +70,7 @@ void start_Model() {
 
   init_WorkDims();
   Work.WORK1 = '3';
-  Work.rwG = {-Work.hCone / 3.0, 10.0 / 2.0 + Work.aCone + 10.0, 0.0};
-  Work.EwG = WorkAxisX();
+  StartWorkPose(Work.rwG, Work.EwG);
   set_Work(Work.WORK1, Work.rwG, Work.EwG);
 
   for (int n = 1; n <= 3; n++)

@@ -9,7 +9,11 @@
 namespace gs {
 
 namespace {
-constexpr int kRimSamples = 48;   // samples of each arc of the rim inside the slab
+constexpr int kRimSamples = 48;  // samples of each arc of the rim inside the slab
+// ... per this much rim radius: a larger rim gets as many more, so that the samples stay as
+// close as on the start-up works' rims and the short stretch the fingertip can reach falls
+// between none of them.
+constexpr double kRimSampledRadius = 50.0;  // mm
 constexpr int kRefineSteps = 32;  // golden-section steps: the start then meets the Newton test
 constexpr double kNoTouch = 1e300;
 constexpr double kStartBack = 1e-5;  // behind the start (about rad) that still meets it there
@@ -105,12 +109,14 @@ bool FirstEntry(const EntryScan& r, double& thBest) {
     arcs = 2;
   }
   double best = kNoTouch, th0 = 0.0, step = 0.0, c0 = 1.0, s0 = 0.0;
+  const int samples =
+      kRimSamples * static_cast<int>(std::fmax(1.0, std::ceil(r.a / kRimSampledRadius)));
   for (int k = 0; k < arcs; k++) {
-    const double h = (hi[k] - lo[k]) / kRimSamples;
+    const double h = (hi[k] - lo[k]) / samples;
     // Cosine and sine along the arc by turning through h at each sample.
     const double ch = std::cos(h), sh = std::sin(h);
     double c = std::cos(lo[k]), sn = std::sin(lo[k]);
-    for (int i = 0; i <= kRimSamples; i++) {
+    for (int i = 0; i <= samples; i++) {
       const double d = EntryCS(r, c, sn);
       if (d < best) best = d, th0 = lo[k] + h * i, step = h, c0 = c, s0 = sn;
       const double cn = c * ch - sn * sh;

@@ -1,4 +1,5 @@
 #include "run/document.h"
+#include "work/work.h"
 
 #include <cstdio>
 #include <sstream>
@@ -52,6 +53,11 @@ json document_Json(const GraspResult& m) {
   doc["work"] = m.work;
   doc["rwG"] = vec(m.rwG);
   doc["EwG"] = mat(m.EwG);
+  json dims;
+  int d = 0;
+  for (char w = '1'; w <= '4'; w++)
+    for (int k = 0; k < gs::WorkSizeCount(w); k++) dims[gs::WorkSizeName(w, k)] = m.dims[d++];
+  doc["dimensions"] = dims;
   doc["sgnCAL"] = chr(m.sgnCAL);
   doc["sgnCALEnd"] = chr(m.sgnCALEnd);
   doc["sgnInter0"] = chr(m.sgnInter0);

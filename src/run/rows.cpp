@@ -1,5 +1,6 @@
 #include "run/rows.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -102,6 +103,14 @@ FieldValue letter(char c) {
   v.c = c;
   return v;
 }
+// Dimension k of work w: none in the rows of the other works.
+template <int w, int k>
+FieldValue size_Of(const SweepRow& r) {
+  FieldValue v;
+  v.d = r.scene.size[k];
+  v.none = r.scene.work != w;
+  return v;
+}
 // A step's stored point or normal: none where the step found no angle.
 FieldValue found(const GraspStep& s, const Vec3& p) {
   FieldValue v;
@@ -166,7 +175,7 @@ void put_Csv(std::string& t, FieldKind kind, const FieldValue& v) {
       put_Int(t, v.i);
       return;
     case FieldKind::real:
-      put(t, v.d);
+      if (!v.none) put(t, v.d);
       return;
     case FieldKind::boolean:
       put(t, v.i ? "true" : "false");
@@ -208,6 +217,14 @@ const RowField kRowFields[] = {
      [](const SweepRow& r) { return whole(r.scene.hand); }},
     {"work", RowWhen::always, FieldKind::word,
      [](const SweepRow& r) { return text(work_Name(r.scene.work)); }},
+    {"aSph", RowWhen::size, FieldKind::real, size_Of<1, 0>, 1, 0},
+    {"aCyl", RowWhen::size, FieldKind::real, size_Of<2, 0>, 2, 0},
+    {"hCyl", RowWhen::size, FieldKind::real, size_Of<2, 1>, 2, 1},
+    {"aCone", RowWhen::size, FieldKind::real, size_Of<3, 0>, 3, 0},
+    {"hCone", RowWhen::size, FieldKind::real, size_Of<3, 1>, 3, 1},
+    {"aCub", RowWhen::size, FieldKind::real, size_Of<4, 0>, 4, 0},
+    {"bCub", RowWhen::size, FieldKind::real, size_Of<4, 1>, 4, 1},
+    {"cCub", RowWhen::size, FieldKind::real, size_Of<4, 2>, 4, 2},
     {"x", RowWhen::always, FieldKind::real,
      [](const SweepRow& r) { return real(r.scene.pose[0]); }},
     {"y", RowWhen::always, FieldKind::real,
@@ -264,9 +281,22 @@ const StepField kStepFields[] = {
     {nullptr, FieldKind::count, nullptr},
 };
 
-bool field_Wanted(const SweepOptions& o, RowWhen w) {
-  if (w == RowWhen::always) return true;
-  return o.quality.on && (w == RowWhen::quality || o.quality.options.volume);
+bool field_Wanted(const SweepOptions& o, const RowField& f) {
+  switch (f.when) {
+    case RowWhen::always:
+      return true;
+    case RowWhen::quality:
+      return o.quality.on;
+    case RowWhen::volume:
+      return o.quality.on && o.quality.options.volume;
+    case RowWhen::size:
+      return std::find(o.works.begin(), o.works.end(), f.work) != o.works.end();
+  }
+  return false;
+}
+
+bool field_Wanted(const SweepOptions& o, const RowField& f, const SweepRow& r) {
+  return field_Wanted(o, f) && (f.when != RowWhen::size || r.scene.work == f.work);
 }
 
 const char* const* csv_Parts(FieldKind kind) {
@@ -276,7 +306,7 @@ const char* const* csv_Parts(FieldKind kind) {
 std::vector<std::string> row_Names(const SweepOptions& o) {
   std::vector<std::string> names;
   for (const RowField* f = kRowFields; f->name; f++)
-    if (field_Wanted(o, f->when)) names.push_back(f->name);
+    if (field_Wanted(o, *f)) names.push_back(f->name);
   for (const StepField* f = kStepFields; f->name; f++) names.push_back(f->name);
   return names;
 }
@@ -284,7 +314,7 @@ std::vector<std::string> row_Names(const SweepOptions& o) {
 std::vector<std::string> csv_Names(const SweepOptions& o) {
   std::vector<std::string> names;
   for (const RowField* f = kRowFields; f->name; f++)
-    if (field_Wanted(o, f->when)) names.push_back(f->name);
+    if (field_Wanted(o, *f)) names.push_back(f->name);
   for (int k = 1; k <= 6; k++)
     for (const StepField* f = kStepFields; f->name; f++)
       for (const char* const* p = csv_Parts(f->kind); *p; p++)
@@ -305,7 +335,7 @@ std::string csv_Header(const SweepOptions& o) {
 void row_Jsonl(const SweepOptions& o, const SweepRow& r, std::string& t) {
   char sep = '{';
   for (const RowField* f = kRowFields; f->name; f++) {
-    if (!field_Wanted(o, f->when)) continue;
+    if (!field_Wanted(o, *f, r)) continue;
     t += sep;
     sep = ',';
     put_String(t, f->name);
@@ -328,7 +358,7 @@ void row_Jsonl(const SweepOptions& o, const SweepRow& r, std::string& t) {
 void row_Csv(const SweepOptions& o, const SweepRow& r, std::string& t) {
   const size_t start = t.size();
   for (const RowField* f = kRowFields; f->name; f++)
-    if (field_Wanted(o, f->when)) put_Csv(t, f->kind, f->get(r));
+    if (field_Wanted(o, *f)) put_Csv(t, f->kind, f->get(r));
   for (int k = 0; k < 6; k++)
     for (const StepField* f = kStepFields; f->name; f++) {
       if (k < r.nsteps) {

@@ -14,7 +14,9 @@ enum class RowFormat { jsonl, csv };
 
 // ---- the row's fields: the one list from which the JSONL row, the CSV row and header and
 // Python's columns are made. A new field is a new line here.
-enum class RowWhen { always, quality, volume };  // volume: with the quality's volume option
+// volume: with the quality's volume option; size: a dimension of one work, a column when that
+// work is in the sweep (empty in the other works' rows) and a JSONL member of its own rows.
+enum class RowWhen { always, quality, volume, size };
 // How a value is written: count, small and integer are whole numbers (small ones fit a
 // byte in Python's columns); verdict is true, false or undecided (null, an empty CSV field);
 // word and text are static texts, text may be none (null); character is a one-letter code,
@@ -50,6 +52,8 @@ struct RowField {
   RowWhen when;
   FieldKind kind;
   FieldValue (*get)(const SweepRow& r);
+  int work = 0;  // size: the work (1..4) and its dimension (WorkSizeName)
+  int dim = 0;
 };
 struct StepField {
   const char* name;
@@ -59,12 +63,15 @@ struct StepField {
 extern const RowField kRowFields[];    // scene, hand, ... reason; ended by a null name
 extern const StepField kStepFields[];  // sol, q, ... shape: lists of six in JSONL; ended alike
 
-bool field_Wanted(const SweepOptions& o, RowWhen w);
+// The field is a column of rows of these options; a JSONL member also asks the row.
+bool field_Wanted(const SweepOptions& o, const RowField& f);
+bool field_Wanted(const SweepOptions& o, const RowField& f, const SweepRow& r);
 // The CSV columns of a step field of the given kind: "" for one column named as the field
 // (sol1), else the suffixes after "name<k>_" (point1_x, ...); nullptr ends the list.
 const char* const* csv_Parts(FieldKind kind);
 
-// The JSONL members of rows of these options, in order.
+// The JSONL members of rows of these options, in order (with the size members of every work
+// of the sweep, each only in its own work's rows).
 std::vector<std::string> row_Names(const SweepOptions& o);
 // The CSV columns (and Python's sweep columns) of rows of these options, in order.
 std::vector<std::string> csv_Names(const SweepOptions& o);

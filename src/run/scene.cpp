@@ -10,6 +10,7 @@
 #include "base/hooks.h"
 #include "hand/hand.h"
 #include "work/overlap.h"
+#include "work/work.h"
 
 namespace gs {
 
@@ -56,37 +57,29 @@ Mat3 PoseAttitude(double rx, double ry, double rz) {
   return MatMul(MatMul(RotX(rx), RotY(ry)), RotZ(rz));
 }
 
-namespace {
-struct PoseTable {
-  double pose[5][6];
-};
-
-// The 'W' key poses, taken once from the work model with its fixed dimensions; the calling
-// thread's records are left as they were.
-PoseTable make_PoseTable() {
-  PoseTable t{};
-  const WorkState saved = Work;
-  init_WorkDims();
-  for (int w = 1; w <= 4; w++) {
-    Vec3 r;
-    Mat3 E;
-    DefaultWorkPose(static_cast<char>('0' + w), r, E);
-    const bool axisX = w == 2 || w == 3;  // cylinder and cone lie along +X
-    const double p[6] = {r.x, r.y, r.z, 0.0, axisX ? 90.0 : 0.0, axisX ? 90.0 : 0.0};
-    for (int k = 0; k < 6; k++) t.pose[w][k] = p[k];
+void DefaultPose(int work, const double* size, double pose[6]) {
+  for (int k = 0; k < 6; k++) pose[k] = 0.0;
+  if (work < 1 || work > 4) return;
+  // Taken from the work model itself; the calling thread's dimensions are left as they were.
+  const char w = static_cast<char>('0' + work);
+  double keep[3], start[3];
+  WorkSizeOf(w, keep);
+  if (!size) {
+    StartWorkSize(w, start);
+    size = start;
   }
-  Work = saved;
-  return t;
-}
-}  // namespace
-
-void DefaultPose(int work, double pose[6]) {
-  static const PoseTable table = make_PoseTable();
-  for (int k = 0; k < 6; k++) pose[k] = work >= 1 && work <= 4 ? table.pose[work][k] : 0.0;
+  set_WorkSize(w, size);
+  Vec3 r;
+  Mat3 E;
+  DefaultWorkPose(w, r, E);
+  set_WorkSize(w, keep);
+  const bool axisX = work == 2 || work == 3;  // cylinder and cone lie along +X
+  const double p[6] = {r.x, r.y, r.z, 0.0, axisX ? 90.0 : 0.0, axisX ? 90.0 : 0.0};
+  for (int k = 0; k < 6; k++) pose[k] = p[k];
 }
 
 bool scene_Given(const SceneSetup& s) {
-  return s.hand != 0 || s.work != 0 || s.pose_set || s.init_set;
+  return s.hand != 0 || s.work != 0 || s.pose_set || s.init_set || s.size_count != 0;
 }
 
 namespace {
@@ -114,6 +107,8 @@ bool check_Scene(const SceneSetup& s, std::string& error) {
             " is no work (sphere, cylinder, cone, cuboid or 1..4)";
     return false;
   }
+  if (s.size_count != 0 && !check_Size("--size", s.work ? s.work : 3, s.size_count, s.size, error))
+    return false;
   if (s.pose_set)
     for (int k = 0; k < 6; k++)
       if (!within("--pose", s.pose[k], k < 3 ? kPoseLengthMax : kPoseAngleMax, error)) return false;
@@ -137,6 +132,47 @@ bool check_Quality(const QualityOptions& o, std::string& error) {
 }
 
 namespace {
+std::string size_Text(int count, const double* size) {
+  std::string t;
+  for (int k = 0; k < count; k++) t += (k ? "," : "") + num(size[k]);
+  return t;
+}
+}  // namespace
+
+bool check_Size(const char* option, int work, int count, const double* size, std::string& error) {
+  if (work < 1 || work > 4) {
+    error = std::string(option) + ": only the sphere, cylinder, cone and cuboid take a size";
+    return false;
+  }
+  static const char* const kForm[5] = {"", "R", "R,H", "R,H", "A,B,C"};
+  const char w = static_cast<char>('0' + work);
+  const int want = WorkSizeCount(w);
+  if (count != want) {
+    static const char* const kName[5] = {"", "sphere", "cylinder", "cone", "cuboid"};
+    error = std::string(option) + ": the " + kName[work] + " takes " + std::to_string(want) +
+            " number" + (want == 1 ? "" : "s") + " (" + kForm[work] + "), not " +
+            std::to_string(count);
+    return false;
+  }
+  for (int k = 0; k < count; k++)
+    if (!(size[k] >= kWorkSizeMin && size[k] <= kWorkSizeMax)) {
+      error = std::string(option) + ": " + num(size[k]) + " is out of range (" + num(kWorkSizeMin) +
+              " to " + num(kWorkSizeMax) + ")";
+      return false;
+    }
+  const char* why;
+  if (!WorkShapeFits(w, size, why)) {
+    error = std::string(option) + ": " + size_Text(count, size) + ": " + why + " (" +
+            (work == 2
+                 ? "H at least " + num(kCylinderHeightMin) + " R"
+                 : "half angle " + num(kConeAngleMin) + " to " + num(kConeAngleMax) + " degrees") +
+            ")";
+    return false;
+  }
+  return true;
+}
+
+namespace {
 // A key that each mode handles without an effect of its own.
 constexpr unsigned char kNoEffectKey = '0';
 
@@ -147,6 +183,15 @@ void key(unsigned char k) {
 
 void apply_Scene(const SceneSetup& s) {
   if (!scene_Given(s)) return;
+  if (s.size_count != 0) {
+    const char w = static_cast<char>('0' + (s.work ? s.work : 3));
+    set_WorkSize(w, s.size);
+    if (s.work == 0 && !s.pose_set) {
+      key('M');
+      StartWorkPose(Work.rwG, Work.EwG);
+      key(kNoEffectKey);
+    }
+  }
   if (s.hand != 0) {
     key('H');
     key(static_cast<unsigned char>('0' + s.hand));
@@ -229,6 +274,12 @@ void compute_Grasp(const GraspRequest& req, GraspResult& out) {
   out.work = Work.work;
   out.rwG = Work.rwG;
   out.EwG = Work.EwG;
+  int d = 0;
+  for (char w = '1'; w <= '4'; w++) {
+    double size[3];
+    WorkSizeOf(w, size);
+    for (int k = 0; k < WorkSizeCount(w); k++) out.dims[d++] = size[k];
+  }
   out.sgnCAL = Mode.sgnCAL;
   out.sgnCALEnd = Mode.sgnCALEnd;
   out.sgnInter0 = Mode.sgnInter0;

@@ -22,8 +22,9 @@ namespace gs {
 // of 90 degrees give exact matrices. The cylinder's and the cone's default attitude
 // (axis along +X) is (0, 90, 90).
 Mat3 PoseAttitude(double rx, double ry, double rz);
-// The position and angles of the pose that the 'W' key gives work 1..4.
-void DefaultPose(int work, double pose[6]);
+// The position and angles of the pose that the 'W' key gives work 1..4 of this size
+// (WorkSizeCount numbers; nullptr: the start-up dimensions).
+void DefaultPose(int work, const double* size, double pose[6]);
 
 // Accepted ranges of the scene's numbers: far beyond the hand's reach (about 150 mm) and a
 // full turn; a first-joint angle beyond half a turn wraps.
@@ -40,13 +41,21 @@ struct SceneSetup {
   double pose[6] = {};    // x, y, z (mm, base frame), rx, ry, rz (degrees, see PoseAttitude)
   bool init_set = false;  // init replaces the first-joint angles of fingers 2 and 3
   double init[2] = {};    // qq0[2][1], qq0[3][1] (rad)
+  int size_count = 0;     // numbers in size; 0: every work keeps its start-up dimensions
+  double size[3] = {};    // the dimensions of the scene's work (see WorkSizeCount), mm
 };
 bool scene_Given(const SceneSetup& s);  // any part set
 // true when every set part is within its range, else false with a one-line message naming
 // the tools' option ("--pose: 1200 is out of range (-1000 to 1000)").
 bool check_Scene(const SceneSetup& s, std::string& error);
 
+// true when count numbers are a size of work 1..4 within kWorkSizeMin..kWorkSizeMax, else
+// false with a one-line message for the option (or argument) `option`.
+bool check_Size(const char* option, int work, int count, const double* size, std::string& error);
+
 // Applies the setup to the current model as its keys would, through the keyboard handler:
+// the size first (it has no key: it is set in the work record, so that the 'W' key and the
+// solvers see it; without a work, the start-up cone takes it and its start-up pose),
 // 'H' and the hand digit, 'W' and the work digit, the pose and then 'M' with a key of no
 // effect of its own (so the work set-up and the reset run as after a turn key), the initial
 // angles and then 'J' with such a key, and last 'A'. Parts not set are skipped; with nothing
@@ -84,6 +93,7 @@ struct GraspResult {
   std::string work;              // the work's name as the model shows it
   Vec3 rwG;                      // work position (mm) and attitude, base frame
   Mat3 EwG;
+  double dims[8] = {};  // every work's dimensions: aSph, aCyl, hCyl, aCone, hCone, aCub, bCub, cCub
   char sgnCAL = 0, sgnCALEnd = 0;  // mode, 'Y' when all six links are computed
   char sgnInter0 = 0;              // 'N': a first joint lies inside the work, no step computes
   bool palm_overlap = false;       // the work bites into the palm (a scene no hand can be in)

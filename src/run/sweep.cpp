@@ -13,6 +13,7 @@
 
 #include "base/console.h"
 #include "base/hooks.h"
+#include "work/work.h"
 
 namespace gs {
 
@@ -106,6 +107,10 @@ std::uint64_t pose_Count(const SweepOptions& o) {
     std::uint64_t k = axis_Points(a);
     if (k == 0 || !mul(n, k, n)) return 0;
   }
+  for (int i = 0; i < o.size_count; i++) {
+    std::uint64_t k = axis_Points(o.size[i]);
+    if (k == 0 || !mul(n, k, n)) return 0;
+  }
   return n;
 }
 
@@ -178,43 +183,59 @@ std::uint64_t axis_Points(const SweepAxis& a) {
   return static_cast<std::uint64_t>(steps) + 1;
 }
 
+namespace {
+// One axis of the sweep within lo..hi, as a grid or a random range.
+bool check_Axis(const SweepAxis& a, const std::string& name, bool random, double lo, double hi,
+                std::string& error) {
+  for (double v : {a.from, a.to})
+    if (!(v >= lo && v <= hi)) {
+      error = name + ": " + num(v) + " is out of range (" + num(lo) + " to " + num(hi) + ")";
+      return false;
+    }
+  if (random) {
+    if (a.step != 0.0) {
+      error = name + ": random poses take a range FROM:TO without a step";
+      return false;
+    }
+    if (a.from > a.to) {
+      error = name + ": the range " + num(a.from) + ":" + num(a.to) + " is empty";
+      return false;
+    }
+    return true;
+  }
+  if (a.from == a.to) return true;
+  if (a.step == 0.0 || !std::isfinite(a.step)) {
+    error = name + ": the step of " + num(a.from) + ":" + num(a.to) + " must not be 0";
+    return false;
+  }
+  if ((a.to - a.from < 0) != (a.step < 0)) {
+    error = name + ": the step " + num(a.step) + " leads away from " + num(a.to);
+    return false;
+  }
+  if (axis_Points(a) == 0) {
+    error = name + ": the grid has more points than a 64-bit count";
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
 bool check_Sweep(const SweepOptions& o, std::string& error) {
   const double limit[6] = {kPoseLengthMax, kPoseLengthMax, kPoseLengthMax,
                            kPoseAngleMax,  kPoseAngleMax,  kPoseAngleMax};
-  for (int k = 0; k < 6; k++) {
-    const SweepAxis& a = o.axis[k];
-    if (!a.set) continue;
-    const std::string name = kAxisOption[k];
-    for (double v : {a.from, a.to})
-      if (!(std::fabs(v) <= limit[k])) {
-        error = name + ": " + num(v) + " is out of range (" + num(-limit[k]) + " to " +
-                num(limit[k]) + ")";
-        return false;
-      }
-    if (o.random) {
-      if (a.step != 0.0) {
-        error = name + ": random poses take a range FROM:TO without a step";
-        return false;
-      }
-      if (a.from > a.to) {
-        error = name + ": the range " + num(a.from) + ":" + num(a.to) + " is empty";
-        return false;
-      }
-      continue;
-    }
-    if (a.from == a.to) continue;
-    if (a.step == 0.0 || !std::isfinite(a.step)) {
-      error = name + ": the step of " + num(a.from) + ":" + num(a.to) + " must not be 0";
+  for (int k = 0; k < 6; k++)
+    if (o.axis[k].set &&
+        !check_Axis(o.axis[k], kAxisOption[k], o.random, -limit[k], limit[k], error))
+      return false;
+  if (o.size_count != 0) {
+    if (o.size_count < 0 || o.size_count > 3) {
+      error = "--size: 1 to 3 numbers";
       return false;
     }
-    if ((a.to - a.from < 0) != (a.step < 0)) {
-      error = name + ": the step " + num(a.step) + " leads away from " + num(a.to);
-      return false;
-    }
-    if (axis_Points(a) == 0) {
-      error = name + ": the grid has more points than a 64-bit count";
-      return false;
-    }
+    for (int i = 0; i < o.size_count; i++)
+      if (!o.size[i].set ||
+          !check_Axis(o.size[i], "--size", o.random, kWorkSizeMin, kWorkSizeMax, error))
+        return false;
   }
   if (o.random && o.random_count == 0) {
     error = "--random: the number of poses must be at least 1";
@@ -228,6 +249,20 @@ bool check_Sweep(const SweepOptions& o, std::string& error) {
     error = "--works: works 1..4, each at most once";
     return false;
   }
+  if (o.size_count != 0)
+    for (int w : o.works) {
+      // The corners of the ranges hold the extreme proportions.
+      auto lo = [](const SweepAxis& a) { return std::min(a.from, a.to); };
+      auto hi = [](const SweepAxis& a) { return std::max(a.from, a.to); };
+      double wide[3], tall[3];
+      for (int i = 0; i < o.size_count; i++) {
+        wide[i] = i == 0 ? hi(o.size[i]) : lo(o.size[i]);
+        tall[i] = i == 0 ? lo(o.size[i]) : hi(o.size[i]);
+      }
+      if (!check_Size("--size", w, o.size_count, wide, error) ||
+          !check_Size("--size", w, o.size_count, tall, error))
+        return false;
+    }
   for (double j : o.init)
     if (!(std::fabs(j) <= kInitAngleMax)) {
       error = "--init: " + num(j) + " is out of range (" + num(-kInitAngleMax) + " to " +
@@ -266,8 +301,24 @@ SweepScene sweep_Scene(const SweepOptions& o, std::uint64_t j) {
   s.work = o.works[(s.index / nh) % nw];
   std::uint64_t pose = s.index / nh / nw;
 
+  StartWorkSize(static_cast<char>('0' + s.work), s.size);
+  if (o.random) {
+    for (int i = 0; i < o.size_count; i++) {
+      const SweepAxis& a = o.size[i];
+      s.size[i] = a.from == a.to ? a.from : a.from + (a.to - a.from) * uniform(o.seed, pose, 6 + i);
+    }
+  } else {
+    std::uint64_t grid = pose;  // the size's dimensions run slowest
+    for (int k = 0; k < 6; k++) grid /= axis_Points(o.axis[k]);
+    for (int i = o.size_count - 1; i >= 0; i--) {
+      const SweepAxis& a = o.size[i];
+      const std::uint64_t n = axis_Points(a);
+      s.size[i] = n == 1 ? a.from : grid_Value(a, grid % n);
+      grid /= n;
+    }
+  }
   double dflt[6];
-  DefaultPose(s.work, dflt);
+  DefaultPose(s.work, s.size, dflt);
   if (o.random) {
     for (int k = 0; k < 6; k++) {
       const SweepAxis& a = o.axis[k];
@@ -308,6 +359,8 @@ void compute_Row(const SweepOptions& o, const SweepScene& s, SweepRow& row) {
   req.scene.init_set = true;
   req.scene.init[0] = s.init[0];
   req.scene.init[1] = s.init[1];
+  req.scene.size_count = WorkSizeCount(static_cast<char>('0' + s.work));
+  for (int k = 0; k < 3; k++) req.scene.size[k] = s.size[k];
   req.grasp = true;
   req.quality = o.quality;
   req.pauses = false;

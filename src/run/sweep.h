@@ -11,10 +11,10 @@
 //
 // Scenes are numbered in the whole sweep (before sharding) as
 //   index = (pose * works.size() + work) * hands.size() + hand
-// with the pose index running over the grid with x slowest and rz fastest (or over the
-// random poses 0..N-1). A shard K/N keeps the indices K, K+N, K+2N, ...; its j-th scene is
-// index K + j*N. The results of a scene depend on nothing but the scene: any thread count,
-// shard or range gives the same rows.
+// with the pose index running over the grid with the size's dimensions slowest, then x, and
+// rz fastest (or over the random poses 0..N-1). A shard K/N keeps the indices K, K+N, K+2N, ...;
+// its j-th scene is index K + j*N. The results of a scene depend on nothing but the scene: any
+// thread count, shard or range gives the same rows.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +45,11 @@ struct SweepOptions {
   std::uint64_t random_count = 0;  // N random poses
   std::uint64_t seed = 1;
   SweepAxis axis[6];  // x, y, z, rx, ry, rz
+  // The works' size, one axis per dimension (every work of the sweep takes size_count
+  // numbers, see WorkSizeCount); 0: each work at its start-up dimensions. The unset pose
+  // axes follow the size (the default pose of the work of that size).
+  int size_count = 0;
+  SweepAxis size[3];
   std::vector<int> hands{1, 2, 3, 4};
   std::vector<int> works{1, 2, 3, 4};  // 1 sphere, 2 cylinder, 3 cone, 4 cuboid
   double init[2] = {0.0, 0.0};         // first-joint angles of fingers 2 and 3 (rad), every scene
@@ -73,6 +78,7 @@ struct SweepScene {
   int hand, work;       // 1..4
   double pose[6];       // x, y, z (mm), rx, ry, rz (degrees)
   double init[2];       // rad
+  double size[3];       // the work's dimensions (WorkSizeCount of them), mm
 };
 // The j-th scene of the shard (0 <= j < sweep_Count).
 SweepScene sweep_Scene(const SweepOptions& o, std::uint64_t j);

@@ -15,18 +15,27 @@ const int WEDGEV[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
 const int WFACEV[6][4] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 5, 4},
                           {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
 
-void init_WorkDims() {
-  Work.aSph = 50.0;
-  Work.aCyl = 50.0;
-  Work.hCyl = 100.0;
-  Work.aCone = 50.0;
-  Work.hCone = 100.0;
-  Work.aCub = 100.0;
-  Work.bCub = 75.0;
-  Work.cCub = 80.0;
+void StartWorkSize(char WORK1, double size[3]) {
+  static const double kStart[5][3] = {{0.0, 0.0, 0.0},
+                                      {50.0, 0.0, 0.0},
+                                      {50.0, 100.0, 0.0},
+                                      {50.0, 100.0, 0.0},
+                                      {100.0, 75.0, 80.0}};
+  const int w = WORK1 >= '1' && WORK1 <= '4' ? WORK1 - '0' : 0;
+  for (int k = 0; k < 3; k++) size[k] = kStart[w][k];
 }
 
-Mat3 WorkAxisX() { return MatRows({0, 0, 1}, {1, 0, 0}, {0, 1, 0}); }
+void init_WorkDims() {
+  for (char w = '1'; w <= '4'; w++) {
+    double size[3];
+    StartWorkSize(w, size);
+    set_WorkSize(w, size);
+  }
+}
+
+Mat3 WorkAxisX() {
+  return MatRows({0, 0, 1}, {1, 0, 0}, {0, 1, 0});
+}
 
 void DefaultWorkPose(char WORK1, Vec3& rwG, Mat3& EwG) {
   switch (WORK1) {
@@ -47,6 +56,76 @@ void DefaultWorkPose(char WORK1, Vec3& rwG, Mat3& EwG) {
       EwG = MatIdentity();
       break;
   }
+}
+
+void StartWorkPose(Vec3& rwG, Mat3& EwG) {
+  rwG = {-Work.hCone / 3.0, 10.0 / 2.0 + Work.aCone + 10.0, 0.0};
+  EwG = WorkAxisX();
+}
+
+namespace {
+// The dimensions of each work in the order of its size.
+int work_Dims(char WORK1, double* dims[3]) {
+  switch (WORK1) {
+    case '1':
+      dims[0] = &Work.aSph;
+      return 1;
+    case '2':
+      dims[0] = &Work.aCyl, dims[1] = &Work.hCyl;
+      return 2;
+    case '3':
+      dims[0] = &Work.aCone, dims[1] = &Work.hCone;
+      return 2;
+    case '4':
+      dims[0] = &Work.aCub, dims[1] = &Work.bCub, dims[2] = &Work.cCub;
+      return 3;
+    default:
+      return 0;
+  }
+}
+}  // namespace
+
+const char* WorkSizeName(char WORK1, int k) {
+  static const char* const kNames[5][3] = {{"", "", ""},
+                                           {"aSph", "", ""},
+                                           {"aCyl", "hCyl", ""},
+                                           {"aCone", "hCone", ""},
+                                           {"aCub", "bCub", "cCub"}};
+  const int w = WORK1 >= '1' && WORK1 <= '4' ? WORK1 - '0' : 0;
+  return k >= 0 && k < 3 ? kNames[w][k] : "";
+}
+
+bool WorkShapeFits(char WORK1, const double* size, const char*& why) {
+  why = "";
+  if (WORK1 == '2' && !(size[1] >= kCylinderHeightMin * size[0])) {
+    why = "the cylinder is too flat";
+    return false;
+  }
+  if (WORK1 == '3') {
+    const double alpha = std::atan2(size[0], size[1]) / DEG;
+    if (!(alpha >= kConeAngleMin && alpha <= kConeAngleMax)) {
+      why = alpha < kConeAngleMin ? "the cone is too slender" : "the cone is too flat";
+      return false;
+    }
+  }
+  return true;
+}
+
+int WorkSizeCount(char WORK1) {
+  double* d[3];
+  return work_Dims(WORK1, d);
+}
+
+void WorkSizeOf(char WORK1, double size[3]) {
+  double* d[3];
+  const int n = work_Dims(WORK1, d);
+  for (int k = 0; k < 3; k++) size[k] = k < n ? *d[k] : 0.0;
+}
+
+void set_WorkSize(char WORK1, const double* size) {
+  double* d[3];
+  const int n = work_Dims(WORK1, d);
+  for (int k = 0; k < n; k++) *d[k] = size[k];
 }
 
 void set_CuboidA(const Vec3& rwG, const Mat3& EwG) {

@@ -57,5 +57,29 @@ char Inter(char WORK1, const Vec3& rwG, const Mat3& EwG);
 // The pose the 'W' key gives a work, and the matrix P (work axis along +X).
 Mat3 WorkAxisX();
 void DefaultWorkPose(char WORK1, Vec3& rwG, Mat3& EwG);
+// The cone's pose at start-up.
+void StartWorkPose(Vec3& rwG, Mat3& EwG);
+
+// ---- sizes
+// A work's size is its dimensions in order: sphere R; cylinder and cone R, H; cuboid A, B, C
+// (edges along the work's x, y, z), all in mm. Every dimension lies in
+// kWorkSizeMin..kWorkSizeMax: below, the finger's radius dwarfs the work and the solvers'
+// tolerances (fixed in mm) no longer tell its features apart; above, the default pose
+// leaves the range of positions the tools accept.
+constexpr double kWorkSizeMin = 1.0;    // mm
+constexpr double kWorkSizeMax = 500.0;  // mm
+// Proportions the solvers hold to: the rim and disk iterations lose the first touch on
+// flatter cylinders and cones (a fingertip on a wide disk), and the cone's apex and surface
+// solvers on needles.
+constexpr double kCylinderHeightMin = 0.5;  // hCyl / aCyl
+constexpr double kConeAngleMin = 10.0;      // degrees: the cone's half angle at the apex
+constexpr double kConeAngleMax = 45.0;
+// true when the size's proportions are within those; else false with what is wrong in why.
+bool WorkShapeFits(char WORK1, const double* size, const char*& why);
+int WorkSizeCount(char WORK1);                      // 1, 2, 2, 3; 0 for no work
+const char* WorkSizeName(char WORK1, int k);        // the record's name of dimension k: "aSph"
+void StartWorkSize(char WORK1, double size[3]);     // the dimensions at start-up
+void WorkSizeOf(char WORK1, double size[3]);        // the current dimensions
+void set_WorkSize(char WORK1, const double* size);  // WorkSizeCount(WORK1) numbers
 
 }  // namespace gs

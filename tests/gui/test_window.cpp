@@ -1,6 +1,8 @@
 // The window program as a user meets it: graspsim started on a virtual display by
 // scripts/snapshot, its first frame captured, its window closed.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,11 +41,18 @@ struct Session {
   Picture pic;
 
   // extra: more options of the snapshot script (--burst, --size WxH, --timing FILE).
-  void Run(const std::string& keys, const std::string& extra = "") {
+  // args: options of the program itself (through a wrapper that passes them on).
+  void Run(const std::string& keys, const std::string& extra = "", const std::string& args = "") {
     char tmpl[] = "/tmp/gs-window-XXXXXX";
     dir = mkdtemp(tmpl) ? tmpl : "";
     if (dir.empty()) return;
-    const std::string cmd = std::string("bash '") + GS_SNAPSHOT + "' --bin '" + GS_GRASPSIM +
+    std::string bin = GS_GRASPSIM;
+    if (!args.empty()) {
+      bin = dir + "/graspsim";
+      std::ofstream(bin) << "#!/bin/sh\nexec '" << GS_GRASPSIM << "' " << args << " \"$@\"\n";
+      chmod(bin.c_str(), 0755);
+    }
+    const std::string cmd = std::string("bash '") + GS_SNAPSHOT + "' --bin '" + bin +
                             "' --timeout 30 " + extra + " --keys '" + keys + "' --out '" + dir +
                             "/frame.png' --ppm '" + dir + "/frame.ppm' --console '" + dir +
                             "/console.txt' --info '" + dir + "/info.txt' --status '" + dir +
@@ -232,6 +241,39 @@ TEST(EscInViewMode, EndsTheProgramWithStatusZero) {
   EXPECT_FALSE(run.loaded);
   EXPECT_EQ(run.File("status.txt"), "0\n");
   run.Clean();
+}
+
+// A scene of the batch tool's options opens as if typed, the work drawn at its size.
+TEST(SceneOptions, GiveThePictureOfTheirKeys) {
+  const std::string scene = "--hand 2 --work cuboid --size 150,40,60";
+  Session typed, given, plain;
+  typed.Run("Assssss", "", scene);
+  given.Run("", "", scene + " --keys Assssss");
+  plain.Run("H2W4Assssss");
+  typed.ExpectPicture();
+  given.ExpectPicture();
+  plain.ExpectPicture();
+  EXPECT_TRUE(typed.pic.rgb == given.pic.rgb);
+  EXPECT_EQ(typed.File("console.txt"), given.File("console.txt"));
+  const int red = Count(given.pic, 0, 0, 599, 599, guitest::IsRedish);
+  const int red_plain = Count(plain.pic, 0, 0, 599, 599, guitest::IsRedish);
+  EXPECT_GT(red, 500);
+  EXPECT_NE(red, red_plain);  // not the cuboid of the start-up size
+  typed.Clean(), given.Clean(), plain.Clean();
+}
+
+TEST(SceneOptions, BadValuesGiveOneLineAndStatusTwo) {
+  for (const char* a : {"--size 0", "--work 1 --size 30,40", "--hand 5", "--keys '\\q'"}) {
+    const std::string cmd = std::string("'") + GS_GRASPSIM + "' " + a + " 2>&1 >/dev/null";
+    FILE* p = popen(cmd.c_str(), "r");
+    std::string err;
+    char buf[256];
+    while (p && fgets(buf, sizeof buf, p)) err += buf;
+    const int status = p ? pclose(p) : -1;
+    EXPECT_EQ(WEXITSTATUS(status), 2) << a;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << a << ": " << err;
+    EXPECT_EQ(err.rfind("graspsim: ", 0), 0u) << a << ": " << err;
+  }
 }
 
 // The other works grasped through the window: W, the work's digit, A, six 's'.

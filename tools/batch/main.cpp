@@ -79,7 +79,8 @@ void write_Document(gs::GraspResult& run, std::FILE* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string keys_arg, keys_file, hand_text, work_text, pose_text, init_text, mu_text, edges_text;
+  std::string keys_arg, keys_file, mu_text, edges_text;
+  gs::cli::SceneText scene_text;
   bool json_out = false, quiet = false, quality = false, grasp = false, version = false,
        volume = false;
 
@@ -103,34 +104,7 @@ int main(int argc, char** argv) {
           [](const std::string& s) -> std::string { return s.empty() ? "empty value" : ""; },
           "FILE"))
       ->type_name("FILE");
-  app.add_option("--hand", hand_text, "hand type 1..4 (the keys H and the digit)")
-      ->check(gs::cli::check(
-          [](const std::string& s) {
-            int v;
-            return gs::cli::parse_Hand(s, v);
-          },
-          "1..4"))
-      ->type_name("1..4");
-  app.add_option("--work", work_text,
-                 "sphere, cylinder, cone, cuboid or 1..4, at its default pose (W and the digit)")
-      ->check(gs::cli::check(
-          [](const std::string& s) {
-            int v;
-            return gs::cli::parse_Work(s, v);
-          },
-          "NAME"))
-      ->type_name("NAME");
-  app.add_option("--pose", pose_text,
-                 "the work at X,Y,Z (mm), turned by RX, RY, RZ degrees about its own x, then y, "
-                 "then z axis (as the M keys p/P, q/Q, r/R turn it)")
-      ->check(gs::cli::check(
-          [](const std::string& s) {
-            double v[6];
-            return gs::cli::parse_Pose(s, v);
-          },
-          "X,Y,Z,RX,RY,RZ"))
-      ->type_name("X,Y,Z,RX,RY,RZ");
-  gs::cli::add_Init(app, init_text, "first-joint angles of fingers 2 and 3 (rad; the J keys)");
+  gs::cli::add_Scene(app, scene_text);
   app.add_flag("--grasp", grasp, "compute all six links (A and six s) before --keys");
   app.add_flag("--json", json_out, "print the final state as one JSON document");
   app.add_flag("--quiet", quiet, "discard the program's own console lines");
@@ -150,12 +124,7 @@ int main(int argc, char** argv) {
 
   // Every value passed its check above; this only converts.
   gs::GraspRequest req;
-  if (!hand_text.empty()) gs::cli::parse_Hand(hand_text, req.scene.hand);
-  if (!work_text.empty()) gs::cli::parse_Work(work_text, req.scene.work);
-  req.scene.pose_set = !pose_text.empty();
-  if (req.scene.pose_set) gs::cli::parse_Pose(pose_text, req.scene.pose);
-  req.scene.init_set = !init_text.empty();
-  if (req.scene.init_set) gs::cli::parse_Init(init_text, req.scene.init);
+  if (!gs::cli::scene_Of(scene_text, req.scene, err)) return fail(err, 2);
   req.grasp = grasp;
   // A console pause waits for a key on a terminal; with the console discarded there is no
   // prompt to answer, so none may wait.

@@ -9,6 +9,7 @@
 
 #include "quality/quality.h"
 #include "run/scene.h"
+#include "work/work.h"
 
 namespace gs::cli {
 
@@ -267,6 +268,17 @@ std::string parse_Init(const std::string& text, double out[2]) {
   return parse_Reals(text, 2, lo, hi, out);
 }
 
+std::string parse_Size(const std::string& text, double out[3], int& count) {
+  if (text.empty()) return "empty value";
+  const int n = static_cast<int>(split(text, ',').size());
+  if (n > 3) return shown(text) + " has " + std::to_string(n) + " numbers, 1 to 3 expected";
+  const double lo[3] = {gs::kWorkSizeMin, gs::kWorkSizeMin, gs::kWorkSizeMin};
+  const double hi[3] = {gs::kWorkSizeMax, gs::kWorkSizeMax, gs::kWorkSizeMax};
+  std::string e = parse_Reals(text, n, lo, hi, out);
+  if (e.empty()) count = n;
+  return e;
+}
+
 std::string parse_Mu(const std::string& text, double& out) {
   return parse_Real(text, 0.0, gs::kQualityMuMax, out);
 }
@@ -294,6 +306,21 @@ CLI::Option* add_Init(CLI::App& app, std::string& text, const std::string& help)
       ->type_name("J2,J3");
 }
 
+CLI::Option* add_Size(CLI::App& app, std::string& text) {
+  return app
+      .add_option("--size", text,
+                  "the work's size in mm: R (sphere), R,H (cylinder, cone), A,B,C (cuboid edges "
+                  "along its x, y, z); for --work, or the start-up cone")
+      ->check(check(
+          [](const std::string& s) {
+            double v[3];
+            int n;
+            return parse_Size(s, v, n);
+          },
+          "SIZE"))
+      ->type_name("SIZE");
+}
+
 CLI::Option* add_Mu(CLI::App& app, std::string& text) {
   return app.add_option("--mu", text, "friction coefficient (default 0.5)")
       ->check(check(
@@ -314,6 +341,50 @@ CLI::Option* add_ConeEdges(CLI::App& app, std::string& text) {
           },
           "K"))
       ->type_name("K");
+}
+
+void add_Scene(CLI::App& app, SceneText& t) {
+  app.add_option("--hand", t.hand, "hand type 1..4 (the keys H and the digit)")
+      ->check(check(
+          [](const std::string& s) {
+            int v;
+            return parse_Hand(s, v);
+          },
+          "1..4"))
+      ->type_name("1..4");
+  app.add_option("--work", t.work,
+                 "sphere, cylinder, cone, cuboid or 1..4, at its default pose (W and the digit)")
+      ->check(check(
+          [](const std::string& s) {
+            int v;
+            return parse_Work(s, v);
+          },
+          "NAME"))
+      ->type_name("NAME");
+  app.add_option("--pose", t.pose,
+                 "the work at X,Y,Z (mm), turned by RX, RY, RZ degrees about its own x, then y, "
+                 "then z axis (as the M keys p/P, q/Q, r/R turn it)")
+      ->check(check(
+          [](const std::string& s) {
+            double v[6];
+            return parse_Pose(s, v);
+          },
+          "X,Y,Z,RX,RY,RZ"))
+      ->type_name("X,Y,Z,RX,RY,RZ");
+  add_Init(app, t.init, "first-joint angles of fingers 2 and 3 (rad; the J keys)");
+  add_Size(app, t.size);
+}
+
+bool scene_Of(const SceneText& t, gs::SceneSetup& s, std::string& err) {
+  // Every value passed its check when parsed; this converts and checks them together.
+  if (!t.hand.empty()) parse_Hand(t.hand, s.hand);
+  if (!t.work.empty()) parse_Work(t.work, s.work);
+  s.pose_set = !t.pose.empty();
+  if (s.pose_set) parse_Pose(t.pose, s.pose);
+  s.init_set = !t.init.empty();
+  if (s.init_set) parse_Init(t.init, s.init);
+  if (!t.size.empty()) parse_Size(t.size, s.size, s.size_count);
+  return gs::check_Scene(s, err);
 }
 
 int parse_Args(CLI::App& app, int argc, char** argv, const char* tool) {

@@ -9,6 +9,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "run/scene.h"
+
 namespace gs::cli {
 
 // The value as given, fit for a one-line message: control bytes become \xNN, and a value
@@ -41,13 +43,26 @@ CLI::Validator check(std::string (*fn)(const std::string&), const std::string& w
 std::string parse_Hand(const std::string& text, int& out);
 std::string parse_Pose(const std::string& text, double out[6]);
 std::string parse_Init(const std::string& text, double out[2]);
+// A work's size: one to three numbers (mm) within the work size range; count gets how many
+// (whether they fit the work is checked with the scene).
+std::string parse_Size(const std::string& text, double out[3], int& count);
 std::string parse_Mu(const std::string& text, double& out);
 std::string parse_ConeEdges(const std::string& text, int& out);
 
 // The options both tools take, each with its strict check (the caller adds needs/excludes).
 CLI::Option* add_Init(CLI::App& app, std::string& text, const std::string& help);
 CLI::Option* add_Mu(CLI::App& app, std::string& text);
+// --size for one scene (a RANGE per dimension in the sweep tool is its own).
+CLI::Option* add_Size(CLI::App& app, std::string& text);
 CLI::Option* add_ConeEdges(CLI::App& app, std::string& text);
+
+// The options that set a scene, as the batch tool and the window program take them.
+struct SceneText {
+  std::string hand, work, pose, init, size;
+};
+void add_Scene(CLI::App& app, SceneText& t);  // --hand --work --pose --init --size
+// The scene of those options; false with a one-line message when its parts do not fit.
+bool scene_Of(const SceneText& t, gs::SceneSetup& s, std::string& err);
 
 // Parses the command line strictly, an empty "--name=" included. -1: go on; otherwise the
 // status to exit with (0 after the help text, 1 when it could not be written; 2 after the

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -23,6 +24,7 @@
 #include "common/options.h"
 #include "run/rows.h"
 #include "run/sweep.h"
+#include "work/work.h"
 
 namespace {
 
@@ -38,9 +40,9 @@ constexpr double kProgressPeriod = 0.25;   // seconds between progress line upda
 
 // --x and the others: "A" one value, "A:B" a random range, "A:B:STEP" a grid. With
 // syntax_only the numbers are checked but not their fit to grid or random poses.
-std::string parse_Axis(const std::string& text, int k, bool random, gs::SweepAxis& a,
-                       bool syntax_only = false) {
-  const double limit = k < 3 ? gs::kPoseLengthMax : gs::kPoseAngleMax;
+std::string parse_Range(const std::string& text, double lo, double hi, bool random,
+                        gs::SweepAxis& a, bool syntax_only) {
+  const double limit = std::max(std::fabs(lo), std::fabs(hi));
   if (text.empty()) return "empty value";
   std::vector<std::string> parts;
   size_t from = 0;
@@ -53,8 +55,8 @@ std::string parse_Axis(const std::string& text, int k, bool random, gs::SweepAxi
   if (parts.size() > 3) return shown(text) + " is not A, A:B or A:B:STEP";
   double v[3] = {0, 0, 0};
   for (size_t i = 0; i < parts.size(); i++) {
-    const double lo = i == 2 ? -2 * limit : -limit, hi = i == 2 ? 2 * limit : limit;
-    std::string e = gs::cli::parse_Real(parts[i], lo, hi, v[i]);
+    std::string e = i == 2 ? gs::cli::parse_Real(parts[i], -2 * limit, 2 * limit, v[i])
+                           : gs::cli::parse_Real(parts[i], lo, hi, v[i]);
     if (!e.empty()) return e == "empty value" ? shown(text) + " has an empty number" : e;
   }
   if (syntax_only) return "";
@@ -75,6 +77,35 @@ std::string parse_Axis(const std::string& text, int k, bool random, gs::SweepAxi
     if (v[0] != v[1] && gs::axis_Points(a) == 0)
       return shown(text) + " has more points than a 64-bit count";
   }
+  return "";
+}
+
+std::string parse_Axis(const std::string& text, int k, bool random, gs::SweepAxis& a,
+                       bool syntax_only = false) {
+  const double limit = k < 3 ? gs::kPoseLengthMax : gs::kPoseAngleMax;
+  return parse_Range(text, -limit, limit, random, a, syntax_only);
+}
+
+// --size: a RANGE for each dimension of the works, separated by commas.
+std::string parse_SizeRanges(const std::string& text, bool random, gs::SweepAxis a[3], int& count,
+                             bool syntax_only = false) {
+  if (text.empty()) return "empty value";
+  std::vector<std::string> parts;
+  size_t from = 0;
+  for (;;) {
+    size_t at = text.find(',', from);
+    parts.push_back(text.substr(from, at == std::string::npos ? std::string::npos : at - from));
+    if (at == std::string::npos) break;
+    from = at + 1;
+  }
+  if (parts.size() > 3)
+    return shown(text) + " has " + std::to_string(parts.size()) + " ranges, 1 to 3 expected";
+  for (size_t i = 0; i < parts.size(); i++) {
+    std::string e =
+        parse_Range(parts[i], gs::kWorkSizeMin, gs::kWorkSizeMax, random, a[i], syntax_only);
+    if (!e.empty()) return e == "empty value" ? shown(text) + " has an empty range" : e;
+  }
+  count = static_cast<int>(parts.size());
   return "";
 }
 
@@ -186,7 +217,7 @@ struct OutputFile {
 int main(int argc, char** argv) {
   std::string axis_text[6], random_text, seed_text, hands_text, works_text, init_text;
   std::string mu_text, edges_text, threads_text, format_text = "jsonl", shard_text;
-  std::string skip_text, output_path;
+  std::string skip_text, output_path, size_text;
   bool no_quality = false, volume = false, no_header = false, count_only = false;
   bool summary = false, version = false;
 
@@ -245,6 +276,18 @@ int main(int argc, char** argv) {
           "LIST"))
       ->type_name("LIST");
   gs::cli::add_Init(app, init_text, "first-joint angles of fingers 2 and 3 (rad), every scene");
+  app.add_option("--size", size_text,
+                 "the works' size (mm), a RANGE per dimension as --x: R (sphere), R,H (cylinder, "
+                 "cone), A,B,C (cuboid); the unset pose axes follow it; default: each work's "
+                 "start-up size")
+      ->check(CLI::Validator(
+          [](std::string& s) {
+            gs::SweepAxis a[3];
+            int n;
+            return parse_SizeRanges(s, false, a, n, true);
+          },
+          ""))
+      ->type_name("RANGES");
   CLI::Option* noq_opt = app.add_flag("--no-quality", no_quality, "grasps only, no quality");
   gs::cli::add_Mu(app, mu_text)->excludes(noq_opt);
   gs::cli::add_ConeEdges(app, edges_text)->excludes(noq_opt);
@@ -310,6 +353,10 @@ int main(int argc, char** argv) {
     if (axis_text[k].empty()) continue;
     std::string e = parse_Axis(axis_text[k], k, o.random, o.axis[k]);
     if (!e.empty()) return fail(std::string(axis_name[k]) + ": " + e, 2);
+  }
+  if (!size_text.empty()) {
+    std::string e = parse_SizeRanges(size_text, o.random, o.size, o.size_count);
+    if (!e.empty()) return fail("--size: " + e, 2);
   }
   if (!hands_text.empty()) gs::cli::parse_HandList(hands_text, o.hands);
   if (!works_text.empty()) gs::cli::parse_WorkList(works_text, o.works);
