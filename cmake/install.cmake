@@ -5,7 +5,7 @@ include(CMakePackageConfigHelpers)
 
 set(GS_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/graspsim)
 
-foreach(gs_prog graspsim graspsim-batch graspsim-sweep)
+foreach(gs_prog graspsim graspsim-batch graspsim-sweep graspsim-plan)
   if(TARGET ${gs_prog})
     install(TARGETS ${gs_prog} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()

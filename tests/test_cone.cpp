@@ -473,10 +473,12 @@ TEST(FingerConeContact, Routing) {
       // rim case
       {"rim out of reach: the link finishes",            'L', {-76, -92, -63}, -15,   15,  -15, " 3=0",               0, "NNN"},
       // The straight finger beyond the link meets the surface before the link meets the rim.
-      {"the finger beyond the link first, not the rim",  'L', {5, 69, -34},     15,   75,   15, " 3=3+ 5=1+",         3, "lFF"},
-      {"rim beyond the link at a smaller angle",         'L', {77, -21, -22}, -120,  -75, -105, " 5=3+",              3, "LCL"},
+      {"the finger beyond the link first, not the rim",  'L', {5, 69, -34},     15,   75,   15, " 3=3+ 5=1+",         3, "LFF"},
+      // The rim's position lies behind the start and the straight finger starts in the cone:
+      // closing meets nothing, and what opening meets is no first touch either.
+      {"rim beyond the link at a smaller angle",         'L', {77, -21, -22}, -120,  -75, -105, " 5=3+",              0, "LCN"},
       {"rim beyond the link at a larger angle is left",  'L', {-21, 62, -1},   180,  -90,  -75, " 1=1+ 3=0 5=3",      1, "LPL"},
-      {"tip on the surface before the link on the rim",  'T', {-17, 80, 7},   -165,   75,  165, " 5=1++",             1, "TFF"},
+      {"tip on the surface before the link on the rim",  'T', {-17, 80, 7},   -165,   75,  165, " 5=1+",              1, "TFF"},
       {"rim after a contact on the link: finish",        'T', {-72, -6, -2},   -60,  -90, -105, " 1=1+ 3=0 4=0 5=3",  1, "LPL"},
       {"rim just beyond the link: the tip, no disk",     'T', {13, 78, 12},    120,   60,   90, " 5=2+ 6=1+",         1, "TCL"},
       {"the tip misses the rim: the disk next",          'T', {-16, 21, -42},  -30,   75,  120, " 5=2+ 6=0 7=1+",     1, "TDD"},
@@ -487,10 +489,12 @@ TEST(FingerConeContact, Routing) {
       {"disk missed",                                    'T', {-116, -43, 38}, 105,  -75, -105, " 5=0 7=0",           0, "NNN"},
       // The joint below the base, off the axis: the surface is no longer hidden (it was met
       // first; the rim found instead lay beyond the link's passage through the surface).
-      {"below the base off the axis: the tip on the surface", 'T', {15, 70, -3}, 0, 90, 0, " 5=1+++",    1, "TFF"},
-      {"below the base off the axis: the finger beyond",      'L', {15, 70, -3}, 0, 90, 0, " 5=1+++",    3, "lFF"},
+      {"below the base off the axis: the tip on the surface", 'T', {15, 70, -3}, 0, 90, 0, " 5=1+",      1, "TFF"},
+      {"below the base off the axis: the finger beyond",      'L', {15, 70, -3}, 0, 90, 0, " 5=1+",      3, "LFF"},
       // apex
-      {"apex just beyond the link end: the tip takes it",'T', {-56, -48, -66}, -75,   15,  -45, " 1=2+ 2=1+ 3=0 4=0", 1, "TPL"},
+      // The tip's touch on the apex lies behind the start, and closing meets nothing: opening,
+      // the link meets the surface first.
+      {"apex just beyond the link end: opening, the surface first",'T', {-56, -48, -66}, -75, 15, -45, " 1=2+ 2=1+ 3=0 4=0", 1, "LFF"},
       // The apex beyond the link is met only past pi: no position.
       {"a link never tries the tip on the apex",         'L', {9, 18, -68},    180, -165, -135, " 1=2 3=0",           0, "NNN"},
       {"nothing in reach",                               'T', {-77, -104, -68}, 60,  -15, -120, "",                   0, "NNN"},
@@ -526,6 +530,28 @@ TEST(FingerConeContact, Routing) {
       const gsref::Touch t = gsref::FirstTouch(gsref::Element{}, w, 0.0, PI);
       ASSERT_TRUE(t.found);
       EXPECT_NEAR(o.qc, t.q, kFirstTouchTol);
+    }
+  }
+  // What opening meets is looked at only when closing meets nothing, and it is the first
+  // touch opening: the link itself on a last link, the straight finger beyond any other.
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const Mat3 EWG = Pose(r.a, r.b, r.c);
+    sgnTrace = 0;
+    const ConeRun o = RunCone(r.RWG, EWG, r.sgnLT, 1);
+    gsref::Element e;
+    if (r.sgnLT == 'L') e.length = 2.0 * lFin;
+    const gsref::WorkSolid w = RefCone(r.RWG, EWG);
+    if (gsref::ElementInside(e, 0.0, w, gstest::kInsideTol)) continue;
+    const gsref::Touch up = gsref::FirstTouch(e, w, 0.0, PI - 1e-5);
+    const gsref::Touch down = gsref::FirstTouch(e, w, 0.0, -PIH);
+    if (o.sol != 0 && o.qc >= 0.0) continue;
+    EXPECT_FALSE(up.found);
+    if (o.sol == 0) {
+      EXPECT_FALSE(down.found);
+    } else {
+      ASSERT_TRUE(down.found);
+      EXPECT_NEAR(o.qc, down.q, kFirstTouchTol);
     }
   }
 }
@@ -635,7 +661,8 @@ TEST(FingerConeContact, ConsoleLinesOnAcceptance) {
   {
     SCOPED_TRACE(tipApex.name);
     EXPECT_EQ(run(tipApex).text, "\n〓描画L-P後\n〓描画T-P後");
-    EXPECT_EQ(g_redraws, 4);
+    // Both lie behind the start: the surface met opening first is stored once at the end.
+    EXPECT_EQ(g_redraws, 5);
   }
   {
     SCOPED_TRACE(tipRim.name);

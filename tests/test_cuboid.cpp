@@ -485,12 +485,15 @@ TEST(CuboidReplaces, RuleTable) {
       {"last link: contact after a position beyond it", T, 1, 0.5, 'O', 2, 0.3, true},
       {"last link: position beyond it before a contact", T, 2, 0.1, 'O', 1, 0.3, false},
       {"last link: of two positions beyond it the smaller", T, 3, 0.2, 'O', 2, 0.3, true},
-      {"below the start of a link clear of the cuboid", L, 1, -0.2, 'O', 0, 1000, false},
+      // Opening is admissible as for every work; the search rejects what opens through the
+      // cuboid to get there.
+      {"below the start of a link clear of the cuboid", L, 1, -0.2, 'O', 0, 1000, true},
       {"below the start of a link in the cuboid", Lin, 1, -0.2, 'O', 0, 1000, true},
       {"closing before opening", Lin, 1, 0.9, 'O', 1, -0.2, true},
       {"opening: the nearer to the start", Lin, 1, -0.1, 'O', 1, -0.2, true},
       {"opening after closing", Lin, 1, -0.01, 'O', 1, 0.9, false},
-      {"from a start at 0.3", L3, 1, 0.25, 'O', 0, 1000, false},
+      {"from a start at 0.3, opening", L3, 1, 0.25, 'O', 0, 1000, true},
+      {"from a start at 0.3, opening after closing", L3, 1, 0.25, 'O', 1, 0.4, false},
       {"at -pi/2", Lin, 1, -PIH, 'O', 0, 1000, false},
       {"past pi", L, 1, PI + 0.01, 'O', 0, 1000, false},
       {"interfering", L, 1, 0.2, 'I', 0, 1000, false},
@@ -867,8 +870,8 @@ TEST_F(CuboidTest, MendedScenesGiveTheFirstTouch) {
        0.0,
        3,
        2,
-       5,
-       "l E 7 5"},
+       3,
+       "l E 7 3"},  // the straight finger's tip meets edge 7 (before, the edge's line: code 5)
       // A link-edge position beyond the last link (l E, code 2) displaced the fingertip's edge
       // contact; a tip-vertex contact through the cuboid (T P 7 1) then won.
       {"fingertip edge contact kept",

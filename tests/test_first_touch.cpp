@@ -1,10 +1,16 @@
 // Every reported contact is the finger element's first touch of the work, checked
 // over random scenes against the independent reference (tests/reference/): all
 // hands, all works moved and turned by any amount, first joints changed, six 's'.
+// Half the scenes are continuous poses, half key strings (integer moves and 1.8 degree
+// turns, as a user types them). On a link that is not the last, a position beyond the link
+// must be where the straight finger beyond it (the next links straight and the fingertip)
+// touches first.
 //
 // GS_FIRST_TOUCH_SCENES raises the number of scenes per work for a large run;
-// GS_FIRST_TOUCH_VERBOSE lists every faulty step with its scene; GS_FIRST_TOUCH_SIZES=LO:HI
-// draws the sizes of the sized cases from another range (mm), to probe the solvers' limits.
+// GS_FIRST_TOUCH_VERBOSE lists every faulty step with its scene; GS_FIRST_TOUCH_KEYS judges
+// the steps of the key strings it lists (separated by spaces) and prints each;
+// GS_FIRST_TOUCH_SIZES=LO:HI draws the sizes of the sized cases from another range (mm), to
+// probe the solvers' limits.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,17 +38,21 @@ constexpr double kFirstTol = gstest::kAngleSearchTol;  // contact angle against 
 constexpr double kSurfaceTol = gstest::kContactTol;    // contact point on both surfaces
 constexpr double kInsideTol = gstest::kInsideTol;      // deeper than this lies in the work
 constexpr double kLowest = -gs::PIH;  // contacts at or below this angle turn through the palm
-constexpr int kDefaultScenes = 300;   // per work in the normal test run
+// Closing is judged short of pi: there a link lies folded back along the one before it and
+// meets what that one touches, not a position it turns to.
+constexpr double kTravelEnd = gs::PI - 0.01;
+constexpr int kDefaultScenes = 300;  // per work in the normal test run
 
 // ---- random scenes
 
 struct Scene {
   char hand, work;
-  int nsize = 0;  // 0: the start-up dimensions
+  int nsize = 0;     // 0: the start-up dimensions
   double size[3] = {};
-  Vec3 move;      // added to the work's default position (mm)
-  Mat3 turn;      // the work turned about its own origin, as the turn keys do
-  double j2, j3;  // first-joint angles of fingers 2 and 3 (rad)
+  Vec3 move;         // added to the work's default position (mm)
+  Mat3 turn;         // the work turned about its own origin, as the turn keys do
+  double j2, j3;     // first-joint angles of fingers 2 and 3 (rad)
+  std::string keys;  // not empty: the scene as typed, up to and with the A
 };
 
 Mat3 RandomTurn(std::mt19937& rng) {
@@ -115,9 +125,48 @@ Scene RandomScene(std::mt19937& rng, char work, bool sized) {
   return s;
 }
 
+// A scene as a user types it: hand, work, whole-millimetre moves, 1.8 degree turns of the
+// work about its own axes, first joints in steps of 0.01 rad.
+// behind: the work behind the palm (95 to 130 presses of y), reached only by opening.
+Scene RandomKeyScene(std::mt19937& rng, char work, bool behind = false) {
+  std::uniform_int_distribution<int> hand(1, 4), move(-50, 50), turn(-100, 100), joint(-60, 60),
+      coin(0, 1);
+  std::uniform_int_distribution<int> lift = behind ? std::uniform_int_distribution<int>(-130, -95)
+                                                   : std::uniform_int_distribution<int>(-10, 60);
+  Scene s{};
+  s.hand = static_cast<char>('0' + hand(rng));
+  s.work = work;
+  s.turn = gs::MatIdentity();
+  std::string k = std::string("H") + s.hand + "W" + work + "M";
+  auto press = [&](int count, char less, char more) {
+    k.append(static_cast<size_t>(std::abs(count)), count < 0 ? less : more);
+  };
+  press(move(rng), 'x', 'X');
+  press(lift(rng), 'y', 'Y');
+  press(move(rng), 'z', 'Z');
+  if (coin(rng)) {
+    press(turn(rng), 'p', 'P');
+    press(turn(rng), 'q', 'Q');
+    press(turn(rng), 'r', 'R');
+  }
+  for (const char f : {'2', '3'})
+    if (coin(rng)) {
+      k += std::string("J") + f;
+      press(joint(rng), 'm', 'p');
+    }
+  s.keys = k + "A";
+  return s;
+}
+
 // Sets the scene up as the keys do: hand, work at its default pose, the pose
 // change, the first joints. Returns false when a first joint lies inside the work.
 bool SetScene(const Scene& s) {
+  if (!s.keys.empty()) {
+    gs::start_Model();
+    gs::sgnTrace = 0;
+    for (unsigned char c : s.keys) gs::keyboard(c, 0, 0);
+    return gs::Mode.sgnInter0 == 'Y';
+  }
   if (s.nsize) gs::set_WorkSize(s.work, s.size);
   gs::keyboard('H', 0, 0);
   gs::keyboard(static_cast<unsigned char>(s.hand), 0, 0);
@@ -164,7 +213,7 @@ struct Step {
   int sol;
   Vec3 RC;
   double q[4];   // the finger's joint angles at the step (q[m] = q0)
-  bool flagged;  // the planner said the element started in the work
+  bool flagged;  // the step said it started in the work
 };
 
 thread_local std::vector<Step>* g_steps = nullptr;
@@ -180,15 +229,23 @@ struct Tally {
   int scenes = 0, steps = 0, contacts = 0;
   int inside = 0, notFirst = 0, low = 0, missed = 0, offSurface = 0;
   int sol0 = 0, startOverlap = 0, opening = 0, undecided = 0;
-  int unflagged = 0;   // start overlaps the planner did not flag
-  int handInWork = 0;  // scenes left out: the open hand already lies in the work
-  int late = 0;        // contacts more than kFirstTol after the first touch, for information
+  // The straight finger beyond a link that is not the last: missed, a position beyond the
+  // link reached through the work or short of it in the air, a start in the work not
+  // flagged, and a flag on a step that did not start in the work.
+  int fingerMissed = 0, through = 0, inAir = 0, unflagged = 0, wronglyFlagged = 0;
+  int handInWork = 0;      // scenes with the open hand in the work
+  int late = 0;            // contacts more than kFirstTol after the first touch, for information
   double sizeMin = 0.0, sizeMax = 0.0;  // the dimensions drawn (sized cases)
-  std::string firstFault;               // the first faulty step, to reproduce it
+  std::string firstFault;  // the first faulty step, to reproduce it
 };
 
 std::string Describe(const Scene& s, const Step& st, const char* what, double ref) {
   char buf[1024];
+  if (!s.keys.empty()) {
+    std::snprintf(buf, sizeof buf, "%s: step (%d,%d) %c sol %d qc %.7f first %.7f; keys %sssssss",
+                  what, st.n, st.m, st.lt, st.sol, st.qc, ref, s.keys.c_str());
+    return buf;
+  }
   const Mat3& T = s.turn;
   std::snprintf(buf, sizeof buf,
                 "%s: step (%d,%d) %c sol %d qc %.7f first %.7f; scene: hand %c work %c "
@@ -216,29 +273,58 @@ void Judge(const Scene& sc, const Step& st, Tally& t) {
 
   t.steps++;
   if (st.sol != 0 && st.qc <= kLowest) fault(t.low, "at or below -pi/2", 0.0);
+  // On a link that is not the last, the straight finger beyond it turns along.
+  const bool beyond = st.lt == 'L';
+  const gsref::Element finger = beyond ? gsref::StraightFingerOf(st.n, st.m) : e;
   // Touching at the start is fine (the last link often leaves the next one so); lying
-  // in the work is not.
-  if (gsref::ElementInside(e, st.q0, w, kInsideTol)) {
+  // in the work is not, and the step says so.
+  const bool startsIn = gsref::ElementInside(e, st.q0, w, kInsideTol) ||
+                        (beyond && gsref::ElementInside(finger, st.q0, w, kInsideTol));
+  if (startsIn != st.flagged)
+    fault(startsIn ? t.unflagged : t.wronglyFlagged,
+          startsIn ? "start in the work not flagged" : "flagged, not in the work", 0.0);
+  if (startsIn) {
     t.startOverlap++;
-    if (!st.flagged) fault(t.unflagged, "start overlap not flagged", 0.0);
     if (st.sol == 1) t.contacts++;
     return;  // counted apart: the element was in the work before it moved
   }
+  // Where the straight finger first touches closing (beyond: else as the element).
+  const gsref::Touch fin =
+      beyond ? gsref::FirstTouch(finger, w, st.q0, kTravelEnd) : gsref::Touch{};
+  if (fin.undecided) t.undecided++;
   if (st.sol == 0) {
     t.sol0++;
-    const gsref::Touch ref = gsref::FirstTouch(e, w, st.q0, gs::PI);
+    const gsref::Touch ref = gsref::FirstTouch(e, w, st.q0, kTravelEnd);
     if (ref.undecided) t.undecided++;
-    if (ref.found) fault(t.missed, "missed", ref.q);
+    if (ref.found) {
+      fault(t.missed, "missed", ref.q);
+    } else if (fin.found) {
+      fault(t.fingerMissed, "straight finger missed", fin.q);
+    } else {
+      // Closing meets nothing: what opening meets first is the result.
+      const gsref::Touch down = gsref::FirstTouch(beyond ? finger : e, w, st.q0, kLowest);
+      if (down.undecided) t.undecided++;
+      if (down.found && down.q > kLowest + kFirstTol) fault(t.missed, "missed (opening)", down.q);
+    }
     return;
   }
-  if (st.sol != 1) return;  // a position beyond the element, not a contact
+  if (st.sol != 1) {
+    // A position beyond the link: where the straight finger touches first, if it touches.
+    if (!beyond || !fin.found || st.qc < st.q0 - kFirstTol) return;
+    if (st.qc < fin.q - kFirstTol) fault(t.inAir, "beyond the link, in the air", fin.q);
+    if (st.qc > fin.q + kFirstTol &&
+        gsref::ElementInside(finger, 0.5 * (fin.q + st.qc), w, kInsideTol))
+      fault(t.through, "beyond the link, through the work", fin.q);
+    return;
+  }
   t.contacts++;
   if (gsref::ElementInside(e, st.qc, w, kInsideTol)) fault(t.inside, "inside", 0.0);
   const double dw = gsref::PointWorkDistance(w, st.RC);
   const double de = gsref::PointElementDistance(e, st.qc, st.RC);
   if (std::fabs(dw) > kSurfaceTol || std::fabs(de) > kSurfaceTol)
     fault(t.offSurface, "off surface", dw);
-  const gsref::Touch up = gsref::FirstTouch(e, w, st.q0, gs::PI);
+  // A contact folded back to pi is judged up to pi.
+  const gsref::Touch up = gsref::FirstTouch(e, w, st.q0, st.qc >= kTravelEnd ? gs::PI : kTravelEnd);
   if (up.undecided) t.undecided++;
   if (st.qc >= st.q0 - kFirstTol) {
     if (up.found && std::fabs(st.qc - up.q) > kFirstTol) t.late++;
@@ -247,15 +333,26 @@ void Judge(const Scene& sc, const Step& st, Tally& t) {
     // by far less than 1e-6 rad's worth of arc between the two angles).
     const bool through = up.found && st.qc > up.q + kFirstTol &&
                          gsref::ElementInside(e, 0.5 * (up.q + st.qc), w, kInsideTol);
-    if (!up.found || st.qc < up.q - kFirstTol || through)
+    // Folded back to pi, a link may graze the work there and only there (along what the
+    // link before it touches): too fine a touch for the reference's search to see.
+    const bool graze = !up.found && st.qc >= kTravelEnd &&
+                       gsref::ElementWorkDistance(e, st.qc, w) < gsref::kTouchTol;
+    if ((!up.found && !graze) || (up.found && st.qc < up.q - kFirstTol) || through)
       fault(t.notFirst, "not first", up.found ? up.q : NAN);
+    // The straight finger beyond met the work first: the link stopped there.
+    else if (fin.found && fin.q < st.qc - kFirstTol &&
+             gsref::ElementInside(finger, 0.5 * (fin.q + st.qc), w, kInsideTol))
+      fault(t.through, "a contact after the straight finger went through the work", fin.q);
     return;
   }
   // Reached by opening the joint: first only when closing reaches nothing and no
   // touch lies between the start and the contact.
   t.opening++;
   const gsref::Touch down = gsref::FirstTouch(e, w, st.q0, kLowest);
-  if (up.found || !down.found || std::fabs(st.qc - down.q) > kFirstTol)
+  // As closing: not before the first touch opening, and not through the work after it.
+  const bool through = down.found && st.qc < down.q - kFirstTol &&
+                       gsref::ElementInside(e, 0.5 * (down.q + st.qc), w, kInsideTol);
+  if (up.found || !down.found || st.qc > down.q + kFirstTol || through)
     fault(t.notFirst, "not first (opening)", up.found ? up.q : (down.found ? down.q : NAN));
 }
 
@@ -265,7 +362,7 @@ int ScenesPerWork() {
   return n > 0 ? n : kDefaultScenes;
 }
 
-Tally RunWork(char work, int scenes, unsigned seed, bool sized) {
+Tally RunWork(char work, int scenes, unsigned seed, bool sized, bool behind = false) {
   gs::set_RedrawHook(nullptr);
   gs::start_Model();
   gs::sgnTrace = 0;  // the cone's pause would wait for a key in a terminal
@@ -275,12 +372,13 @@ Tally RunWork(char work, int scenes, unsigned seed, bool sized) {
   std::mt19937 rng(seed);
   Tally t;
   while (t.scenes < scenes) {
-    const Scene sc = RandomScene(rng, work, sized);
+    const Scene sc = behind                     ? RandomKeyScene(rng, work, true)
+                     : (!sized && (t.scenes % 2)) ? RandomKeyScene(rng, work)
+                                                  : RandomScene(rng, work, sized);
     if (!SetScene(sc)) continue;
-    if (HandInWork()) {
-      t.handInWork++;
-      continue;
-    }
+    // A hand that already lies in the work is judged too: its steps that start there are
+    // flagged, the others still touch first.
+    if (HandInWork()) t.handInWork++;
     t.scenes++;
     for (int k = 0; k < sc.nsize; k++) {
       if (t.sizeMin == 0.0 || sc.size[k] < t.sizeMin) t.sizeMin = sc.size[k];
@@ -300,6 +398,8 @@ void PrintRow(const char* name, const Tally& t) {
   std::printf("%-9s %7d %8d %7d %9d %6d %7d %6.2f%% %8d %8d %7d %9d\n", name, t.scenes, t.contacts,
               t.inside, t.notFirst, t.low, t.missed, missedShare, t.offSurface, t.startOverlap,
               t.opening, t.undecided);
+  std::printf("%-9s finger-missed %d through %d in-air %d unflagged %d wrongly-flagged %d\n", "",
+              t.fingerMissed, t.through, t.inAir, t.unflagged, t.wronglyFlagged);
 }
 
 struct WorkCase {
@@ -320,7 +420,7 @@ TEST_P(FirstTouch, OverRandomScenes) {
               "opening", "undecided");
   PrintRow(c.name, t);
   std::printf(
-      "  (%d scenes left out: the open hand lay in the work; %d contacts later than "
+      "  (%d scenes with the open hand in the work; %d contacts later than "
       "the first touch by more than %g rad)\n",
       t.handInWork, t.late, kFirstTol);
   std::printf("  (%d start overlaps not flagged)\n", t.unflagged);
@@ -336,6 +436,21 @@ TEST_P(FirstTouch, OverRandomScenes) {
   EXPECT_EQ(t.unflagged, 0);
   // At most one in a thousand; the sized cases, with fewer steps that find nothing, round up.
   EXPECT_LE(t.missed, c.sized ? (t.sol0 + 999) / 1000 : t.sol0 / 1000);
+}
+
+// Works behind the palm: what the joints reach by opening is the first touch opening from the
+// start, above -pi/2, or there is none.
+TEST_P(FirstTouch, BehindThePalm) {
+  const WorkCase& c = GetParam();
+  if (c.sized) GTEST_SKIP() << "behind the palm at the start-up sizes only";
+  const Tally t = RunWork(c.work, ScenesPerWork(), c.seed + 100, false, true);
+  PrintRow(c.name, t);
+  if (!t.firstFault.empty()) std::printf("  first fault: %s\n", t.firstFault.c_str());
+  EXPECT_EQ(t.low, 0);
+  EXPECT_EQ(t.offSurface, 0);
+  // Left: a few in ten thousand scenes, where a rim search converges 1e-5 rad off a graze at
+  // the start, or closing meets the work only just short of folding back.
+  EXPECT_LE(t.inside + t.notFirst, t.opening / 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(Works, FirstTouch,
@@ -435,7 +550,8 @@ TEST(FirstTouchScenes, LargeRimsAreSearchedAlongTheirWholeLength) {
         {-128.9438124188683, 36.006388678856624, -37.825203845395038},
         gs::MatIdentity(),
         0,
-        0},
+        0,
+        {}},
        3,
        3},
       {"cone of radius 197",
@@ -446,7 +562,8 @@ TEST(FirstTouchScenes, LargeRimsAreSearchedAlongTheirWholeLength) {
         {127.13756080095291, 9.3827559186824097, 38.169691604024081},
         gs::MatIdentity(),
         0,
-        0.43303069017823048},
+        0.43303069017823048,
+        {}},
        1,
        2},
   };
@@ -473,3 +590,120 @@ TEST(FirstTouchScenes, LargeRimsAreSearchedAlongTheirWholeLength) {
       }
   }
 }
+
+namespace {
+// Judges and prints every step of the key strings in GS_FIRST_TOUCH_KEYS (space separated),
+// or of the continuous scene in GS_FIRST_TOUCH_SCENE (hand, work, move, turn by rows, J, as a
+// fault's description gives them).
+TEST(FirstTouchScenes, Listed) {
+  if (const char* sv = std::getenv("GS_FIRST_TOUCH_SCENE")) {
+    Scene sc{};
+    double t[9];
+    char h, w;
+    ASSERT_EQ(std::sscanf(sv, " %c %c %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &h,
+                          &w, &sc.move.x, &sc.move.y, &sc.move.z, &t[0], &t[1], &t[2], &t[3], &t[4],
+                          &t[5], &t[6], &t[7], &t[8], &sc.j2, &sc.j3),
+              16);
+    sc.hand = h, sc.work = w;
+    sc.turn = gs::MatRows({t[0], t[1], t[2]}, {t[3], t[4], t[5]}, {t[6], t[7], t[8]});
+    gs::set_RedrawHook(nullptr);
+    gs::start_Model();
+    gs::sgnTrace = 0;
+    ASSERT_TRUE(SetScene(sc));
+    std::vector<Step> steps;
+    g_steps = &steps;
+    gs::set_StepHook(RecordStep);
+    for (int i = 0; i < 6; i++) gs::keyboard('s', 0, 0);
+    gs::set_StepHook(nullptr);
+    g_steps = nullptr;
+    for (const Step& st : steps) {
+      Tally tl;
+      Judge(sc, st, tl);
+      std::printf("  (%d,%d) %c sol %d q0 %.7f qc %.7f flagged %d: %s\n", st.n, st.m, st.lt, st.sol,
+                  st.q0, st.qc, st.flagged, tl.firstFault.empty() ? "ok" : tl.firstFault.c_str());
+    }
+  }
+  const char* v = std::getenv("GS_FIRST_TOUCH_KEYS");
+  if (!v) GTEST_SKIP() << "GS_FIRST_TOUCH_KEYS lists no key strings";
+  std::string all(v);
+  size_t at = 0;
+  while (at < all.size()) {
+    size_t end = all.find(' ', at);
+    if (end == std::string::npos) end = all.size();
+    const std::string keys = all.substr(at, end - at);
+    at = end + 1;
+    if (keys.empty()) continue;
+    const std::vector<Step> steps = RunKeys(keys.c_str());
+    Scene sc{};
+    sc.keys = keys;
+    std::printf("%s\n", keys.c_str());
+    for (const Step& st : steps) {
+      Tally t;
+      Judge(sc, st, t);
+      std::printf("  (%d,%d) %c sol %d q0 %.7f qc %.7f flagged %d: %s\n", st.n, st.m, st.lt, st.sol,
+                  st.q0, st.qc, st.flagged, t.firstFault.empty() ? "ok" : t.firstFault.c_str());
+    }
+  }
+}
+}  // namespace
+
+namespace {
+std::string Keys(const char* head, int count, char key, const char* tail) {
+  return std::string(head) + std::string(static_cast<size_t>(count), key) + tail;
+}
+
+// The last wrong classes, each in the scene it was found in: every step of the scene is now
+// judged right by the reference (first touch, start flags, positions beyond the link), and
+// the step that went wrong gives the result stated.
+TEST(FirstTouchScenes, TheLastClassesAreMended) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    int n, m;
+    int sol;        // now
+    double before;  // its wrong angle (rad), NAN when it had none
+  };
+  const Case cases[] = {
+      {"cone: a code-1 root outside the window hid the touch beyond the link",
+       "H3W3MqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqAssssss", 1, 1, 3, 1.6050713},
+      {"cone: the same, the finger went 29 mm through the cone",
+       "H1W3MzzzzzzzzzzzzzzzzzzzzXXXXXqqqqqqqqqqqqqqqqqzzzzzzzzzzzzzzyyyyyyyyyyyyyyyyyyyyAssssss",
+       3, 2, 2, 2.0025732},
+      {"sphere: a joint ball that touches exactly",
+       "H2W1MxxxxxxxxxxxxxxxxxxxxYYYYYYYYYYYYYYYYYYYYrrrrrrrrrrrrrrrrrrrrAssssss", 1, 2, 1, NAN},
+      {"cylinder: a root at the start with its foot at -0.0",
+       "H1W2MRRRZZZZZZZZZZXXXXXXXXXXXXXXXXXJ3mmmmmmmmmmmmmAssssss", 3, 2, 1, 1.1345967},
+      {"the straight finger beyond the link starts in the work: flagged",
+       "H2W2MYYYYYYYYYYYYpppppppppppppppppRRRRRRRRRRRRRpppppppppppppAssssss", 3, 2, 3, NAN},
+      {"cuboid: the straight finger's tip against a face",
+       "H1W4MPPPPPPPPPPPPPPPPPPPPYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYqJ2"
+       "mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmAssssss",
+       2, 2, 3, 1.0350090},
+      {"cuboid: a tie with the straight finger, the link's own contact wins",
+       "H3W4MyyyyyZZZZZZZZZZZZZZZxxxxxxxxxxxAssssss", 1, 1, 1, NAN},
+      {"sphere behind the palm: the fingertip took the wrong root",
+       Keys("H3W1M", 110, 'y', (std::string(80, 'Z') + "Assssss").c_str()), 1, 2, 0, -1.4127077},
+      {"cone behind the palm: a trailing-side test wrapped near pi",
+       Keys("H3W3M", 105, 'y', (std::string(40, 'z') + "Assssss").c_str()), 1, 2, 1, 3.0888600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Step> steps = RunKeys(c.keys.c_str());
+    ASSERT_EQ(steps.size(), 6u);
+    Scene sc{};
+    sc.keys = c.keys;
+    Tally t;
+    for (const Step& st : steps) Judge(sc, st, t);
+    EXPECT_EQ(t.inside + t.notFirst + t.low + t.missed + t.offSurface, 0) << t.firstFault;
+    EXPECT_EQ(t.fingerMissed + t.through + t.inAir + t.unflagged + t.wronglyFlagged, 0)
+        << t.firstFault;
+    for (const Step& st : steps) {
+      if (st.n != c.n || st.m != c.m) continue;
+      EXPECT_EQ(st.sol, c.sol);
+      if (!std::isnan(c.before) && st.sol != 0) {
+        EXPECT_GT(std::fabs(st.qc - c.before), gstest::kMilliTol);
+      }
+    }
+  }
+}
+}  // namespace

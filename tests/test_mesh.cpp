@@ -496,7 +496,8 @@ TEST(MeshFirstTouch, CuboidAsTwelveTrianglesGivesTheCuboidsResults) {
   const CuboidMap map = MapCuboid(cube);
   gs::set_WorkMesh(&cube);
   std::mt19937 rng(21);
-  int scenes = 0, steps = 0, contacts = 0, otherElement = 0, beyondReach = 0, cuboidMissed = 0;
+  int scenes = 0, steps = 0, contacts = 0, otherElement = 0, beyondReach = 0, cuboidMissed = 0,
+      cuboidFurther = 0;
   std::string first;
   const char* factor = std::getenv("GS_MESH_SCENE_FACTOR");
   const int wanted = 2000 * std::max(1, factor ? std::atoi(factor) : 1);
@@ -542,6 +543,26 @@ TEST(MeshFirstTouch, CuboidAsTwelveTrianglesGivesTheCuboidsResults) {
         cuboidMissed++;
         break;
       }
+      if (c.sol != s.sol || std::fabs(c.qc - s.qc) > kAngleSame) {
+        // The cuboid also sweeps the tip of the straight finger beyond a link that is not the
+        // last, and looks for what opening meets first: where it differs so, the reference
+        // says the cuboid's result is the straight finger's or the link's first touch.
+        Vec3 JM;
+        Mat3 Efm;
+        gsref::LinkFrameOf(c.n, c.m, c.q, JM, Efm);
+        const gsref::WorkSolid w = gsref::ToFrame(gsref::WorkFromModel('4', rwG, EwG), JM, Efm);
+        const bool beyond = gs::LinkOrTip(c.n, c.m) == 'L' && c.sol > 1;
+        const gsref::Element e =
+            beyond ? gsref::StraightFingerOf(c.n, c.m) : gsref::ElementOf(c.n, c.m);
+        const bool opening = c.sol != 0 && c.qc < c.q0 - kFirstTol;
+        if (c.sol != 0 && (beyond || opening)) {
+          const gsref::Touch ref = gsref::FirstTouch(e, w, c.q0, opening ? -gs::PIH : gs::PI);
+          ASSERT_TRUE(ref.found) << where;
+          ASSERT_NEAR(ref.q, c.qc, kFirstTol) << where;
+          cuboidFurther++;
+          break;
+        }
+      }
       ASSERT_EQ(c.sol, s.sol) << where;
       if (c.sol == 0) continue;
       ASSERT_NEAR(c.qc, s.qc, kAngleSame) << where;
@@ -558,8 +579,9 @@ TEST(MeshFirstTouch, CuboidAsTwelveTrianglesGivesTheCuboidsResults) {
   gs::set_WorkMesh(nullptr);
   std::printf(
       "cuboid as mesh: %d scenes, %d steps, %d contacts, %d at another element of the same point, "
-      "%d beyond the finger's reach on the cuboid only, %d first touches the cuboid missed\n",
-      scenes, steps, contacts, otherElement, beyondReach, cuboidMissed);
+      "%d beyond the finger's reach on the cuboid only, %d first touches the cuboid missed, %d "
+      "first touches of the straight finger or by opening the mesh does not look for\n",
+      scenes, steps, contacts, otherElement, beyondReach, cuboidMissed, cuboidFurther);
   EXPECT_GT(contacts, scenes);
 }
 

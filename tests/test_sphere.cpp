@@ -127,17 +127,20 @@ TEST_F(SphereFixture, LengthClassesAreClosedOnTheRight) {
     Vec3 RWG;
     double L;
     int sol;
+    char fin;
   } cases[] = {
-      {"L = lFin", {74, 7, 0}, 50.0, 1},
-      {"L = lFin + aFin", {55, 55, 0}, 55.0, 2},
-      {"L = 2 lFin", {100, 55, 0}, 100.0, 3},
-      {"L between 2 lFin and 2 lFin + aFin", {104, 50, 0}, std::sqrt(104.0 * 104 + 2500 - 3025), 4},
-      {"L far", {0, 200, 0}, std::sqrt(40000.0 - 3025), 5},
+      {"L = lFin", {74, 7, 0}, 50.0, 1, 'L'},
+      {"L = lFin + aFin", {55, 55, 0}, 55.0, 2, 'L'},
+      {"L = 2 lFin", {100, 55, 0}, 100.0, 3, 'L'},
+      // Past the straight finger's end its tip meets the sphere first, further on: that is
+      // where the link stops (code 3, foot at the tip).
+      {"L between 2 lFin and 2 lFin + aFin", {104, 50, 0}, 2 * lFin, 3, 'L'},
+      {"L far", {0, 200, 0}, std::sqrt(40000.0 - 3025), 5, 'L'},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Call(c.RWG), c.sol) << c.name;
     EXPECT_NEAR(LL1, c.L, kRounding) << c.name;
-    ExpectPair(1, 2, 'L', 'S', 1, c.sol);
+    ExpectPair(1, 2, c.fin, 'S', 1, c.sol);
   }
 }
 

@@ -1,9 +1,9 @@
 #!/usr/bin/python3
-"""Validates real documents of graspsim-batch and rows of graspsim-sweep against the schemas
-in docs/, and checks that the schemas reject what they must and that docs/json.md names every
-member they describe.
+"""Validates real documents of graspsim-batch and rows of graspsim-sweep and graspsim-plan
+against the schemas in docs/, and checks that the schemas reject what they must and that
+docs/json.md names every member they describe.
 
-usage: validate_json.py BATCH_BIN SWEEP_BIN DOCS_DIR
+usage: validate_json.py BATCH_BIN SWEEP_BIN DOCS_DIR [PLAN_BIN]
 """
 import json
 import re
@@ -13,6 +13,7 @@ import sys
 import jsonschema
 
 BATCH, SWEEP, DOCS = sys.argv[1:4]
+PLAN = sys.argv[4] if len(sys.argv) > 4 else None
 
 passed = failed = 0
 
@@ -110,6 +111,22 @@ check(errors(row, dict(sphere, aCyl=50)), "row schema rejects another work's dim
 check(errors(row, {k: v for k, v in sphere.items() if k != "aSph"}),
       "row schema wants the row's work's dimensions")
 
+# Plan rows: the plan's members, then a sweep row of the grasp's scene.
+plan_schema, plan = validator("plan-row.schema.json")
+if PLAN:
+    out = run([PLAN, "--work", "cuboid", "--x", "-20:20", "--y", "30:70", "--rz", "-180:180",
+               "--evaluations", "600", "--starts", "2", "--top", "2", "--cone-edges", "4"])
+    plan_rows = [json.loads(line) for line in out.splitlines()]
+    check(len(plan_rows) == 2, "the plan printed its two grasps")
+    for r in plan_rows:
+        e = errors(plan, r)
+        check(not e, f"plan row {r.get('rank')}: {e[:3]}")
+        keys = list(r)
+        check(keys[:4] == ["rank", "evaluations", "score", "options"], "plan members come first")
+        e = errors(row, {k: v for k, v in r.items() if k not in keys[:4]})
+        check(not e, f"plan row {r.get('rank')} as a sweep row: {e[:3]}")
+    check(errors(plan, dict(plan_rows[0], options="--pose 1")), "plan schema checks options")
+
 # Every member the schemas describe is named in the reference.
 with open(f"{DOCS}/json.md") as f:
     named = set(re.findall(r"`([A-Za-z_0-9]+)`", f.read()))
@@ -130,7 +147,7 @@ def members(schema):
     return out
 
 
-for m in sorted(members(batch_schema) | members(row_schema)):
+for m in sorted(members(batch_schema) | members(row_schema) | members(plan_schema)):
     check(m in named, f"json.md names `{m}`")
 
 print(f"{passed} passed, {failed} failed")

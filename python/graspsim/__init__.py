@@ -3,10 +3,12 @@
 grasp(...)    the whole six-link grasp of one scene
 replay(keys)  start-up state, then keystrokes as the window takes them
 sweep(...)    many scenes on every core: one row per scene, as the sweep tool writes them
+plan(...)     the best distinct grasps over poses within bounds, as the plan tool finds them
 Result        the model after a grasp: the batch document's fields, steps as NumPy arrays
 Quality       force closure (True, False, or None when undecided) and the epsilon measure
 
-graspsim.distributed.sweep(client, ...) runs a sweep on a Dask cluster.
+graspsim.distributed.sweep(client, ...) and graspsim.distributed.plan(client, ...) run a
+sweep or a plan on a Dask cluster.
 """
 
 import operator
@@ -14,7 +16,7 @@ import operator
 from . import _graspsim
 from ._graspsim import Quality, Result, __version__, grasp, replay
 
-__all__ = ["Quality", "Result", "grasp", "replay", "sweep", "__version__"]
+__all__ = ["Quality", "Result", "grasp", "replay", "sweep", "plan", "__version__"]
 
 WORKS = ("sphere", "cylinder", "cone", "cuboid")
 
@@ -87,3 +89,64 @@ def as_frame(cols, frame=None):
         fc = np.asarray(data["force_closure"])
         data["force_closure"] = pd.arrays.BooleanArray(fc == 1, fc < 0)
     return pd.DataFrame(data, copy=False)  # the arrays as they are: no second copy
+
+
+def plan(x=None, y=None, z=None, rx=None, ry=None, rz=None, *, hand=3, work="cone", init=None,
+         size=None, mu=0.5, cone_edges=8, evaluations=None, seconds=None, starts=None, seed=1, top=3,
+         distinct=(5.0, 10.0), method="rounds", threads=0, documents=False, trace=False,
+         frame=None):
+    """The `top` best distinct grasps of one work and hand over poses within bounds, as
+    graspsim-plan finds them, on `threads` worker threads (0: every core).
+
+    Each pose axis x, y, z (mm), rx, ry, rz (degrees) is None (the work's default pose), a
+    number (fixed) or (from, to) bounds; an attitude range of a whole turn wraps round. init
+    is None (0, 0) or (J2, J3), each a number or (from, to) in rad; size the work's dimensions
+    in mm (as in grasp; None: its start-up size). evaluations (default
+    20000) and/or seconds bound the search, spread over `starts` independent searches
+    (default 16) drawn from `seed`; the same arguments give the same grasps on any number of
+    threads or machines (a time limit excepted). Two grasps closer than distinct = (mm,
+    degrees) in position and attitude are one. method is "rounds" (the planner), or for
+    comparison "crs2", "mlsl" or "random" (sampling).
+
+    Returns the plan tool's rows, best first: rank, evaluations (when the grasp was found),
+    score, options (the batch tool's scene options that reproduce it) and the sweep's
+    columns, as a DataFrame (or a dict of arrays, see sweep). With documents=True a column
+    "document" holds each grasp's batch document; with trace=True the result is the pair
+    (rows, trace), trace the best score so far against evaluations as a dict of two arrays.
+    """
+    kw = _plan_kwargs(x, y, z, rx, ry, rz, hand, work, init, size, mu, cone_edges, evaluations,
+                      seconds, starts, seed, top, distinct, method, threads)
+    cols, text = _graspsim._plan(**kw)
+    return plan_result(cols, text, kw, documents, trace, frame)
+
+
+def _plan_kwargs(x, y, z, rx, ry, rz, hand, work, init, size, mu, cone_edges, evaluations,
+                 seconds, starts, seed, top, distinct, method, threads):
+    return dict(x=x, y=y, z=z, rx=rx, ry=ry, rz=rz, hand=hand, work=work, init=init, size=size,
+                mu=mu,
+                cone_edges=cone_edges, evaluations=evaluations, seconds=seconds, starts=starts,
+                seed=seed, top=top, distinct=distinct, method=method, threads=threads)
+
+
+def plan_result(cols, text, kw, documents, trace, frame):
+    """The plan's columns and trace text as plan() returns them."""
+    import numpy as np
+
+    cols = {k: (np.asarray(v) if isinstance(v, list) else v) for k, v in cols.items()}
+    cols["options"] = np.asarray(cols["options"], dtype=object)
+    if documents:
+        docs = np.empty(len(cols["rank"]), dtype=object)
+        for i in range(len(docs)):
+            pose = [float(cols[k][i]) for k in ("x", "y", "z", "rx", "ry", "rz")]
+            docs[i] = grasp(hand=kw["hand"], work=kw["work"], pose=pose,
+                            init=(float(cols["j2"][i]), float(cols["j3"][i])), size=kw["size"],
+                            quality=True, mu=kw["mu"], cone_edges=kw["cone_edges"]).document()
+        cols["document"] = docs
+    rows = as_frame(cols, frame)
+    if not trace:
+        return rows
+    lines = text.splitlines()[1:]
+    pairs = [line.split("\t") for line in lines]
+    t = {"evaluations": np.array([int(a) for a, _ in pairs], dtype=np.uint64),
+         "best": np.array([float(b) for _, b in pairs])}
+    return rows, t

@@ -1,4 +1,4 @@
-"""A sweep over the workers of a Dask cluster.
+"""A sweep or a plan over the workers of a Dask cluster.
 
     from dask.distributed import Client
     import graspsim.distributed
@@ -8,13 +8,16 @@
 The sweep is split by the sweep tool's shard rule (shard K of N keeps every N-th scene from
 the K-th); each shard runs graspsim.sweep on one worker, on all of that worker's cores
 unless threads says otherwise, and the rows come back in the order a single machine gives
-them. The workers need graspsim importable (installed, or on their PYTHONPATH).
+them. A plan's starts are spread over the workers in the same way, and their results merge
+in start order into the grasps a single machine finds. The workers need graspsim importable
+(installed, or on their PYTHONPATH).
 """
 
 import numpy as np
 
-from . import _graspsim, as_frame
+from . import _graspsim, as_frame, plan_result, _plan_kwargs
 from . import sweep as _local_sweep
+from . import plan as _local_plan
 
 
 def _shard(args, kwargs, k, n, threads):
@@ -50,3 +53,33 @@ def interleave(parts):
             col[k::n] = p[name]
         out[name] = col
     return out
+
+
+def _starts(kw, first, count, threads):
+    return _graspsim._plan_starts(first, count, **dict(kw, threads=threads))
+
+
+def plan(client, *args, parts=None, threads=0, documents=False, trace=False, frame=None,
+         **kwargs):
+    """graspsim.plan(*args, **kwargs) with its starts as `parts` tasks on the client's
+    cluster (default: one per worker), each on `threads` threads of its worker (0: all its
+    cores). Returns what graspsim.plan returns for the same arguments, byte for byte."""
+    import inspect
+
+    bound = inspect.signature(_local_plan).bind(*args, **kwargs)
+    bound.apply_defaults()
+    a = bound.arguments
+    for k in ("documents", "trace", "frame", "threads"):
+        a.pop(k, None)
+    kw = _plan_kwargs(**a, threads=0)
+    n = _graspsim._plan_count(**kw)  # bad arguments are reported here, not by a worker
+    if parts is None:
+        parts = max(1, len(client.scheduler_info()["workers"]))
+    if isinstance(parts, bool) or not isinstance(parts, int) or parts < 1:
+        raise ValueError(f"parts: {parts!r} is not a whole number of at least 1")
+    parts = min(parts, n)
+    bounds = [(k * n // parts, (k + 1) * n // parts) for k in range(parts)]
+    futures = [client.submit(_starts, kw, lo, hi - lo, threads, pure=False) for lo, hi in bounds]
+    starts = [s for part in client.gather(futures) for s in part]
+    cols, text = _graspsim._plan_merge(starts, **kw)
+    return plan_result(cols, text, kw, documents, trace, frame)

@@ -1,6 +1,7 @@
 // Pieces of the extension module graspsim._graspsim, one file each:
 //   result.cpp  a grasp's outcome and its Python classes Result and Quality
 //   sweep.cpp   a sweep's rows as NumPy columns
+//   plan.cpp    a plan's starts and their merge
 //   module.cpp  the functions grasp, replay and sweep and their argument checks
 #pragma once
 
@@ -33,11 +34,24 @@ Outcome run_Grasp(const gs::GraspRequest& req);
 std::string python_Message(const std::string& tool_message);
 
 void bind_Result(py::module_& m);
+void bind_Plan(py::module_& m);  // plan.cpp: the plan's starts and their merge
+
+// Argument checks of module.cpp, worded as the tools word them (ValueError, TypeError).
+constexpr int kThreadsMax = 1024;  // as the tools' --threads
+[[noreturn]] void fail(const std::string& msg);
+std::string shown(const py::handle& v);  // a value in a message
+double real(const py::handle& v, const char* name);
+long long whole(const py::handle& v, const char* name);
+int hand_Of(const py::handle& v, const char* name);
+int work_Of(const py::handle& v, const char* name);  // by name or 1..4
+int edges_Of(const py::handle& v);
 
 // The rows of a sweep (its scenes first .. first+count-1 of the shard) as a dict of NumPy
 // arrays named as the sweep tool's CSV columns. Runs with the interpreter lock released;
 // Ctrl-C stops it.
 py::dict sweep_Columns(const gs::SweepOptions& o, int threads, std::uint64_t first = 0,
                        std::uint64_t count = ~std::uint64_t{0});
+// Rows already computed, as the same columns.
+py::dict row_Columns(const gs::SweepOptions& o, const std::vector<gs::SweepRow>& rows);
 
 }  // namespace gspy

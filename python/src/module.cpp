@@ -17,15 +17,12 @@
 
 namespace gspy {
 
-namespace {
-
-constexpr int kThreadsMax = 1024;  // as the sweep tool's --threads
-
 [[noreturn]] void fail(const std::string& msg) {
   throw py::value_error(msg);
 }
 
 // The scene parts of an engine check, worded as the tools word them.
+namespace {
 void check(const gs::SweepOptions& o) {
   std::string err;
   if (!gs::check_Sweep(o, err)) fail(python_Message(err));
@@ -35,6 +32,7 @@ void check(const gs::SceneSetup& s) {
   std::string err;
   if (!gs::check_Scene(s, err)) fail(python_Message(err));
 }
+}  // namespace
 
 // A value in a message: a str as it is (as a tool shows what was typed), others by repr.
 std::string shown(const py::handle& v) {
@@ -132,10 +130,12 @@ int work_Of(const py::handle& v, const char* name) {
        " is no work (sphere, cylinder, cone, cuboid or 1..4)");
 }
 
+namespace {
 void quality_Check(const gs::QualityOptions& o) {
   std::string error;
   if (!gs::check_Quality(o, error)) fail(python_Message(error));
 }
+}  // namespace
 
 int edges_Of(const py::handle& v) {
   const long long k = whole(v, "cone_edges");
@@ -145,6 +145,8 @@ int edges_Of(const py::handle& v) {
          ")");
   return static_cast<int>(k);
 }
+
+namespace {
 
 // Keys as a str of ASCII characters or as bytes: one keystroke each.
 std::string key_Bytes(const py::handle& keys) {
@@ -441,6 +443,7 @@ PYBIND11_MODULE(_graspsim, m) {
   m.doc() = "The grasp planner of a three-fingered robot hand";
   m.attr("__version__") = GS_VERSION;
   gspy::bind_Result(m);
+  gspy::bind_Plan(m);
 
   m.def("grasp", &gspy::grasp, py::arg("hand") = 3, py::arg("work") = "cone",
         py::arg("pose") = py::none(), py::arg("init") = py::none(), py::arg("size") = py::none(),

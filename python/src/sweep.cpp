@@ -196,6 +196,14 @@ py::array text_Array(const std::vector<const char*>& v) {
   return a;
 }
 
+// The columns as NumPy arrays (their storage moves into the arrays).
+py::dict columns_Dict(std::vector<Column>& cols) {
+  py::dict d;
+  for (Column& c : cols)
+    d[py::str(c.name)] = c.type == Dtype::object ? text_Array(c.texts) : std::move(c.a);
+  return d;
+}
+
 }  // namespace
 
 py::dict sweep_Columns(const gs::SweepOptions& o, int threads, std::uint64_t first,
@@ -227,10 +235,15 @@ py::dict sweep_Columns(const gs::SweepOptions& o, int threads, std::uint64_t fir
   }
   if (interrupted) throw py::error_already_set();
 
-  py::dict d;
-  for (Column& c : cols)
-    d[py::str(c.name)] = c.type == Dtype::object ? text_Array(c.texts) : std::move(c.a);
-  return d;
+  return columns_Dict(cols);
+}
+
+py::dict row_Columns(const gs::SweepOptions& o, const std::vector<gs::SweepRow>& rows) {
+  std::vector<Column> cols = columns_Of(o);
+  for (Column& c : cols) c.reserve(rows.size());
+  for (const gs::SweepRow& r : rows)
+    for (Column& c : cols) c.add(r);
+  return columns_Dict(cols);
 }
 
 }  // namespace gspy

@@ -61,3 +61,24 @@ def test_bad_arguments_raise_before_any_task(client):
         graspsim.distributed.sweep(client, shards=0)
     with pytest.raises(ValueError, match="^size: 0 is out of range"):
         graspsim.distributed.sweep(client, works=["sphere"], size=0)
+
+
+PLAN = dict(x=(-63.3, -3.3), y=(40.0, 100.0), z=(-30.0, 30.0), rx=(-180.0, 180.0),
+            ry=(-180.0, 180.0), rz=(-180.0, 180.0), cone_edges=4, seed=9, evaluations=1500,
+            starts=6, top=4)
+
+
+@pytest.mark.parametrize("parts", [None, 4])
+def test_the_plan_equals_the_local_plan(client, parts):
+    got, trace = graspsim.distributed.plan(client, **PLAN, parts=parts, trace=True)
+    want, want_trace = graspsim.plan(**PLAN, trace=True)
+    pd.testing.assert_frame_equal(got, want)
+    for k in want_trace:
+        assert np.array_equal(trace[k], want_trace[k])
+
+
+def test_bad_plan_arguments_raise_before_any_task(client):
+    with pytest.raises(ValueError, match="^x: 2000 is out of range"):
+        graspsim.distributed.plan(client, x=2000)
+    with pytest.raises(ValueError, match="^parts: 0 is not"):
+        graspsim.distributed.plan(client, parts=0)

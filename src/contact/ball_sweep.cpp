@@ -21,8 +21,27 @@ void ClosestOnSegment(double pr, double pz, double ar, double az, double br, dou
   cr = ar + t * dr, cz = az + t * dz;
 }
 
+// The box: the nearest surface point and the signed distance, in the box's own axes.
+double BoxDistance(const SweptSolid& s, const Vec3& p, Vec3& nearest) {
+  const Vec3 d = VecSub(p, s.RWG);
+  double l[3], c[3], out = 0.0, in = -1e300;
+  int deepest = 0;
+  for (int i = 0; i < 3; i++) {
+    l[i] = VecDot(d, MatCol(s.EWG, i));
+    c[i] = std::min(std::max(l[i], -s.half[i]), s.half[i]);
+    out += (l[i] - c[i]) * (l[i] - c[i]);
+    const double q = std::fabs(l[i]) - s.half[i];
+    if (q > in) in = q, deepest = i;
+  }
+  if (in <= 0.0) c[deepest] = l[deepest] < 0.0 ? -s.half[deepest] : s.half[deepest];
+  nearest = s.RWG;
+  for (int i = 0; i < 3; i++) nearest = VecAdd(nearest, VecScale(c[i], MatCol(s.EWG, i)));
+  return in <= 0.0 ? in : std::sqrt(out);
+}
+
 // Signed distance of p from the solid (negative inside) and the nearest surface point.
 double SolidDistance(const SweptSolid& s, const Vec3& p, Vec3& nearest) {
+  if (s.box) return BoxDistance(s, p, nearest);
   const Vec3 u = MatCol(s.EWG, 0), w = MatCol(s.EWG, 2);
   const Vec3 d = VecSub(p, s.RWG);
   const double z = VecDot(d, w);
@@ -55,6 +74,12 @@ double SolidDistance(const SweptSolid& s, const Vec3& p, Vec3& nearest) {
 // Which element of the solid the surface point p lies on.
 char Element(const SweptSolid& s, const Vec3& p) {
   constexpr double kOn = 1e-9;  // mm
+  if (s.box) {
+    int at = 0;  // coordinates on a face plane: 1 a face, 2 an edge, 3 a vertex
+    for (int i = 0; i < 3; i++)
+      if (std::fabs(std::fabs(VecDot(VecSub(p, s.RWG), MatCol(s.EWG, i))) - s.half[i]) < kOn) at++;
+    return at >= 3 ? 'P' : at == 2 ? 'E' : 'F';
+  }
   const Vec3 w = MatCol(s.EWG, 2);
   const Vec3 d = VecSub(p, s.RWG);
   const double z = VecDot(d, w), rho = VecNorm(VecSub(d, VecScale(z, w)));
@@ -77,8 +102,8 @@ int BallSweep(const SweptSolid& s, double reach, double q0, double qEnd, double&
   qEnd = std::min(qEnd, PI);
   // The centre runs on the circle of radius reach in the plane z = 0: a solid whose bounding
   // ball keeps farther than aFin from that circle is never touched.
-  const Vec3 mid = VecAdd(s.RWG, VecScale(0.5 * s.h, MatCol(s.EWG, 2)));
-  const double bound = std::sqrt(0.25 * s.h * s.h + s.a * s.a);
+  const Vec3 mid = s.box ? s.RWG : VecAdd(s.RWG, VecScale(0.5 * s.h, MatCol(s.EWG, 2)));
+  const double bound = s.box ? VecNorm(s.half) : std::sqrt(0.25 * s.h * s.h + s.a * s.a);
   if (std::hypot(std::hypot(mid.x, mid.y) - reach, mid.z) - bound > aFin) return 0;
   Vec3 nearest;
   auto found = [&](double q) {

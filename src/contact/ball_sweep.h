@@ -6,18 +6,22 @@
 
 namespace gs {
 
-// The solid in the link frame: a cylinder (apex = false) or a cone (apex = true) with base
-// centre RWG, axis = third column of EWG, base radius a and height h.
+// The solid in the link frame: a cylinder (cone = false) or a cone (cone = true) with base
+// centre RWG, axis = third column of EWG, base radius a and height h; or, with box, the
+// cuboid with centre RWG, edges along the columns of EWG and half edges half.
 struct SweptSolid {
   Vec3 RWG;
   Mat3 EWG;
   double a, h;
   bool cone;
+  bool box = false;
+  Vec3 half{};
 };
 
 // First angle in [q0, qEnd] (qEnd <= pi) at which the ball touches the solid: 1 with qc, RC
 // (on the solid), NF (from the ball's centre towards RC), NW = -NF and the element touched
-// ('F' side or conical surface, 'C' rim, 'D' end disk, 'P' apex); 0 when it does not touch
+// ('F' side or conical surface, 'C' rim, 'D' end disk, 'P' apex; for the box 'F' face, 'E'
+// edge, 'P' vertex); 0 when it does not touch
 // by qEnd, or already lies in the solid at q0.
 int BallSweep(const SweptSolid& s, double reach, double q0, double qEnd, double& qc, Vec3& RC,
               Vec3& NF, Vec3& NW, char& element);

@@ -217,9 +217,11 @@ bool offer(ConeStep& s, const ConeCaseRow& r, int k, double q, bool exact, doubl
   int* cp = Cont.ContPair[n][m];
   cp[0] = fin, cp[1] = wrk, cp[2] = 0, cp[3] = 1;
   Cont.sgnCONTDraw[n][m] = 'y';
-  store_Contact(n, m, s.RC, s.NF, s.NW);
-  redraw();
-  if (r.drawn) con_printf("%s", r.drawn);
+  if (!s.pick.closingOnly) {  // the mirror pass is not shown: its result is stored at its end
+    store_Contact(n, m, s.RC, s.NF, s.NW);
+    redraw();
+  }
+  if (r.drawn && !s.pick.closingOnly) con_printf("%s", r.drawn);  // not in the mirror pass
   return true;
 }
 
@@ -232,7 +234,7 @@ void put(ConeStep& s, ConeCase c, int k, const ConeFound& f) {
   const bool exact = !r.link || k == 1 || (!s.tip && f.foot <= 2.0 * lFin);
   const bool taken =
       offer(s, r, k, f.q, exact, r.link ? f.foot : lFin, f.rc, f.nf, f.nw, r.fin, r.wrk, r.shape);
-  if (taken && c == caseTD && sgnTrace > 0) {
+  if (taken && c == caseTD && sgnTrace > 0 && !s.pick.closingOnly) {
     const int* cp = Cont.ContPair[s.n][s.m];
     con_printf("\n(7)T-D後 sol=%d qcc[6]=%6.3f→%c-%c *qc=%6.3f", s.pick.sol, s.qcc[caseTD], cp[0],
                cp[1], s.qc);
@@ -336,8 +338,13 @@ void AddedSearches(ConeStep& s) {
   const bool reachSurface = s.slab.rimIn || s.slab.apexIn || SurfaceCrosses(s.slab);
   ConeFound f;
   TouchFound t;
-  if (!s.ran[caseLP] && s.slab.apexIn) put(s, caseLP, run_Case(s, caseLP, f), f);
-  if (!s.ran[caseLF] && reachSurface) put(s, caseLF, run_Case(s, caseLF, f), f);
+  // Only touches of the element: where nothing of the finger touches, the fixed order's
+  // answer stands (a position further out, or none).
+  auto putTouch = [&](ConeCase c, int k) {
+    if (k == 1 || (!s.tip && k >= 1 && f.foot <= 2.0 * lFin)) put(s, c, k, f);
+  };
+  if (!s.ran[caseLP] && s.slab.apexIn) putTouch(caseLP, run_Case(s, caseLP, f));
+  if (!s.ran[caseLF] && reachSurface) putTouch(caseLF, run_Case(s, caseLF, f));
   if (s.slab.rimIn &&
       RimLinkFirstTouch(s.rim, s.q0, TouchReach(s.tip), TouchBefore(s.pick, s.q0), t))
     offer(s, kConeCases[caseLC], t.code, t.q, true, t.foot, t.rc, t.nf, t.nw, 'L', 'C', 'L');
@@ -350,8 +357,8 @@ void AddedSearches(ConeStep& s) {
   } else {
     const SweptSolid solid{s.RWG, s.EWG, s.aCone, s.hCone, true};
     if (StraightFingerTouch(solid, s.q0, TouchBefore(s.pick, s.q0), t))
-      offer(s, kConeCases[caseLF], t.code, t.q, true, t.foot, t.rc, t.nf, t.nw, 'l', t.element,
-            t.element == 'F' ? 'F' : 'L');
+      offer(s, kConeCases[caseLF], t.code, t.q, true, t.foot, t.rc, t.nf, t.nw, 'L', t.element,
+            (t.element == 'F' || t.element == 'D') ? t.element : 'L');
   }
   EndQuiet(quiet);
 }
@@ -364,8 +371,10 @@ char LinkConeContability(const Vec3& RWG, double hCone, double aCone, const Mat3
                      sgnCD);
 }
 
-int FingerConeContact(double q0, const Vec3& RWG, double hCone, double aCone, double alpha,
-                      const Mat3& EWG, double& qc, Vec3& RC, Vec3& NF, Vec3& NW) {
+namespace {
+// The cases of one step, choosing by the first-touch rule from the pick it starts with.
+int ConeCases(double q0, const Vec3& RWG, double hCone, double aCone, double alpha, const Mat3& EWG,
+              const TouchPick& pick, double& qc, Vec3& RC, Vec3& NF, Vec3& NW) {
   const int n = Mode.nFIN, m = Mode.mFIN;
   ConeStep s{n,
              m,
@@ -383,7 +392,7 @@ int FingerConeContact(double q0, const Vec3& RWG, double hCone, double aCone, do
              RC,
              NF,
              NW,
-             TouchPick{},
+             pick,
              0.0,
              {},
              {},
@@ -428,6 +437,22 @@ int FingerConeContact(double q0, const Vec3& RWG, double hCone, double aCone, do
                m, S);
   }
   return S;
+}
+
+}  // namespace
+
+int FingerConeContact(double q0, const Vec3& RWG, double hCone, double aCone, double alpha,
+                      const Mat3& EWG, double& qc, Vec3& RC, Vec3& NF, Vec3& NW) {
+  const int sol = ConeCases(q0, RWG, hCone, aCone, alpha, EWG, TouchPick{}, qc, RC, NF, NW);
+  if (!ClosingMetNothing(sol, qc, q0)) return sol;
+  // Closing met nothing: what opening meets first is what the same cases meet first closing
+  // in the mirror image of the link frame; nothing there, nothing at all.
+  double q;
+  Vec3 rc, nf, nw;
+  const MirrorPass pass = MirrorBegin();
+  const int solM = ConeCases(-q0, MirrorLink(RWG), hCone, aCone, alpha, MirrorLink(EWG),
+                             OpeningPick(), q, rc, nf, nw);
+  return MirrorEnd(pass, Mode.nFIN, Mode.mFIN, solM, q, rc, nf, nw, 'n', q0, qc, RC, NF, NW);
 }
 
 }  // namespace gs

@@ -3,6 +3,7 @@
 #include "base/console.h"
 #include "geom/print.h"
 #include "base/hooks.h"
+#include "circle/circle.h"
 #include "contact/cone.h"
 #include "contact/tolerances.h"
 #include "equations/equations.h"
@@ -23,9 +24,9 @@ struct ConeCandidate {
   Vec3 RC, n;
 };
 
-// A foot behind the joint is no tangency of this link.
+// A foot behind the joint is no tangency of this link; one at the joint by rounding is.
 int ConeLinkCode(double L1) {
-  if (L1 < 0.0) return 0;
+  if (L1 < -kContactAccuracy) return 0;
   return FootClass(L1, kFootCone);
 }
 
@@ -52,8 +53,9 @@ void eval_Candidate(ConeCandidate& c, const Vec3& RWG, double hCone, double aCon
   c.L1 = (cm * b - ca * ca * a) / D;
   c.L2 = (b - cm * a) / D;
   c.RC = VecAdd(VecScale(c.L1, e), VecScale(aFin, c.n));
-  const double qRC = std::atan2(c.RC.y, c.RC.x);
-  if (qRC < c.q) return;  // the contact would lie on the link's trailing side
+  // The contact would lie on the link's trailing side; measured from the link's direction, so
+  // that an atan2 wrapped past pi does not count as behind.
+  if (WrapAngle(std::atan2(c.RC.y, c.RC.x) - c.q) < 0.0) return;
   if (c.L2 < -aCone * ta || c.L2 > hCone) {
     c.code = -1;  // beyond the base rim or the apex
     return;
@@ -136,9 +138,12 @@ int FinLinkConeContact(const Vec3& RWG, double hCone, double aCone, double alpha
   if (trcCone > 0) con_printf("\n□6:cntSOL=%d cntSOL1=%d 最適解の選択", cntSOL, cntSOL1);
   if (cntSOL1 == 0 && cntSOL2 == 0) return finish();
 
-  // The smallest angle above -pi/2 among the code-1 candidates, else among the
-  // code 2+ ones. When every such candidate lies at or below -pi/2, nothing is chosen.
-  const bool onLink = cntSOL1 > 0;
+  // The smallest angle above -pi/2 among the code-1 candidates, else among the code 2+
+  // ones: a code-1 root at or below -pi/2 is no angle the link turns to, and must not hide
+  // a touch beyond the link. When every candidate lies at or below -pi/2, nothing is chosen.
+  bool onLink = false;
+  for (int k = 0; k < cntSOL; k++)
+    if (cc[k].code == 1 && cc[k].q > -PIH) onLink = true;
   int best = -1;
   double qbest = kNoAngle;
   for (int k = 0; k < cntSOL; k++) {

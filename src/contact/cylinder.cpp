@@ -87,6 +87,8 @@ int FinLinkCylinderContact(const Vec3& RWG, const Mat3& EWG, double& qc, double&
     if (q < 0.0 && q > -kCylZeroQ) q = 0.0;
     if (trcCylinder > 0)
       con_printf("\n□k=%d q=%7.4f L1=%7.4f L2=%7.4f hCyl=%7.4f", k, q, l1, l2, Work.hCyl);
+    // A foot at the joint by rounding (-1e-15) is at the joint.
+    if (l1 < 0.0 && l1 > -kContactAccuracy) l1 = 0.0;
     if (q < 0.0 || l1 < 0.0) continue;
     ek[k] = e, Lk1[k] = l1, Lk2[k] = l2;
     if (q > -PIH && q < qb) qb = q, best = k;
@@ -116,8 +118,10 @@ int TipCylinderCont(const Vec3& RWG, double aCyl, double hCyl, const Mat3& EWG, 
 
 // ---- dispatcher
 
-int FingerCylinderContact(double q0, const Vec3& RWG, const Mat3& EWG, double& qc, Vec3& RC,
-                          Vec3& NF, Vec3& NW) {
+namespace {
+// The cases of one step, choosing by the first-touch rule from the pick it starts with.
+int CylinderCases(double q0, const Vec3& RWG, const Mat3& EWG, TouchPick pick, double& qc, Vec3& RC,
+                  Vec3& NF, Vec3& NW) {
   const int n = Mode.nFIN, m = Mode.mFIN;
   if (const char lt = LinkOrTip(n, m)) Mode.sgnLT = lt;
   const double aCyl = Work.aCyl, hCyl = Work.hCyl;
@@ -125,7 +129,6 @@ int FingerCylinderContact(double q0, const Vec3& RWG, const Mat3& EWG, double& q
   const Vec3 RWG2 = VecAdd(RWG, VecScale(hCyl, mW));
   const bool tip = (Mode.sgnLT != 'L');
 
-  TouchPick pick;
   int& sol = pick.sol;
   qc = kNoAngleCurved;
   Cont.CShape[n][m] = 'N';
@@ -152,7 +155,7 @@ int FingerCylinderContact(double q0, const Vec3& RWG, const Mat3& EWG, double& q
     if (trcCylinder > 0) con_printf(" sol=%d *qc=%6.3f", sol, qc);
     const bool markFirst = (stage[1] == '1');
     if (markFirst) mark(shape, fin, wrk, code, draw);
-    store_Contact(n, m, RC, NF, NW);
+    if (!pick.closingOnly) store_Contact(n, m, RC, NF, NW);  // the mirror pass: at its end
     if (!markFirst) mark(shape, fin, wrk, code, draw);
   };
 
@@ -204,7 +207,7 @@ int FingerCylinderContact(double q0, const Vec3& RWG, const Mat3& EWG, double& q
       const SweptSolid solid{RWG, EWG, aCyl, hCyl, false};
       TouchFound t;
       if (StraightFingerTouch(solid, q0, TouchBefore(pick, q0), t))
-        offer("(3/5)", t.code, t.q, true, t.rc, t.nf, t.nw, t.element, 'l',
+        offer("(3/5)", t.code, t.q, true, t.rc, t.nf, t.nw, t.element, 'L',
               t.element == 'C' ? 'c' : t.element, 'n');
     } else {
       if (!ranTipSide) {
@@ -305,6 +308,28 @@ int FingerCylinderContact(double q0, const Vec3& RWG, const Mat3& EWG, double& q
 
   extra();
   return finish();
+}
+
+// Closing met nothing: what opening meets first is what the same cases meet first closing in
+// the mirror image of the link frame; nothing there, nothing at all.
+int OpeningFirst(double q0, const Vec3& RWG, const Mat3& EWG, char drawBefore, double& qc, Vec3& RC,
+                 Vec3& NF, Vec3& NW) {
+  double q;
+  Vec3 rc, nf, nw;
+  const MirrorPass pass = MirrorBegin();
+  const int sol =
+      CylinderCases(-q0, MirrorLink(RWG), MirrorLink(EWG), OpeningPick(), q, rc, nf, nw);
+  return MirrorEnd(pass, Mode.nFIN, Mode.mFIN, sol, q, rc, nf, nw, drawBefore, q0, qc, RC, NF, NW);
+}
+
+}  // namespace
+
+int FingerCylinderContact(double q0, const Vec3& RWG, const Mat3& EWG, double& qc, Vec3& RC,
+                          Vec3& NF, Vec3& NW) {
+  const char drawBefore = Cont.sgnCONTDraw[Mode.nFIN][Mode.mFIN];
+  const int sol = CylinderCases(q0, RWG, EWG, TouchPick{}, qc, RC, NF, NW);
+  if (!ClosingMetNothing(sol, qc, q0)) return sol;
+  return OpeningFirst(q0, RWG, EWG, drawBefore, qc, RC, NF, NW);
 }
 
 }  // namespace gs

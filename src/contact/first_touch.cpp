@@ -1,6 +1,10 @@
 #include "contact/first_touch.h"
 
+#include <cmath>
+
 #include "base/console.h"
+#include "base/state.h"
+#include "grasp/records.h"
 #include "hand/foot.h"
 #include "hand/hand.h"
 
@@ -15,15 +19,17 @@ double TouchOrder(double q, double q0) {
 
 bool FirstTouchAdmit(const TouchPick& pick, int code, double q, bool exact, double q0) {
   if (code <= 0) return false;
-  if (!(q > -PIH && q <= PI)) return false;
+  if (!(q > -PIH && q <= pick.qMax)) return false;
+  // The mirror pass looks for touches only: where nothing touches, no stand-in further out.
+  if (pick.closingOnly && (q < q0 - kOpeningTol || !exact)) return false;
   if (pick.sol == 0) return true;
-  const bool earlier = TouchOrder(q, q0) < TouchOrder(pick.qc, q0);
+  const bool earlier = TouchOrder(q, q0) < TouchOrder(pick.qc, q0) - kSameTouch;
   if (exact) return !pick.exact || earlier;
   return !pick.exact && earlier;
 }
 
 double TouchBefore(const TouchPick& pick, double q0) {
-  return pick.exact && pick.qc >= q0 - kOpeningTol ? pick.qc : PI;
+  return pick.exact && pick.qc >= q0 - kOpeningTol ? pick.qc : pick.qMax;
 }
 
 double TouchReach(bool tip) {
@@ -41,7 +47,8 @@ bool RimLinkFirstTouch(const RimFaces& rim, double q0, double reach, double befo
   t.nw = VecNeg(t.nf);
   t.foot = L;
   t.element = 'C';
-  return L >= 0.0 && L <= reach && RimFromOutside(rim, pm[3], t.nw);
+  // A foot at the joint by rounding is at the joint.
+  return L >= -kContactAccuracy && L <= reach && RimFromOutside(rim, pm[3], t.nw);
 }
 
 bool RimTipFirstTouch(const RimFaces& rim, double q0, double before, TouchFound& t) {
@@ -65,6 +72,53 @@ bool StraightFingerTouch(const SweptSolid& solid, double q0, double before, Touc
   t.code = 3;  // the foot lies on the next link
   t.foot = reach;
   return true;
+}
+
+Vec3 MirrorLink(const Vec3& v) {
+  return {v.x, -v.y, v.z};
+}
+
+Mat3 MirrorLink(const Mat3& E) {
+  Mat3 M = E;
+  for (int j = 0; j < 3; j++) M(1, j) = -E(1, j);
+  return M;
+}
+
+TouchPick OpeningPick() {
+  TouchPick p;
+  p.qMax = std::nextafter(PIH, 0.0);
+  p.closingOnly = true;
+  return p;
+}
+
+bool ClosingMetNothing(int sol, double qc, double q0) {
+  return sol == 0 || qc < q0 - kOpeningTol;
+}
+
+MirrorPass MirrorBegin() {
+  const MirrorPass p{trcCone, trcCylinder, BeginQuiet()};
+  trcCone = trcCylinder = 0;
+  return p;
+}
+
+int MirrorEnd(const MirrorPass& p, int n, int m, int sol, double q, const Vec3& rc, const Vec3& nf,
+              const Vec3& nw, char drawBefore, double q0, double& qc, Vec3& RC, Vec3& NF,
+              Vec3& NW) {
+  trcCone = p.trcCone;
+  trcCylinder = p.trcCylinder;
+  EndQuiet(p.quiet);
+  if (sol == 0) {
+    qc = kNoAngleCurved;
+    Cont.sgnCONTDraw[n][m] = drawBefore;
+    Ang.qqf[n][m] = q0;
+    Cont.CShape[n][m] = 'N';
+    return 0;
+  }
+  qc = -q;
+  RC = MirrorLink(rc), NF = MirrorLink(nf), NW = MirrorLink(nw);
+  Ang.qqf[n][m] = qc;
+  store_Contact(n, m, RC, NF, NW);
+  return sol;
 }
 
 QuietSearch BeginQuiet() {

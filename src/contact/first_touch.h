@@ -13,11 +13,20 @@ namespace gs {
 // when closing.
 constexpr double kOpeningTol = 1e-5;
 
+// rad: two touches this close in angle are one touch found twice (a search that re-finds a
+// contact an earlier case found lands up to about 1e-6 rad off it): the earlier case keeps it,
+// and at a tie a contact of the link itself wins over a position beyond it.
+constexpr double kSameTouch = 2e-6;
+
 // The current choice of a step.
 struct TouchPick {
   int sol = 0;                 // 0 nothing yet, 1 a contact, 2+ a position beyond the link
   double qc = kNoAngleCurved;  // its angle
   bool exact = false;          // a touch of the element itself (see FirstTouchAdmit)
+  // The angles taken: up to qMax, and with closingOnly none below the start angle (the
+  // search for what opening meets first, in the mirror image, see MirrorLink).
+  double qMax = PI;
+  bool closingOnly = false;
 };
 
 // Where the angle q comes in the order the link meets things from its start angle q0:
@@ -27,13 +36,13 @@ double TouchOrder(double q, double q0);
 // Does a candidate (code, q) replace the pick? exact: the candidate is a touch of what the
 // joint turns (the link body with its foot on the link, the fingertip on the last link, the
 // straight finger beyond any other link). Such touches compete by TouchOrder: the first met
-// wins, equal angles keep the earlier case. Other positions beyond the link stand in only
-// while no exact touch is found, again the first met. Angles at or below -pi/2 or above pi
-// are never taken.
+// wins, angles within kSameTouch keep the earlier case. Other positions beyond the link stand in
+// only while no exact touch is found, again the first met. Angles at or below -pi/2 or above
+// pick.qMax are never taken.
 bool FirstTouchAdmit(const TouchPick& pick, int code, double q, bool exact, double q0);
 
 // Searches that can only add a later touch stop here: at the current pick when it is a touch
-// met closing, else at pi.
+// met closing, else at pick.qMax.
 double TouchBefore(const TouchPick& pick, double q0);
 
 // How far from the joint the body of a step turns: the link itself on a finger's last link
@@ -57,6 +66,15 @@ bool RimTipFirstTouch(const RimFaces& rim, double q0, double before, TouchFound&
 // The ball at the end of the straight finger beyond a link that is not the last (code 3).
 bool StraightFingerTouch(const SweptSolid& solid, double q0, double before, TouchFound& t);
 
+// The mirror image y -> -y of the link frame: a joint turning by q there turns by -q here, so
+// that a search for the first touch closing, run there, finds what opening meets first here.
+Vec3 MirrorLink(const Vec3& v);
+Mat3 MirrorLink(const Mat3& E);
+// The pick of a step that looks at opening: the first touch closing in the mirror image, below
+// pi/2 there (above -pi/2 here).
+TouchPick OpeningPick();
+// Did the closing search meet nothing? No pick, or one only opening reaches.
+bool ClosingMetNothing(int sol, double qc, double q0);
 // The added searches run quietly: no trial is shown, and the trace switch is as it was.
 struct QuietSearch {
   bool show;
@@ -64,5 +82,18 @@ struct QuietSearch {
 };
 QuietSearch BeginQuiet();
 void EndQuiet(const QuietSearch& q);
+
+// The mirrored search runs unseen: no trace, no trial shown (MirrorEnd puts them back).
+struct MirrorPass {
+  int trcCone, trcCylinder;
+  QuietSearch quiet;
+};
+MirrorPass MirrorBegin();
+// Ends it and brings its result sol (angle q, vectors rc, nf, nw) back into the step (n, m):
+// angle, vectors, qqf and the stored contact; none puts back the draw flag the step started
+// with (drawBefore), the shape 'N' and the link at q0, whatever the closing search left.
+// Returns sol.
+int MirrorEnd(const MirrorPass& p, int n, int m, int sol, double q, const Vec3& rc, const Vec3& nf,
+              const Vec3& nw, char drawBefore, double q0, double& qc, Vec3& RC, Vec3& NF, Vec3& NW);
 
 }  // namespace gs

@@ -11,6 +11,7 @@
 #include "hand/foot.h"
 #include "hand/hand.h"
 #include "work/work.h"
+#include "contact/first_touch.h"
 #include "equations/equations.h"
 #include "equations/tolerances.h"
 
@@ -51,13 +52,29 @@ int SphereContactStages(int n, int m, double q0, const Vec3& RWG, double aSph, d
     if (sol == 1) con_printf("\n  リンク長内の解あり．終了");
     if (sol >= 2) con_printf("\n  リンク長外 指先接触計算へ");
   }
-  if (sol < 2 || Mode.sgnLT != 'T') return sol;
+  if (Mode.sgnLT != 'T') {
+    // Past the next link's end (or nowhere in reach) the line's tangency is no touch of the
+    // finger: where the straight finger's tip meets the sphere closing, the link stops.
+    if (sol == 1 || sol == 2 || sol == 3) return sol;
+    double q;
+    Vec3 rc, nf, nw;
+    if (BallSphereTouch(TouchReach(false), q0, RWG, aSph, q, rc, nf, nw) != 1) return sol;
+    qc = q, RC = rc, NF = nf, NW = nw;
+    LL1 = TouchReach(false);
+    set_ContPair(n, m, 'L', 'S', 1, 3);
+    return 3;
+  }
+  if (sol < 2) return sol;
 
-  // The touching point lies beyond the link: the fingertip may reach the sphere first.
+  // The touching point lies beyond the link: the fingertip may reach the sphere first. A tip
+  // that starts in the sphere leaves it as the fixed rule says.
   const Vec3 RC0 = RC, NF0 = NF, NW0 = NW;
   const double qc0 = qc, LL10 = LL1;
   const int sol0 = sol;
-  const int solT = TipSphereCont(RWG, aSph, qc, RC, NF, NW);
+  const Vec3 T0{lFin * std::cos(q0), lFin * std::sin(q0), 0.0};
+  const bool tipIn = VecDist(T0, RWG) < aSph + aFin - kContactAccuracy;
+  const int solT = tipIn ? TipSphereCont(RWG, aSph, qc, RC, NF, NW)
+                         : BallSphereTouch(lFin, q0, RWG, aSph, qc, RC, NF, NW);
   LL1 = lFin;
   if (trcSphere > 0) {
     con_printf("\n△ FinTipSphereCont()解 sol=%d", solT);
@@ -113,7 +130,11 @@ int FinLinkSphereContact(double q0, const Vec3& RWG, double aSph, double& qc, do
     prtVec(RWG);
     con_printf("  aSph=%7.4f aFin=%5.2f", aSph, aFin);
   }
-  const double LS = VecDot(RWG, RWG) - (aSph + aFin) * (aSph + aFin);
+  // The ball around the joint touching the sphere (as a contact at the previous link's end
+  // leaves it) is LS = 0, however it rounds: the link body starts to press at the joint as it
+  // turns past the sphere's direction.
+  double LS = VecDot(RWG, RWG) - (aSph + aFin) * (aSph + aFin);
+  if (LS < 0.0 && LS > -2.0 * (aSph + aFin) * kContactAccuracy) LS = 0.0;
   if (LS < 0.0) {
     // The sphere overlaps the ball around the joint: no angle clears it, so no
     // contact angle is defined.
@@ -127,7 +148,9 @@ int FinLinkSphereContact(double q0, const Vec3& RWG, double aSph, double& qc, do
   const double L = std::sqrt(LS);
   const double A = RWG.x, B = RWG.y, C = L;
   const double al = std::atan2(B, A);
-  const double D = C / std::sqrt(A * A + B * B);
+  // A body that grazes the sphere at one angle only (D = 1) touches there, however it rounds.
+  double D = C / std::sqrt(A * A + B * B);
+  if (D > 1.0 && C - std::sqrt(A * A + B * B) <= kContactAccuracy) D = 1.0;
   if (trcSphere > 0) con_printf("\n  LS=%11.4e L=%7.4f al=%7.4f D=%7.4f", LS, L, al, D);
   // A centre on the joint axis gives no direction (D infinite or undefined).
   if (!(D <= 1.0)) {
@@ -139,7 +162,25 @@ int FinLinkSphereContact(double q0, const Vec3& RWG, double aSph, double& qc, do
   }
   const double bet = std::acos(D);
   const double q1 = al + bet, q2 = al - bet;
-  qc = (std::fabs(q2 - q0) < std::fabs(q1 - q0)) ? q2 : q1;
+  // A link that starts clear takes the one it meets first from q0, closing (opening only
+  // when closing meets neither; equal, q1); neither between -pi/2 and pi is no angle the link
+  // turns to. One that starts in the sphere leaves it by the nearer.
+  const Vec3 e0{std::cos(q0), std::sin(q0), 0.0};
+  const double t0 = std::fmin(std::fmax(VecDot(RWG, e0), 0.0), lFin);
+  const bool startsIn = VecDist(RWG, VecScale(t0, e0)) < aSph + aFin - kContactAccuracy;
+  const double w1 = WrapAngle(q1), w2 = WrapAngle(q2);
+  const bool in1 = w1 > -PIH, in2 = w2 > -PIH;
+  if (startsIn) {
+    qc = (std::fabs(q2 - q0) < std::fabs(q1 - q0)) ? q2 : q1;
+  } else if (!in1 && !in2) {
+    if (trcSphere > 0) {
+      con_printf("\n  q1=%7.4f q2=%7.4f→-π/2以下 解なし", q1, q2);
+      pause();
+    }
+    return 0;
+  } else {
+    qc = (in2 && (!in1 || TouchOrder(w2, q0) < TouchOrder(w1, q0))) ? w2 : w1;
+  }
 
   const Vec3 mm{std::cos(qc), std::sin(qc), 0.0};
   const Vec3 Ac = VecScale(L, mm);
@@ -158,6 +199,27 @@ int FinLinkSphereContact(double q0, const Vec3& RWG, double aSph, double& qc, do
     pause();
   }
   return sol;
+}
+
+int BallSphereTouch(double reach, double q0, const Vec3& RWG, double aSph, double& qc, Vec3& RC,
+                    Vec3& NF, Vec3& NW) {
+  const double A = -2.0 * reach * RWG.x;
+  const double B = -2.0 * reach * RWG.y;
+  const double C = VecDot(RWG, RWG) + reach * reach - (aSph + aFin) * (aSph + aFin);
+  double qk[2];
+  if (TRI1(A, B, C, qk) == 0) return 0;
+  int best = -1;
+  for (int k = 0; k < 2; k++) {
+    if (!(qk[k] > -PIH && qk[k] <= PI)) continue;
+    if (best < 0 || TouchOrder(qk[k], q0) < TouchOrder(qk[best], q0)) best = k;
+  }
+  if (best < 0) return 0;
+  qc = qk[best];
+  const Vec3 c{reach * std::cos(qc), reach * std::sin(qc), 0.0};  // the ball's centre
+  NW = VecUnit(VecSub(c, RWG));
+  NF = VecNeg(NW);
+  RC = VecAdd(RWG, VecScale(aSph, NW));
+  return 1;
 }
 
 int TipSphereCont(const Vec3& RWG, double aSph, double& qc, Vec3& RC, Vec3& NF, Vec3& NW) {

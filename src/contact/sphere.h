@@ -15,13 +15,19 @@ int FingerSphereContact(double q0, const Vec3& RWG, double aSph, const Mat3& EWG
 // in-plane distance of its nearest point from the joint: 1 <= lFin, 2 <= lFin + aFin,
 // 3 <= 2 lFin, 4 further.
 int SphereContability(const Vec3& RWG, double aSph);
-// Link body tangent to the sphere: of the two angles, the one nearer q0; LL1 the foot of the
-// contact on the axis (mm). 0 none (the sphere overlaps the ball of radius aFin around the
-// joint, or no angle brings the body to it: centre off the slab or on the joint axis), else
-// LinkFootClass(LL1): 1 on the link, 2..5 beyond it.
+// Link body tangent to the sphere: of the two angles the one met first from q0 (closing, then
+// opening) within (-pi/2, pi]; LL1 the foot of the contact on the axis (mm). A ball around the
+// joint that touches the sphere is a contact at q0 with LL1 = 0. 0 none (the sphere overlaps
+// that ball, or no angle brings the body to it: centre off the slab or on the joint axis,
+// both angles at or below -pi/2), else LinkFootClass(LL1): 1 on the link, 2..5 beyond it.
 int FinLinkSphereContact(double q0, const Vec3& RWG, double aSph, double& qc, double& LL1, Vec3& RC,
                          Vec3& NF, Vec3& NW);
 // Fingertip touching the sphere: the smaller root unless it turns back beyond -pi/2, then
 // the larger. 1 a contact, 0 none (qc = 2 pi).
 int TipSphereCont(const Vec3& RWG, double aSph, double& qc, Vec3& RC, Vec3& NF, Vec3& NW);
+// The ball of radius aFin at reach along the link (the fingertip at lFin, the straight
+// finger's tip at 2 lFin) touching the sphere: the angle it meets first closing from q0, else
+// the nearest opening, within (-pi/2, pi]. 1 a contact, 0 none.
+int BallSphereTouch(double reach, double q0, const Vec3& RWG, double aSph, double& qc, Vec3& RC,
+                    Vec3& NF, Vec3& NW);
 }  // namespace gs

@@ -26,8 +26,9 @@ extern thread_local GS_CONSTINIT CuboidSearchFlags CubFlags;
 // ---- cuboid search (written ContPair[n][m], contact stored once at the end)
 // Returns ContSol2: 0 none (qc = 1000), 1 a contact of this link, 2+ beyond the link.
 int FingerCuboidContact2(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW, int& ContSol2);
-// The candidate cases, in the order of the case table.
-enum CuboidCase { caseLE, caseTE, caseLP, caseTP, caseTF };
+// The candidate cases, in the order of the case table; caseST the tip of the straight finger
+// beyond a link that has a next one, against the whole cuboid.
+enum CuboidCase { caseLE, caseTE, caseLP, caseTP, caseTF, caseST };
 // Link-body codes up to this one place the contact on the straight next link (L1 <= 2 lFin).
 constexpr int kCodeNextLink = 3;
 // Does a candidate of code sol stand for a part of the finger? Code 1 always; beyond the
@@ -38,14 +39,18 @@ struct CuboidStep {
   bool tip;       // the last link: nothing of the finger lies beyond it
   double q0;      // the link's start angle (rad)
   bool startsIn;  // the link (LinkInCuboid) lies in the cuboid at q0; asked only below q0
+  // The angles taken: up to qMax, and with closingOnly none below q0 (the search for what
+  // opening meets first, in the mirror image of the link frame).
+  double qMax = PI;
+  bool closingOnly = false;
 };
 // The replacement rule, the same for every case: does a candidate (code sol, angle qc1,
 // interference verdict sgnInter) replace the best so far (code ContSol2, angle qc)? The finger's
-// first touch wins. Admissible: a solution, no interference, an angle in (-pi/2, pi], and not
-// below q0 unless the link starts in the cuboid (then that is the touch it came in by). First
+// first touch wins. Admissible: a solution, no interference, an angle in (-pi/2, pi]. First
 // the candidates reached by closing, those that stand for a part of the finger before the
-// others; then those below q0, likewise. Within that the shorter turn from q0, then a contact
-// of this link.
+// others; then those below q0 (which the search takes only when the finger does not open
+// through the cuboid to reach them), likewise. Within that the shorter turn from q0 (turns
+// within kSameTouch are equal), then a contact of this link.
 bool CuboidReplaces(const CuboidStep& st, int sol, double qc1, char sgnInter, int ContSol2,
                     double qc);
 char VertexContability(int k);  // 'y' vertex k of WPNTG lies in the slab |z| <= aFin

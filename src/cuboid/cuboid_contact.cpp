@@ -6,6 +6,8 @@
 #include "geom/print.h"
 #include "base/hooks.h"
 #include "base/state.h"
+#include "contact/ball_sweep.h"
+#include "contact/first_touch.h"
 #include "contact/tip_edge_face.h"
 #include "contact/tolerances.h"
 #include "cuboid/cuboid.h"
@@ -14,6 +16,7 @@
 #include "grasp/records.h"
 #include "hand/foot.h"
 #include "hand/hand.h"
+#include "work/work.h"
 
 namespace gs {
 
@@ -94,14 +97,15 @@ Rank RankOf(const CuboidStep& st, int sol, double q) {
 bool CuboidReplaces(const CuboidStep& st, int sol, double qc1, char sgnInter, int ContSol2,
                     double qc) {
   if (sol <= 0 || sgnInter == 'I') return false;
-  if (!(qc1 > -PIH && qc1 <= PI)) return false;  // through the palm, or not an angle
-  // Reached by opening the joint: only the way in of a link that starts in the cuboid.
-  if (qc1 < st.q0 - kZeroAngle && !st.startsIn) return false;
+  if (!(qc1 > -PIH && qc1 <= st.qMax)) return false;  // through the palm, or not an angle
+  // The mirror pass looks for touches only: where nothing touches, no stand-in further out.
+  if (st.closingOnly && (qc1 < st.q0 - kZeroAngle || !CuboidReaches(sol, st.tip))) return false;
   if (ContSol2 == 0) return true;
   const Rank a = RankOf(st, sol, qc1), b = RankOf(st, ContSol2, qc);
   if (a.cls != b.cls) return a.cls < b.cls;
-  // The first touch: the shorter turn; of equal ones a contact of this link.
-  return a.turn < b.turn || (a.turn == b.turn && sol == 1 && ContSol2 != 1);
+  // The first touch: the shorter turn; of equal ones (within kSameTouch) a contact of this link.
+  if (std::fabs(a.turn - b.turn) <= kSameTouch) return sol == 1 && ContSol2 != 1;
+  return a.turn < b.turn;
 }
 
 // ---- search
@@ -132,9 +136,10 @@ struct Found {
   int sol;
   char inter;  // its interference verdict
   Candidate c;
+  char wrk;  // the work element's letter where the row does not fix it, else 0
 };
-// 12 edges and 8 vertices with two cases each, 6 faces with one.
-constexpr int kMaxFound = 46;
+// 12 edges and 8 vertices with two cases each, 6 faces with one, the straight finger's tip.
+constexpr int kMaxFound = 47;
 
 // What one call of the search carries from case to case.
 struct Search {
@@ -216,6 +221,10 @@ int solve_TF(int k, Candidate& c) {
   return TipFaceCont(F[0], F[1], F[2], F[3], WLink.WNORMG[k], c.qc1, c.RC1, c.NF1, c.NW1);
 }
 
+int solve_None(int, Candidate&) {
+  return 0;
+}
+
 struct CaseRow {
   CuboidCase rule;  // the case this row is
   int (*solve)(int k, Candidate& c);
@@ -239,10 +248,13 @@ constexpr CaseRow kCases[] = {
      "\n☆●k=%d/8 T-P後 解の置き換え sol=%d *qc=%6.3f→qc1=%6.3f●☆"},
     {caseTF, solve_TF, "T-F", 'T', 'T', 'F', 'N',
      "\n☆●k=%d/6 T-F後 解の置き換え sol=%d *qc=%6.3f→qc1=%6.3f●☆"},
+    // Solved by solve_StraightTip, which also names the element.
+    {caseST, solve_None, "l-T", 'l', 'l', 'F', 0,
+     "\n☆●k=%d l-T後 解の置き換え sol=%d *qc=%6.3f→qc1=%6.3f●☆"},
 };
 static_assert(kCases[caseLE].rule == caseLE && kCases[caseTE].rule == caseTE &&
                   kCases[caseLP].rule == caseLP && kCases[caseTP].rule == caseTP &&
-                  kCases[caseTF].rule == caseTF,
+                  kCases[caseTF].rule == caseTF && kCases[caseST].rule == caseST,
               "kCases is indexed by CuboidCase");
 
 // Solves one case at element k: sentinel or interference verdict, trace, trial display; a
@@ -258,8 +270,52 @@ int solve_Case(const CaseRow& row, int k, Candidate& c, Search& s) {
   trace_Candidate(row.tag, k, sol, c.qc1, c.LL1, c.LL2);
   show_Candidate(s.n, s.m, c.qc1);
   if (sol > 0 && s.nFound < kMaxFound)
-    s.found[s.nFound++] = Found{&row, k, sol, CubFlags.sgnInter, c};
+    s.found[s.nFound++] = Found{&row, k, sol, CubFlags.sgnInter, c, 0};
   return sol;
+}
+
+// The number of the cuboid's element of kind e ('F', 'E', 'P') nearest to the point p.
+int NearestElement(char e, const Vec3& p) {
+  int best = 0;
+  double dBest = 1e300;
+  const int count = e == 'P' ? 8 : e == 'E' ? 12 : 6;
+  for (int k = 0; k < count; k++) {
+    double d;
+    if (e == 'P') {
+      d = VecDist(p, WLink.WPNTG[k]);
+    } else if (e == 'E') {
+      const Vec3 a = WLink.WEDGEG[k][0], ab = VecSub(WLink.WEDGEG[k][1], a);
+      const double t = std::fmin(std::fmax(VecDot(VecSub(p, a), ab) / VecDot(ab, ab), 0.0), 1.0);
+      d = VecDist(p, VecAdd(a, VecScale(t, ab)));
+    } else {
+      d = std::fabs(VecDot(VecSub(p, WLink.WFACEG[k][0]), WLink.WNORMG[k]));
+    }
+    if (d < dBest) dBest = d, best = k;
+  }
+  return best;
+}
+
+// On a link with a next one, the tip of the straight finger beyond it: where it first touches
+// the cuboid closing, the link stops, a position beyond the link (code 3). The solids decide
+// in the choice whether the finger went through the cuboid on the way.
+void solve_StraightTip(Search& s) {
+  const SweptSolid box{WLink.RWG,
+                       WLink.EWG,
+                       0.0,
+                       0.0,
+                       false,
+                       true,
+                       {0.5 * Work.aCub, 0.5 * Work.bCub, 0.5 * Work.cCub}};
+  Candidate c;
+  char element = 'F';
+  const double reach = TouchReach(false);
+  if (BallSweep(box, reach, s.step.q0, PI, c.qc1, c.RC1, c.NF1, c.NW1, element) != 1) return;
+  c.LL1 = reach;
+  c.LL2 = 0.0;
+  const int k = NearestElement(element, c.RC1);
+  trace_Candidate(kCases[caseST].tag, k, kCodeNextLink, c.qc1, c.LL1, c.LL2);
+  if (s.nFound < kMaxFound)
+    s.found[s.nFound++] = Found{&kCases[caseST], k, kCodeNextLink, 'O', c, element};
 }
 
 // The replacement of the best by a kept solution when the rule admits it.
@@ -270,7 +326,7 @@ void accept_Case(const Found& f, Search& s) {
   int* CP = Cont.ContPair[s.n][s.m];
   const double qOld = s.b.qc;
   CP[0] = (f.sol == 1) ? row.fin : row.finBeyond;
-  CP[1] = row.wrk;
+  CP[1] = f.wrk ? f.wrk : row.wrk;
   CP[2] = f.k;
   CP[3] = f.sol;
   s.b.ContSol2 = f.sol;
@@ -284,6 +340,15 @@ void accept_Case(const Found& f, Search& s) {
     con_printf(row.replacedFmt, f.k, f.sol, qOld, c.qc1);
     pauseUntil('p');
   }
+}
+
+// Does the finger pass through the cuboid opening from q0 to q? Looked at between the two,
+// every kOpeningStep: a candidate reached through the cuboid is not what opening meets first.
+constexpr double kOpeningStep = 0.005;  // rad: a link 50 mm long moves 0.25 mm
+bool OpensThrough(double q0, double q) {
+  for (double a = q0 - kOpeningStep; a > q + kOpeningStep; a -= kOpeningStep)
+    if (LinkInCuboid(a)) return true;
+  return false;
 }
 
 // The choice among the kept solutions. They are taken in the order in which the joint reaches
@@ -310,7 +375,7 @@ void choose_Best(Search& s) {
     if (closing && f.c.qc1 > qBlock) continue;
     // A winner of the first class that the joint reaches closing is not displaced any more.
     if (closing && s.b.ContSol2 > 0 && s.b.qc >= q0 && CuboidReaches(s.b.ContSol2, s.step.tip) &&
-        f.c.qc1 > s.b.qc)
+        f.c.qc1 > s.b.qc + kSameTouch)
       break;
     if (!closing && s.b.ContSol2 > 0 && s.b.qc >= q0) break;  // closing ones come first
     if (!closing && !startsAsked) {
@@ -318,6 +383,9 @@ void choose_Best(Search& s) {
       startsAsked = true;
     }
     if (f.inter != 'I' && LinkInCuboid(f.c.qc1, &f.c.NW1)) f.inter = 'I';
+    // Opening counts only as far as the first touch: the link does not reach past it.
+    if (f.inter != 'I' && !closing && !s.step.startsIn && OpensThrough(s.step.q0, f.c.qc1))
+      f.inter = 'I';
     if (f.inter == 'I') {
       if (closing && f.c.qc1 < qBlock) qBlock = f.c.qc1;
       continue;
@@ -360,6 +428,65 @@ const ElementRow kElements[] = {
      "yn", "\n  面k=%d sgnFACEC=%c", nullptr, &kCases[caseTF]},
 };
 
+// Every element of the cuboid against the link (and on the last link the fingertip), then
+// the choice; the best into s.
+void SearchCuboid(Search& s) {
+  if (trcCuboid > 0)
+    con_printf("\n☆=========直方体の接触 FingerCuboidContact2()始め [n,m]=[%d %d]========☆", s.n,
+               s.m);
+  for (const ElementRow& e : kElements) {
+    if (!e.link && !s.step.tip) continue;
+    if (trcCuboid > 0) con_printf("%s", e.header);
+    for (int k = 0; k < e.count; k++) {
+      const char gate = e.gate(k);
+      if (trcCuboid > 0) con_printf(e.gateFmt, k, gate);
+      if (!std::strchr(e.tries, gate)) continue;
+      Candidate c;
+      if (e.link) solve_Case(*e.link, k, c, s);
+      if (s.step.tip) solve_Case(*e.tip, k, c, s);
+    }
+  }
+  if (!s.step.tip) solve_StraightTip(s);
+  choose_Best(s);
+}
+
+// Closing met nothing: what opening meets first is what the same search meets first closing
+// in the mirror image of the link frame (its y axis turned round; the solids see the same
+// finger). Quietly; nothing there, nothing at all.
+void SearchOpening(Search& s) {
+  const LinkFrame link = Link;
+  const Vec3 RWG = WLink.RWG;
+  const Mat3 EWG = WLink.EWG;
+  for (int i = 0; i < 3; i++) Link.Efm(i, 1) = -link.Efm(i, 1);
+  Link.IEfm = MatTrans(Link.Efm);
+  set_CuboidG(Link.JM, Link.Efm);
+  WLink.RWG = MirrorLink(RWG);
+  WLink.EWG = MirrorLink(EWG);
+  const int trace = trcCuboid;
+  trcCuboid = 0;
+  // Its gates and verdicts are not the step's: the step's stay.
+  const CuboidSearchFlags flags = CubFlags;
+  char vertexGates[8];
+  std::memcpy(vertexGates, WLink.sgnWPNTC, sizeof vertexGates);
+  Vec3 rc, nf, nw;
+  Search m{s.n, s.m, s.step, Best{}, rc, nf, nw, {}, 0};
+  m.step.q0 = -s.step.q0;
+  m.step.qMax = std::nextafter(PIH, 0.0);
+  m.step.closingOnly = true;
+  SearchCuboid(m);
+  trcCuboid = trace;
+  CubFlags = flags;
+  std::memcpy(WLink.sgnWPNTC, vertexGates, sizeof vertexGates);
+  Link = link;
+  set_CuboidG(Link.JM, Link.Efm);
+  WLink.RWG = RWG;
+  WLink.EWG = EWG;
+  s.b = m.b;
+  if (m.b.ContSol2 == 0) return;
+  s.b.qc = -m.b.qc;
+  s.RC = MirrorLink(rc), s.NF = MirrorLink(nf), s.NW = MirrorLink(nw);
+}
+
 }  // namespace
 
 int FingerCuboidContact2(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW, int& ContSol2) {
@@ -369,22 +496,10 @@ int FingerCuboidContact2(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW,
   const char drawSaved = Cont.sgnCONTDraw[n][m];
   // The link starts where the step found it.
   Search s{n, m, {tip, qSaved, false}, Best{}, RC, NF, NW, {}, 0};
-
-  if (trcCuboid > 0)
-    con_printf("\n☆=========直方体の接触 FingerCuboidContact2()始め [n,m]=[%d %d]========☆", n, m);
-  for (const ElementRow& e : kElements) {
-    if (!e.link && !tip) continue;
-    if (trcCuboid > 0) con_printf("%s", e.header);
-    for (int k = 0; k < e.count; k++) {
-      const char gate = e.gate(k);
-      if (trcCuboid > 0) con_printf(e.gateFmt, k, gate);
-      if (!std::strchr(e.tries, gate)) continue;
-      Candidate c;
-      if (e.link) solve_Case(*e.link, k, c, s);
-      if (tip) solve_Case(*e.tip, k, c, s);
-    }
-  }
-  choose_Best(s);
+  SearchCuboid(s);
+  // A link that starts in the cuboid keeps the way in it came by (reached by opening).
+  if ((s.b.ContSol2 == 0 || s.b.qc < qSaved - kZeroAngle) && !LinkInCuboid(qSaved))
+    SearchOpening(s);
 
   const Best& b = s.b;
   if (b.ContSol2 > 0) store_Contact(n, m, RC, NF, NW);

@@ -68,8 +68,12 @@ int FinWrkContact(double* q, char WORK1, const Vec3& rwG, const Mat3& EwG, doubl
   set_LinkFrame(n, m, q);
   set_WorkG(n, m, WORK1, q, rwG, EwG, WLink.RWG, WLink.EWG);
   // A first-joint check cannot see a link that starts in the work; its result is then no
-  // first touch, and says so.
-  const bool inWork0 = ElementInWork(LinkElement(n, m, Link.JM, Link.Efm, q0), Work, kInWorkDepth);
+  // first touch, and says so. On a link with a next one the straight finger beyond it turns
+  // along: it counts too.
+  const bool inWork0 =
+      ElementInWork(LinkElement(n, m, Link.JM, Link.Efm, q0), Work, kInWorkDepth) ||
+      (LinkOrTip(n, m) == 'L' &&
+       ElementInWork(StraightFinger(n, m, Link.JM, Link.Efm, q0), Work, kInWorkDepth));
   Cont.sgnInWork0[n][m] = inWork0 ? 'y' : 'n';
 
   double qc = kNoAngleCurved;  // what a solver that finds nothing leaves

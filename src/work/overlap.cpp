@@ -272,6 +272,12 @@ FingerElement LinkElement(int n, int m, const Vec3& JM, const Mat3& Efm, double 
   return e;
 }
 
+FingerElement StraightFinger(int n, int m, const Vec3& JM, const Mat3& Efm, double q) {
+  FingerElement e = LinkElement(n, m, JM, Efm, q);
+  e.length += VecNorm(Hand.LV[n][m + 2]);
+  return e;
+}
+
 double WorkDistance(const WorkState& w, const Vec3& p) {
   return LocalDistance(w, ToWork(w, p));
 }

@@ -32,6 +32,10 @@ FingerElement LinkElement(int n, int m, const double* q);
 // The same from the joint frame of that link (origin JM, attitude Efm) and the link's angle.
 FingerElement LinkElement(int n, int m, const Vec3& JM, const Mat3& Efm, double q);
 
+// On a link that has a next one: the link with that next link straight beyond it and the
+// fingertip, as the finger stands before the next link is computed (its joint at 0).
+FingerElement StraightFinger(int n, int m, const Vec3& JM, const Mat3& Efm, double q);
+
 // Signed distance of the base-frame point p from the surface of the selected work (mm),
 // negative inside.
 double WorkDistance(const WorkState& w, const Vec3& p);

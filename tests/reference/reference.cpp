@@ -637,4 +637,10 @@ Element ElementOf(int n, int m) {
   return e;
 }
 
+Element StraightFingerOf(int n, int m) {
+  Element e = ElementOf(n, m);
+  e.length += Norm(gs::Hand.LV[n][m + 2]);
+  return e;
+}
+
 }  // namespace gsref

@@ -106,5 +106,9 @@ WorkSolid ToFrame(const WorkSolid& w, const gs::Vec3& JM, const gs::Mat3& Efm);
 // kinematics) and the element that the step of link m turns there.
 void LinkFrameOf(int n, int m, const double* q, gs::Vec3& JM, gs::Mat3& Efm);
 Element ElementOf(int n, int m);
+// On a link that is not the finger's last: that link with the next one straight beyond it
+// (its joint at the start angle 0) and the fingertip, which turn along as one body until the
+// next link is computed. A position beyond the link is right where this body first touches.
+Element StraightFingerOf(int n, int m);
 
 }  // namespace gsref

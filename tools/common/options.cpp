@@ -1,5 +1,6 @@
 #include "common/options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -9,6 +10,7 @@
 
 #include "quality/quality.h"
 #include "run/scene.h"
+#include "run/sweep.h"
 #include "work/work.h"
 
 namespace gs::cli {
@@ -288,6 +290,45 @@ std::string parse_ConeEdges(const std::string& text, int& out) {
   std::string e = parse_Int(text, gs::kQualityEdgesMin, gs::kQualityEdgesMax, v);
   if (e.empty()) out = static_cast<int>(v);
   return e;
+}
+
+std::string parse_Range(const std::string& text, double lo, double hi, bool random, SweepAxis& a,
+                        bool syntax_only) {
+  const double limit = std::max(std::fabs(lo), std::fabs(hi));
+  if (text.empty()) return "empty value";
+  const std::vector<std::string> parts = split(text, ':');
+  if (parts.size() > 3) return shown(text) + " is not A, A:B or A:B:STEP";
+  double v[3] = {0, 0, 0};
+  for (size_t i = 0; i < parts.size(); i++) {
+    std::string e = i == 2 ? parse_Real(parts[i], -2 * limit, 2 * limit, v[i])
+                           : parse_Real(parts[i], lo, hi, v[i]);
+    if (!e.empty()) return e == "empty value" ? shown(text) + " has an empty number" : e;
+  }
+  if (syntax_only) return "";
+  if (parts.size() == 1) {
+    a = fixed_Axis(v[0]);
+  } else if (random) {
+    if (parts.size() == 3) return shown(text) + ": random poses take FROM:TO, without a step";
+    if (v[0] > v[1]) return "the range " + shown(text) + " is empty";
+    a = random_Axis(v[0], v[1]);
+  } else {
+    if (parts.size() == 2) return shown(text) + ": a grid takes FROM:TO:STEP (or --random N)";
+    if (v[0] != v[1]) {
+      if (v[2] == 0.0) return "the step of " + shown(text) + " is 0";
+      if ((v[1] - v[0] < 0) != (v[2] < 0))
+        return "the step of " + shown(text) + " leads away from " + shown(parts[1]);
+    }
+    a = grid_Axis(v[0], v[1], v[2]);
+    if (v[0] != v[1] && axis_Points(a) == 0)
+      return shown(text) + " has more points than a 64-bit count";
+  }
+  return "";
+}
+
+std::string parse_Axis(const std::string& text, int k, bool random, SweepAxis& a,
+                       bool syntax_only) {
+  const double limit = k < 3 ? kPoseLengthMax : kPoseAngleMax;
+  return parse_Range(text, -limit, limit, random, a, syntax_only);
 }
 
 CLI::Validator check(std::string (*fn)(const std::string&), const std::string& what) {

@@ -10,8 +10,11 @@
 #include <CLI/CLI.hpp>
 
 #include "run/scene.h"
+#include "run/sweep.h"
 
 namespace gs::cli {
+
+using gs::SweepAxis;
 
 // The value as given, fit for a one-line message: control bytes become \xNN, and a value
 // with blanks, quotes or control bytes (or none at all) is put in single quotes.
@@ -34,6 +37,15 @@ std::string parse_Work(const std::string& text, int& out);
 // Comma lists of hands (1..4) or works, no repeats, in the order given.
 std::string parse_HandList(const std::string& text, std::vector<int>& out);
 std::string parse_WorkList(const std::string& text, std::vector<int>& out);
+
+// A pose axis of the sweep or the plan, k = 0..5 for x, y, z, rx, ry, rz: "A" one value,
+// "A:B" a random range (or the plan's bounds), "A:B:STEP" a grid. With syntax_only the
+// numbers are checked but not their fit to grid or random poses.
+std::string parse_Axis(const std::string& text, int k, bool random, SweepAxis& a,
+                       bool syntax_only = false);
+// The same forms with the numbers within lo..hi (a step within twice the larger bound).
+std::string parse_Range(const std::string& text, double lo, double hi, bool random, SweepAxis& a,
+                        bool syntax_only = false);
 
 // A CLI11 check that runs one of the parsers above and discards the value; CLI11 puts the
 // option's name in front of the message.

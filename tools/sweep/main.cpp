@@ -38,54 +38,6 @@ constexpr int kMallocKeep = 256 << 20;     // bytes
 constexpr int kMallocMmapFrom = 32 << 20;  // bytes: smaller blocks come from the heap
 constexpr double kProgressPeriod = 0.25;   // seconds between progress line updates
 
-// --x and the others: "A" one value, "A:B" a random range, "A:B:STEP" a grid. With
-// syntax_only the numbers are checked but not their fit to grid or random poses.
-std::string parse_Range(const std::string& text, double lo, double hi, bool random,
-                        gs::SweepAxis& a, bool syntax_only) {
-  const double limit = std::max(std::fabs(lo), std::fabs(hi));
-  if (text.empty()) return "empty value";
-  std::vector<std::string> parts;
-  size_t from = 0;
-  for (;;) {
-    size_t at = text.find(':', from);
-    parts.push_back(text.substr(from, at == std::string::npos ? std::string::npos : at - from));
-    if (at == std::string::npos) break;
-    from = at + 1;
-  }
-  if (parts.size() > 3) return shown(text) + " is not A, A:B or A:B:STEP";
-  double v[3] = {0, 0, 0};
-  for (size_t i = 0; i < parts.size(); i++) {
-    std::string e = i == 2 ? gs::cli::parse_Real(parts[i], -2 * limit, 2 * limit, v[i])
-                           : gs::cli::parse_Real(parts[i], lo, hi, v[i]);
-    if (!e.empty()) return e == "empty value" ? shown(text) + " has an empty number" : e;
-  }
-  if (syntax_only) return "";
-  if (parts.size() == 1) {
-    a = gs::fixed_Axis(v[0]);
-  } else if (random) {
-    if (parts.size() == 3) return shown(text) + ": random poses take FROM:TO, without a step";
-    if (v[0] > v[1]) return "the range " + shown(text) + " is empty";
-    a = gs::random_Axis(v[0], v[1]);
-  } else {
-    if (parts.size() == 2) return shown(text) + ": a grid takes FROM:TO:STEP (or --random N)";
-    if (v[0] != v[1]) {
-      if (v[2] == 0.0) return "the step of " + shown(text) + " is 0";
-      if ((v[1] - v[0] < 0) != (v[2] < 0))
-        return "the step of " + shown(text) + " leads away from " + shown(parts[1]);
-    }
-    a = gs::grid_Axis(v[0], v[1], v[2]);
-    if (v[0] != v[1] && gs::axis_Points(a) == 0)
-      return shown(text) + " has more points than a 64-bit count";
-  }
-  return "";
-}
-
-std::string parse_Axis(const std::string& text, int k, bool random, gs::SweepAxis& a,
-                       bool syntax_only = false) {
-  const double limit = k < 3 ? gs::kPoseLengthMax : gs::kPoseAngleMax;
-  return parse_Range(text, -limit, limit, random, a, syntax_only);
-}
-
 // --size: a RANGE for each dimension of the works, separated by commas.
 std::string parse_SizeRanges(const std::string& text, bool random, gs::SweepAxis a[3], int& count,
                              bool syntax_only = false) {
@@ -101,8 +53,8 @@ std::string parse_SizeRanges(const std::string& text, bool random, gs::SweepAxis
   if (parts.size() > 3)
     return shown(text) + " has " + std::to_string(parts.size()) + " ranges, 1 to 3 expected";
   for (size_t i = 0; i < parts.size(); i++) {
-    std::string e =
-        parse_Range(parts[i], gs::kWorkSizeMin, gs::kWorkSizeMax, random, a[i], syntax_only);
+    std::string e = gs::cli::parse_Range(parts[i], gs::kWorkSizeMin, gs::kWorkSizeMax, random, a[i],
+                                         syntax_only);
     if (!e.empty()) return e == "empty value" ? shown(text) + " has an empty range" : e;
   }
   count = static_cast<int>(parts.size());
@@ -236,7 +188,7 @@ int main(int argc, char** argv) {
         ->check(CLI::Validator(
             [k](std::string& s) {
               gs::SweepAxis a;
-              return parse_Axis(s, k, false, a, true);
+              return gs::cli::parse_Axis(s, k, false, a, true);
             },
             ""))
         ->type_name("RANGE");
@@ -351,7 +303,7 @@ int main(int argc, char** argv) {
   if (!seed_text.empty()) gs::cli::parse_UInt64(seed_text, 0, ~std::uint64_t{0}, o.seed);
   for (int k = 0; k < 6; k++) {
     if (axis_text[k].empty()) continue;
-    std::string e = parse_Axis(axis_text[k], k, o.random, o.axis[k]);
+    std::string e = gs::cli::parse_Axis(axis_text[k], k, o.random, o.axis[k]);
     if (!e.empty()) return fail(std::string(axis_name[k]) + ": " + e, 2);
   }
   if (!size_text.empty()) {
