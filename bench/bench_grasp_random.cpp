@@ -15,6 +15,7 @@
 #include "app/model_state.h"
 #include "base/console.h"
 #include "base/hooks.h"
+#include "contact/first_touch.h"
 
 namespace {
 
@@ -79,8 +80,9 @@ std::vector<Scene> MakeScenes(char work) {
   return out;
 }
 
-void BM_GraspRandom(benchmark::State& state, char work) {
+void Grasps(benchmark::State& state, char work, bool pruning) {
   gs::set_ConsoleStream(nullptr);
+  gs::set_RimPruning(pruning);
   gs::set_RedrawHook(nullptr);
   gs::start_Model();
   gs::sgnTrace = 0;  // the cone's pause would wait for a key in a terminal
@@ -104,11 +106,25 @@ void BM_GraspRandom(benchmark::State& state, char work) {
   state.counters["mean_us"] = sum / us.size();
   state.counters["p99_us"] = us[static_cast<size_t>(0.99 * (us.size() - 1))];
   state.counters["contacts_per_grasp"] = static_cast<double>(contacts) / us.size();
+  gs::set_RimPruning(true);
+}
+
+void BM_GraspRandom(benchmark::State& state, char work) {
+  Grasps(state, work, true);
+}
+// Every fixed-case rim search run, as before they were left out where they cannot matter:
+// the baseline the ratios are taken against, in the same run.
+void BM_GraspRandomBefore(benchmark::State& state, char work) {
+  Grasps(state, work, false);
 }
 
 }  // namespace
 
+BENCHMARK_CAPTURE(BM_GraspRandomBefore, sphere, '1')->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GraspRandom, sphere, '1')->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GraspRandomBefore, cylinder, '2')->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GraspRandom, cylinder, '2')->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GraspRandomBefore, cone, '3')->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GraspRandom, cone, '3')->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GraspRandomBefore, cuboid, '4')->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GraspRandom, cuboid, '4')->Unit(benchmark::kMillisecond);

@@ -12,6 +12,7 @@
 #include "app/model_state.h"
 #include "contact/ball_sweep.h"
 #include "contact/contact.h"
+#include "contact/first_touch.h"
 #include "fixture.h"
 #include "reference/reference.h"
 
@@ -504,7 +505,15 @@ TEST(FingerConeContact, Routing) {
     SCOPED_TRACE(r.name);
     const Mat3 EWG = Pose(r.a, r.b, r.c);
     sgnTrace = 0;
+    // The paths are those of the fixed order, every rim search run; leaving out the ones that
+    // cannot matter ends in the same answer.
+    const ConeRun lean = RunCone(r.RWG, EWG, r.sgnLT, 0);
+    set_RimPruning(false);
     const ConeRun o = RunCone(r.RWG, EWG, r.sgnLT, 1);
+    set_RimPruning(true);
+    EXPECT_EQ(lean.sol, o.sol);
+    EXPECT_EQ(lean.qc, o.qc);
+    ExpectVec(lean.RC, o.RC, 0.0);
     EXPECT_EQ(CasePath(o.text), r.path);
     EXPECT_EQ(o.sol, r.sol);
     const int* cp = Cont.ContPair[1][1];

@@ -25,6 +25,7 @@
 #include "app/model_state.h"
 #include "base/console.h"
 #include "base/hooks.h"
+#include "contact/first_touch.h"
 #include "fixture.h"
 #include "plan/stepping.h"
 #include "reference/reference.h"
@@ -534,6 +535,60 @@ TEST(FirstTouchScenes, TheFaultsAreMended) {
   }
 }
 }  // namespace
+
+// ---- leaving out the fixed rim searches that cannot matter changes no answer
+
+std::vector<gs::StepResult> RunScenesWith(const WorkCase& c, int scenes, bool pruning) {
+  static thread_local std::vector<gs::StepResult>* out = nullptr;
+  std::vector<gs::StepResult> steps;
+  out = &steps;
+  gs::set_RedrawHook(nullptr);
+  gs::start_Model();
+  gs::sgnTrace = 0;
+  gs::set_RimPruning(pruning);
+  gs::set_StepHook([](const gs::StepResult& r) { out->push_back(r); });
+  std::mt19937 rng(c.seed);
+  for (int done = 0; done < scenes;) {
+    if (!SetScene(RandomScene(rng, c.work, c.sized))) continue;
+    done++;
+    for (int i = 0; i < 6; i++) gs::keyboard('s', 0, 0);
+  }
+  gs::set_StepHook(nullptr);
+  gs::set_RimPruning(true);
+  out = nullptr;
+  return steps;
+}
+
+class RimPruning : public ::testing::TestWithParam<WorkCase> {};
+
+TEST_P(RimPruning, SameStepsAsEverySearch) {
+  const WorkCase& c = GetParam();
+  const int scenes = 4 * ScenesPerWork();
+  const std::vector<gs::StepResult> all = RunScenesWith(c, scenes, false);
+  const std::vector<gs::StepResult> lean = RunScenesWith(c, scenes, true);
+  ASSERT_EQ(all.size(), lean.size());
+  for (size_t i = 0; i < all.size(); i++) {
+    const gs::StepResult &a = all[i], &b = lean[i];
+    SCOPED_TRACE(testing::Message() << "step " << i << " [" << a.n << " " << a.m << "]");
+    ASSERT_EQ(a.sol, b.sol);
+    ASSERT_EQ(a.CShape, b.CShape);
+    for (int k = 0; k < 4; k++) ASSERT_EQ(a.ContPair[k], b.ContPair[k]);
+    ASSERT_EQ(a.sgnCONTDraw, b.sgnCONTDraw);
+    if (a.sol == 0) continue;
+    ASSERT_NEAR(a.qc, b.qc, 1e-12);
+    ASSERT_LE(gs::VecDist(a.RC, b.RC), 1e-9);
+    ASSERT_LE(gs::VecDist(a.NW, b.NW), 1e-9);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Works, RimPruning,
+                         ::testing::Values(WorkCase{"cylinder", '2', 31, true, false},
+                                           WorkCase{"cone", '3', 32, true, false},
+                                           WorkCase{"sized_cylinder", '2', 33, true, true},
+                                           WorkCase{"sized_cone", '3', 34, true, true}),
+                         [](const ::testing::TestParamInfo<WorkCase>& i) {
+                           return std::string(i.param.name);
+                         });
 
 // Large rims: the fingertip reaches a short stretch of them, which their samples missed.
 TEST(FirstTouchScenes, LargeRimsAreSearchedAlongTheirWholeLength) {

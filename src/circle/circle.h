@@ -117,6 +117,15 @@ bool RimFromOutside(const RimFaces& r, double theta, const Vec3& NW);
 bool RimLinkStart(const RimFaces& r, double q0, double reach, double qBefore, double start[4]);
 bool RimTipStart(const RimFaces& r, double q0, double qBefore, double start[2]);
 
+// A touch of the rim by a Newton search leaves the element at most this far from the rim (mm):
+// its residual is below kCircleConverged.
+constexpr double kRimTouchSlack = 1e-6;
+// Can the element touch the rim at some angle in [qa, qb]? The link body with its foot in
+// [0, reach] (tip = false) or the fingertip (tip = true). false only when it surely cannot:
+// the rim's arcs are bounded by balls, halved where they may be met, and a touch found by any
+// of the searches here lies within kRimTouchSlack of the rim.
+bool RimMayTouch(const RimFaces& r, bool tip, double reach, double qa, double qb);
+
 // Which of the two link-rim runs to take (0 or 1, -1 none): runs that converged with
 // L >= 0 and do not turn back beyond -PIH; the smaller angle, the second on a tie.
 int PickLinkRun(const int solC[2], const double qc[2]);

@@ -180,6 +180,52 @@ EntryScan Scan(const RimFaces& rim, double q0, double reach, bool tip) {
   r.limit = span >= PI2 ? 4.0 : PseudoAngle(std::cos(span), std::sin(span));
   return r;
 }
+// The angles [qa, qb] the element turns through: the direction of their middle and the cosine
+// and sine of half their width.
+struct SweepRange {
+  double cm, sm, chw, shw;
+};
+
+// Does the ball (c, s) come within reach of the element turned to some angle of the range? The
+// element is the segment [R0, R1] along the link axis, thickened by s (the link body with
+// R0 = 0, the fingertip's centre with R0 = R1 = lFin). Rounding only widens the answer.
+bool BallMeetsSweep(const Vec3& c, double s, double R0, double R1, const SweepRange& w) {
+  const double sh2 = s * s - c.z * c.z;
+  if (sh2 < 0.0) return false;  // above or below the slab the element sweeps
+  const double rho2 = c.x * c.x + c.y * c.y, rho = std::sqrt(rho2), sh = std::sqrt(sh2);
+  if (R0 - rho > sh || rho - R1 > sh) return false;  // not even head-on
+  if (rho + R0 <= sh) return true;                   // met at every angle
+  // The nearest point of the segment to the circle of radius rho sets how far the element
+  // reaches sideways: it meets the ball while its angle stays within delta of the ball's,
+  // cos delta = k.
+  const double t = std::fmin(std::fmax(rho > sh ? std::sqrt(rho2 - sh2) : 0.0, R0), R1);
+  if (t <= 0.0) return true;
+  const double k = std::fmin((rho2 + t * t - sh2) / (2.0 * rho * t), 1.0);
+  if (k <= -w.chw) return true;  // delta plus the half width reaches all round
+  // The ball's direction within half the width plus delta of the range's middle.
+  const double cosd = (c.x * w.cm + c.y * w.sm) / rho;
+  return cosd >= w.chw * k - w.shw * std::sqrt(1.0 - k * k) - 1e-9;
+}
+
+// The rim is cut into kBaseArcs arcs, halved as needed: their midpoints' offsets and the
+// radii of the balls around them, per level, computed once.
+constexpr int kBaseArcs = 32, kArcLevels = 26;
+struct ArcTables {
+  double c0[kBaseArcs], s0[kBaseArcs];  // base arcs' midpoints
+  double cq[kArcLevels], sq[kArcLevels],
+      r[kArcLevels];  // a child's turn from its parent; radius / a
+  ArcTables() {
+    const double h0 = PI2 / kBaseArcs;
+    for (int k = 0; k < kBaseArcs; k++)
+      c0[k] = std::cos((k + 0.5) * h0), s0[k] = std::sin((k + 0.5) * h0);
+    for (int l = 0; l < kArcLevels; l++) {
+      const double h = h0 / (1 << l);  // width at level l
+      cq[l] = std::cos(0.25 * h), sq[l] = std::sin(0.25 * h);
+      r[l] = 2.0 * std::sin(0.25 * h) * (1.0 + 1e-12);
+    }
+  }
+};
+const ArcTables kArc;
 }  // namespace
 
 double WrapAngle(double q) {
@@ -226,6 +272,43 @@ bool RimTipStart(const RimFaces& r, double q0, double qBefore, double start[2]) 
   Vec3 RF, NF, RW, NW, TW;
   double PNErr[2];
   return TipCircleContactErr2(start, r.a, r.C, r.E, RF, NF, RW, NW, TW, PNErr) < kNoTangency;
+}
+
+bool RimMayTouch(const RimFaces& r, bool tip, double reach, double qa, double qb) {
+  const double W = qb - qa;
+  if (!(W >= 0.0)) return false;
+  const double R0 = tip ? lFin : 0.0, R1 = tip ? lFin : reach;
+  const double qm = qa + 0.5 * W;
+  const SweepRange w{std::cos(qm), std::sin(qm), std::cos(0.5 * W), std::sin(0.5 * W)};
+  // A touch the searches accept leaves the element this close to the rim (mm).
+  const double s0 = aFin + kRimTouchSlack;
+  if (!BallMeetsSweep(r.C, s0 + r.a * (1.0 + 1e-12), R0, R1, w)) return false;
+  const Vec3 u = MatCol(r.E, 0), v = MatCol(r.E, 1);
+  // An arc inside the ball around its midpoint that may be met is halved until none is, or
+  // until the work spent says to run the search.
+  constexpr int kBudget = 48;
+  struct Arc {
+    double c, s;  // cos, sin of its midpoint's rim angle
+    int level;
+  } stack[kBaseArcs + 2 * kArcLevels];
+  int top = 0, spent = 0;
+  for (int k = kBaseArcs - 1; k >= 0; k--) stack[top++] = {kArc.c0[k], kArc.s0[k], 0};
+  while (top > 0) {
+    const Arc arc = stack[--top];
+    const Vec3 c = {r.C.x + r.a * (arc.c * u.x + arc.s * v.x),
+                    r.C.y + r.a * (arc.c * u.y + arc.s * v.y),
+                    r.C.z + r.a * (arc.c * u.z + arc.s * v.z)};
+    const double s = s0 + r.a * kArc.r[arc.level] +
+                     1e-9 * (1.0 + std::fabs(c.x) + std::fabs(c.y) + std::fabs(c.z));
+    if (!BallMeetsSweep(c, s, R0, R1, w)) continue;
+    const int l = arc.level + 1;
+    if (++spent > kBudget || l >= kArcLevels) return true;
+    // The two halves: the midpoint turned back and on by a quarter of the width.
+    const double cq = kArc.cq[l - 1], sq = kArc.sq[l - 1];
+    stack[top++] = {arc.c * cq - arc.s * sq, arc.s * cq + arc.c * sq, l};
+    stack[top++] = {arc.c * cq + arc.s * sq, arc.s * cq - arc.c * sq, l};
+  }
+  return false;
 }
 
 }  // namespace gs

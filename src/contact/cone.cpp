@@ -97,6 +97,10 @@ struct ConeStep {
   double qcc[7];     // candidate angle of each case, for the trace
   bool ran[7];       // the case has been tried
   double rec[2][4];  // the rim's start groups: case (5) fills them, case (6) starts there
+  // The added rim searches from the first touch, once found (see RimSearchesMatter).
+  bool linkTouchDone = false, linkTouchFound = false;
+  bool tipTouchDone = false, tipTouchFound = false;
+  TouchFound linkTouch, tipTouch;
 };
 
 // The candidate of one case.
@@ -242,6 +246,8 @@ void put(ConeStep& s, ConeCase c, int k, const ConeFound& f) {
   }
 }
 
+void RimSearchesMatter(ConeStep& s, bool& link, bool& tip);
+
 // The cases in their fixed order, with the steps between them as they always were. sS and sQ
 // follow what that order takes (a rim on the link whatever its angle, an end after the first
 // fingertip contact) only to choose the next case; the step's result is the first-touch pick.
@@ -303,8 +309,10 @@ void FixedOrder(ConeStep& s, char sgnCF, char sgnCP, char sgnCC, char sgnCD) {
     }
   }
   // (5) link body against the base rim
+  bool linkMatters = true, tipMatters = s.tip;
+  if (next == caseLC && sgnCC != 'n') RimSearchesMatter(s, linkMatters, tipMatters);
   if (next == caseLC) {
-    if (sgnCC == 'n') {
+    if (sgnCC == 'n' || (!linkMatters && !tipMatters)) {
       next = s.tip ? caseTD : caseNone;
     } else {
       const double Q = sQ;
@@ -320,6 +328,10 @@ void FixedOrder(ConeStep& s, char sgnCF, char sgnCP, char sgnCC, char sgnCD) {
     }
   }
   // (6) fingertip against the base rim
+  if (next == caseTC && !tipMatters) {
+    sgnTrace = 0;  // as the search would have left it
+    next = caseTD;
+  }
   if (next == caseTC) {
     const int k6 = traced_Case(s, caseTC, 0, f);
     put(s, caseTC, k6, f);
@@ -327,6 +339,68 @@ void FixedOrder(ConeStep& s, char sgnCF, char sgnCP, char sgnCC, char sgnCD) {
   }
   // (7) fingertip against the base disk
   if (next == caseTD && sgnCD != 'n') put(s, caseTD, traced_Case(s, caseTD, sgnCD, f), f);
+}
+
+// The added searches' rim touches, found once against the pick as it stands.
+bool LinkRimTouch(ConeStep& s, const TouchPick& at) {
+  if (!s.linkTouchDone) {
+    s.linkTouchDone = true;
+    s.linkTouchFound =
+        RimLinkFirstTouch(s.rim, s.q0, TouchReach(s.tip), TouchBefore(at, s.q0), s.linkTouch);
+  }
+  return s.linkTouchFound;
+}
+bool TipRimTouch(ConeStep& s, const TouchPick& at) {
+  if (!s.tipTouchDone) {
+    s.tipTouchDone = true;
+    s.tipTouchFound = RimTipFirstTouch(s.rim, s.q0, TouchBefore(at, s.q0), s.tipTouch);
+  }
+  return s.tipTouchFound;
+}
+
+// Would the pick take the candidate of case c (as put offers it)?
+void SimPut(const ConeStep& s, TouchPick& sim, ConeCase c, int k, const ConeFound& f) {
+  const ConeCaseRow& r = kConeCases[c];
+  if ((r.link ? k < 1 : k != 1) || !f.outside) return;
+  const bool exact = !r.link || k == 1 || (!s.tip && f.foot <= 2.0 * lFin);
+  if (FirstTouchAdmit(sim, k, f.q, exact, s.q0)) sim.sol = k, sim.qc = f.q, sim.exact = exact;
+}
+
+// Can the fixed rim cases (5) and (6) still change the pick? Against every candidate offered
+// later whatever they give: the closed-form cases the added searches run, the rim touches
+// from the first touch (kept for them) and the base disk, taken in the order they come.
+void RimSearchesMatter(ConeStep& s, bool& link, bool& tip) {
+  link = true, tip = s.tip;
+  if (!rim_Pruning()) return;
+  TouchPick sim = s.pick;
+  const bool reachSurface = s.slab.rimIn || s.slab.apexIn || SurfaceCrosses(s.slab);
+  ConeFound f;
+  auto probe = [&](ConeCase c) {
+    f = ConeFound{};
+    SimPut(s, sim, c, kConeCases[c].solve(s, f), f);
+  };
+  const QuietSearch quiet = BeginQuiet();
+  if (!s.ran[caseLP] && s.slab.apexIn) probe(caseLP);
+  if (!s.ran[caseLF] && reachSurface) probe(caseLF);
+  if (s.slab.rimIn && LinkRimTouch(s, sim)) {
+    const TouchFound& t = s.linkTouch;
+    if (FirstTouchAdmit(sim, t.code, t.q, true, s.q0))
+      sim.sol = t.code, sim.qc = t.q, sim.exact = true;
+  }
+  if (s.tip) {
+    if (!s.ran[caseTP] && s.slab.apexIn) probe(caseTP);
+    if (!s.ran[caseTF] && reachSurface) probe(caseTF);
+    if (s.slab.rimIn && TipRimTouch(s, sim)) {
+      const TouchFound& t = s.tipTouch;
+      if (FirstTouchAdmit(sim, 1, t.q, true, s.q0)) sim.sol = 1, sim.qc = t.q, sim.exact = true;
+    }
+    if (s.slab.rimIn) probe(caseTD);
+  }
+  EndQuiet(quiet);
+  link = RimRunMatters(sim, s.q0, s.rim, false, TouchReach(s.tip));
+  tip = s.tip && RimRunMatters(sim, s.q0, s.rim, true, lFin);
+  // While the trace switch is up the link case decides whether the tip case clears it.
+  if (s.tip && sgnTrace != 0) link = true;
 }
 
 // What the fixed order leaves out: every case the element can reach, the rim from its first
@@ -345,14 +419,17 @@ void AddedSearches(ConeStep& s) {
   };
   if (!s.ran[caseLP] && s.slab.apexIn) putTouch(caseLP, run_Case(s, caseLP, f));
   if (!s.ran[caseLF] && reachSurface) putTouch(caseLF, run_Case(s, caseLF, f));
-  if (s.slab.rimIn &&
-      RimLinkFirstTouch(s.rim, s.q0, TouchReach(s.tip), TouchBefore(s.pick, s.q0), t))
+  if (s.slab.rimIn && LinkRimTouch(s, s.pick)) {
+    t = s.linkTouch;
     offer(s, kConeCases[caseLC], t.code, t.q, true, t.foot, t.rc, t.nf, t.nw, 'L', 'C', 'L');
+  }
   if (s.tip) {
     if (!s.ran[caseTP] && s.slab.apexIn) put(s, caseTP, run_Case(s, caseTP, f), f);
     if (!s.ran[caseTF] && reachSurface) put(s, caseTF, run_Case(s, caseTF, f), f);
-    if (s.slab.rimIn && RimTipFirstTouch(s.rim, s.q0, TouchBefore(s.pick, s.q0), t))
+    if (s.slab.rimIn && TipRimTouch(s, s.pick)) {
+      t = s.tipTouch;
       offer(s, kConeCases[caseTC], 1, t.q, true, lFin, t.rc, t.nf, t.nw, 'T', 'C', 'L');
+    }
     if (!s.ran[caseTD] && s.slab.rimIn) put(s, caseTD, run_Case(s, caseTD, f), f);
   } else {
     const SweptSolid solid{s.RWG, s.EWG, s.aCone, s.hCone, true};
@@ -395,6 +472,12 @@ int ConeCases(double q0, const Vec3& RWG, double hCone, double aCone, double alp
              pick,
              0.0,
              {},
+             {},
+             {},
+             false,
+             false,
+             false,
+             false,
              {},
              {}};
   for (double& q : s.qcc) q = kNoAngleCurved;

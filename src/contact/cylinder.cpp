@@ -186,42 +186,71 @@ int CylinderCases(double q0, const Vec3& RWG, const Mat3& EWG, TouchPick pick, d
     return sol;
   };
 
+  // A candidate kept for offering later, with what offer needs.
+  struct Held {
+    const char* stage;
+    int code;
+    double q;
+    Vec3 rc, nf, nw;
+    char shape, fin, wrk, draw;
+  };
   // Searches the fixed cases do not make: each rim from its first touch closing from the
   // link's own angle (the searches from the rims' slab crossings can converge on a far
   // tangency or on none), on a link that is not the last the tip of the straight finger
-  // beyond it, and on the last link the tip cases the fixed ones left out. Quietly.
-  auto extra = [&]() {
+  // beyond it, and on the last link the tip cases the fixed ones left out. Quietly. They are
+  // found against `sim`, the pick as the offers so far leave it (each search stops at what it
+  // can no longer beat), and offered later in the same order.
+  Held held[8];
+  int nHeld = 0;
+  bool extrasFound = false;
+  auto hold = [&](TouchPick& sim, const Held& h) {
+    if (FirstTouchAdmit(sim, h.code, h.q, true, q0))
+      sim.sol = h.code, sim.qc = h.q, sim.exact = true;
+    held[nHeld++] = h;
+  };
+  auto findExtras = [&](TouchPick& sim) {
+    extrasFound = true;
     const QuietSearch quiet = BeginQuiet();
     for (const RimFaces* rim : {&rimL, &rimU}) {
       TouchFound t;
-      if (RimLinkFirstTouch(*rim, q0, TouchReach(tip), TouchBefore(pick, q0), t)) {
+      if (RimLinkFirstTouch(*rim, q0, TouchReach(tip), TouchBefore(sim, q0), t)) {
         if (t.code == 1)
-          offer("(2/5)", 1, t.q, true, t.rc, t.nf, t.nw, 'C', 'L', 'C', 'y');
+          hold(sim, {"(2/5)", 1, t.q, t.rc, t.nf, t.nw, 'C', 'L', 'C', 'y'});
         else
-          offer("(2/5)", t.code, t.q, true, t.rc, t.nf, t.nw, 'C', 'L', 'c', 'n');
+          hold(sim, {"(2/5)", t.code, t.q, t.rc, t.nf, t.nw, 'C', 'L', 'c', 'n'});
       }
-      if (tip && RimTipFirstTouch(*rim, q0, TouchBefore(pick, q0), t))
-        offer("(4/5)", 1, t.q, true, t.rc, t.nf, t.nw, 'C', 'T', 'C', 'y');
+      if (tip && RimTipFirstTouch(*rim, q0, TouchBefore(sim, q0), t))
+        hold(sim, {"(4/5)", 1, t.q, t.rc, t.nf, t.nw, 'C', 'T', 'C', 'y'});
     }
     if (!tip) {
       const SweptSolid solid{RWG, EWG, aCyl, hCyl, false};
       TouchFound t;
-      if (StraightFingerTouch(solid, q0, TouchBefore(pick, q0), t))
-        offer("(3/5)", t.code, t.q, true, t.rc, t.nf, t.nw, t.element, 'L',
-              t.element == 'C' ? 'c' : t.element, 'n');
+      if (StraightFingerTouch(solid, q0, TouchBefore(sim, q0), t))
+        hold(sim, {"(3/5)", t.code, t.q, t.rc, t.nf, t.nw, t.element, 'L',
+                   t.element == 'C' ? 'c' : t.element, 'n'});
     } else {
       if (!ranTipSide) {
         double L2t = 0.0;
         if (TipCylinderCont(RWG, aCyl, hCyl, EWG, q, L2t, rc, nf, nw) == 1)
-          offer("(3/5)", 1, q, true, rc, nf, nw, 'F', 'T', 'F', 'y');
+          hold(sim, {"(3/5)", 1, q, rc, nf, nw, 'F', 'T', 'F', 'y'});
       }
       for (const char face : {'L', 'U'}) {
         if (face == diskTried) continue;
         if (TipDiskCont(face, RWG, aCyl, EWG, q, rc, nf, nw) == 1)
-          offer("(5/5)", 1, q, true, rc, nf, nw, 'D', 'T', 'D', 'y');
+          hold(sim, {"(5/5)", 1, q, rc, nf, nw, 'D', 'T', 'D', 'y'});
       }
     }
     EndQuiet(quiet);
+  };
+  auto extra = [&]() {
+    if (!extrasFound) {
+      TouchPick sim = pick;
+      findExtras(sim);
+    }
+    for (int i = 0; i < nHeld; i++) {
+      const Held& h = held[i];
+      offer(h.stage, h.code, h.q, true, h.rc, h.nf, h.nw, h.shape, h.fin, h.wrk, h.draw);
+    }
   };
 
   // (1/5) link body on the side surface: a contact on the link, or a position beyond it
@@ -259,22 +288,46 @@ int CylinderCases(double q0, const Vec3& RWG, const Mat3& EWG, TouchPick pick, d
   const Vec3& RWc = upper ? RWG2 : RWG;
   const RimFaces& rim = upper ? rimU : rimL;
 
-  // (2/5) link body on the rim, from outside only.
-  double LL1 = 0.0, pm4[4];
-  const int sol2 = FinLinkCircleContact1(rec, RWc, aCyl, EWG, q, LL1, rc, nf, nw, pm4);
-  if (trcCylinder > 0)
-    con_printf(upper
-                   ? "\n☆(2/5)T-CU 指リンクとワーク円筒上面円環との接触解 sol2=%d sol=%d *qc=%6.3f"
-                   : "\n☆(2/5)T-CL 指リンクとワーク円筒下面円環との接触解 sol2=%d sol=%d *qc=%6.3f",
-               sol2, sol, qc);
-  q = WrapAngle(q);  // the search turns freely: the same direction in (-pi, pi]
-  if (sol2 >= 1 && RimFromOutside(rim, pm4[3], nw)) {
-    if (sol2 == 1)
-      offer("(2/5)", 1, q, true, rc, nf, nw, 'C', 'L', 'C', 'y');
-    else
-      offer("(2/5)", sol2, q, exactLink(sol2), rc, nf, nw, 'C', 'L', 'c', 'n');
+  // What the rim searches of cases (2/5) and (4/5) would have to beat: the end disk of case
+  // (5/5) and the added searches, found first (they do not depend on the rim searches).
+  int sol5 = 0;
+  double q5 = 0.0;
+  Vec3 rc5, nf5, nw5;
+  bool linkMatters = true, tipMatters = tip;
+  if (rim_Pruning()) {
+    TouchPick sim = pick;
+    if (tip) {
+      sol5 = TipDiskCont(sgnUL, RWG, aCyl, EWG, q5, rc5, nf5, nw5);
+      diskTried = sgnUL;
+      if (sol5 == 1 && FirstTouchAdmit(sim, 1, q5, true, q0))
+        sim.sol = 1, sim.qc = q5, sim.exact = true;
+    }
+    findExtras(sim);
+    linkMatters = RimRunMatters(sim, q0, rim, false, TouchReach(tip));
+    tipMatters = tip && RimRunMatters(sim, q0, rim, true, lFin);
+    // While the trace switch is up the link run decides whether the tip run clears it.
+    if (tip && sgnTrace != 0) linkMatters = true;
   }
-  TracePause();
+
+  // (2/5) link body on the rim, from outside only; the tip case needs its answer.
+  double LL1 = 0.0, pm4[4];
+  int sol2 = 0;
+  if (linkMatters || tipMatters) {
+    sol2 = FinLinkCircleContact1(rec, RWc, aCyl, EWG, q, LL1, rc, nf, nw, pm4);
+    if (trcCylinder > 0)
+      con_printf(
+          upper ? "\n☆(2/5)T-CU 指リンクとワーク円筒上面円環との接触解 sol2=%d sol=%d *qc=%6.3f"
+                : "\n☆(2/5)T-CL 指リンクとワーク円筒下面円環との接触解 sol2=%d sol=%d *qc=%6.3f",
+          sol2, sol, qc);
+    q = WrapAngle(q);  // the search turns freely: the same direction in (-pi, pi]
+    if (sol2 >= 1 && RimFromOutside(rim, pm4[3], nw)) {
+      if (sol2 == 1)
+        offer("(2/5)", 1, q, true, rc, nf, nw, 'C', 'L', 'C', 'y');
+      else
+        offer("(2/5)", sol2, q, exactLink(sol2), rc, nf, nw, 'C', 'L', 'c', 'n');
+    }
+    TracePause();
+  }
   if (!tip) {
     extra();
     return finish();
@@ -284,6 +337,8 @@ int CylinderCases(double q0, const Vec3& RWG, const Mat3& EWG, TouchPick pick, d
   if (sol2 > 0 && LL1 > lFin + aFin) {
     if (trcCylinder > 0)
       con_printf("\n☆リンク－円環接触計算で接触点は指先より先にある．指先接触なし");
+  } else if (!tipMatters) {
+    sgnTrace = 0;  // as the search would have left it
   } else {
     const double start[2] = {rec[0][0], rec[0][3]};
     double pm2[2];
@@ -301,10 +356,12 @@ int CylinderCases(double q0, const Vec3& RWG, const Mat3& EWG, TouchPick pick, d
   }
 
   // (5/5) fingertip on the end disk of the chosen rim.
-  const int sol5 = TipDiskCont(sgnUL, RWG, aCyl, EWG, q, rc, nf, nw);
-  diskTried = sgnUL;
+  if (diskTried != sgnUL) {
+    sol5 = TipDiskCont(sgnUL, RWG, aCyl, EWG, q5, rc5, nf5, nw5);
+    diskTried = sgnUL;
+  }
   if (trcCylinder > 0) con_printf("\n☆(5)T-D 指先球とワーク円筒端面の円板との接触解 sol5=%d", sol5);
-  if (sol5 == 1) offer("(5/5)", 1, q, true, rc, nf, nw, 'D', 'T', 'D', 'y');
+  if (sol5 == 1) offer("(5/5)", 1, q5, true, rc5, nf5, nw5, 'D', 'T', 'D', 'y');
 
   extra();
   return finish();

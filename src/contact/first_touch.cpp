@@ -36,10 +36,21 @@ double TouchReach(bool tip) {
   return tip ? lFin : 2.0 * lFin;
 }
 
+namespace {
+thread_local bool g_pruning = true;
+
+// Can the element touch the rim before the touch already found (at or before `before`, met
+// closing from q0)? Only such a touch is admitted.
+bool MayBeat(const RimFaces& rim, bool tip, double reach, double q0, double before) {
+  if (!g_pruning || before >= PI) return true;
+  return RimMayTouch(rim, tip, reach, std::fmax(q0 - kOpeningTol, -PIH), before);
+}
+}  // namespace
+
 bool RimLinkFirstTouch(const RimFaces& rim, double q0, double reach, double before, TouchFound& t) {
   double st[4], pm[4], L = 0.0;
   Vec3 PW, TW;
-  if (!RimLinkStart(rim, q0, reach, before, st) ||
+  if (!MayBeat(rim, false, reach, q0, before) || !RimLinkStart(rim, q0, reach, before, st) ||
       FinCircleNewton4(st, rim.C, rim.a, rim.E, t.q, L, t.rc, t.nf, PW, TW, pm) == 0)
     return false;
   t.code = FootClass(L, kFootLink4);
@@ -54,7 +65,7 @@ bool RimLinkFirstTouch(const RimFaces& rim, double q0, double reach, double befo
 bool RimTipFirstTouch(const RimFaces& rim, double q0, double before, TouchFound& t) {
   double st[2], pm[2];
   Vec3 TW;
-  if (!RimTipStart(rim, q0, before, st) ||
+  if (!MayBeat(rim, true, lFin, q0, before) || !RimTipStart(rim, q0, before, st) ||
       FinTipCircleNewtonAt(st, rim.C, rim.a, rim.E, t.q, t.rc, t.nf, t.nw, TW, pm) != 1)
     return false;
   t.code = 1;
@@ -119,6 +130,20 @@ int MirrorEnd(const MirrorPass& p, int n, int m, int sol, double q, const Vec3& 
   Ang.qqf[n][m] = qc;
   store_Contact(n, m, RC, NF, NW);
   return sol;
+}
+
+void set_RimPruning(bool on) {
+  g_pruning = on;
+}
+bool rim_Pruning() {
+  return g_pruning;
+}
+
+bool RimRunMatters(const TouchPick& best, double q0, const RimFaces& rim, bool tip, double reach) {
+  if (!g_pruning || best.sol == 0 || !best.exact || best.qc < q0 - kOpeningTol) return true;
+  // A run's angle is admitted only above -pi/2; met closing, it lies at q0 - kOpeningTol or later.
+  const double qa = std::fmax(q0 - kOpeningTol, -PIH);
+  return RimMayTouch(rim, tip, reach, qa, best.qc);
 }
 
 QuietSearch BeginQuiet() {

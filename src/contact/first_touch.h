@@ -75,6 +75,19 @@ Mat3 MirrorLink(const Mat3& E);
 TouchPick OpeningPick();
 // Did the closing search meet nothing? No pick, or one only opening reaches.
 bool ClosingMetNothing(int sol, double qc, double q0);
+
+// Could a fixed case's rim search on `rim` still change the step's pick, were every other
+// candidate offered? Only a touch of the element met closing before (or at) the best of them
+// can: non-exact positions beyond the link and angles reached by opening lose to it. So the
+// search is needed unless `best` is such a touch and the element surely cannot touch the rim
+// from the start angle up to it. tip: the fingertip, else the link body with its foot within
+// reach. Always true while the pruning is off.
+bool RimRunMatters(const TouchPick& best, double q0, const RimFaces& rim, bool tip, double reach);
+// The dispatchers leave out the fixed-case rim searches that cannot matter (on at start); off,
+// they run every search as they come (the benchmarks' and the tests' reference).
+void set_RimPruning(bool on);
+bool rim_Pruning();
+
 // The added searches run quietly: no trial is shown, and the trace switch is as it was.
 struct QuietSearch {
   bool show;

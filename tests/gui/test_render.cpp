@@ -745,7 +745,7 @@ TEST_F(Render, SearchRedrawsArePacedAndEachKeyEndsOnItsFinalState) {
     EXPECT_TRUE(shown.rgb == fresh.rgb) << "the last frame of the key is not its final state";
   }
   EXPECT_EQ(gs::Mode.sgnCALEnd, 'Y');
-  EXPECT_GT(g_asked, 500);  // the search did ask for its redraws
+  EXPECT_GT(g_asked, 200);  // the searches that run did ask for their redraws
   std::printf("turned cylinder: %d redraws asked for, %ld frames drawn\n", g_asked, drawn);
 }
 
