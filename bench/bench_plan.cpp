@@ -17,6 +17,7 @@ namespace {
 
 constexpr std::uint64_t kBudget = 20000;
 constexpr std::uint64_t kReferenceDefault = 100000;
+constexpr int kSeeds = 6;  // seeds vary a lot on the cone and the cuboid: a mean over several
 
 // The work's size: its start-up dimensions times scale.
 gs::PlanOptions Options(int work, double scale, gs::PlanMethod method, std::uint64_t evaluations) {
@@ -76,12 +77,12 @@ int Register() {
                                    gs::PlanMethod::rounds, kBudget)
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime()
-          ->Iterations(3);
+          ->Iterations(kSeeds);
       benchmark::RegisterBenchmark((name + "/random").c_str(), Plan, w, scale,
                                    gs::PlanMethod::random, kBudget)
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime()
-          ->Iterations(3);
+          ->Iterations(kSeeds);
       benchmark::RegisterBenchmark((name + "/reference").c_str(), Plan, w, scale,
                                    gs::PlanMethod::random, ReferenceSize())
           ->Unit(benchmark::kMillisecond)

@@ -35,6 +35,10 @@ constexpr double kDeg = 3.14159265358979323846 / 180.0;
 constexpr double kStepShare = 0.1;
 constexpr double kStepMax[kPlanDims] = {5.0, 5.0, 5.0, 20.0, 20.0, 20.0, 0.2, 0.2};
 constexpr double kStepStop[kPlanDims] = {1e-3, 1e-3, 1e-3, 1e-3, 1e-3, 1e-3, 1e-5, 1e-5};
+// Each round also searches from kPerturbed points about the start's best, within a share of
+// the first step (a near one and a far one in turn).
+constexpr int kPerturbed = 4;
+constexpr double kPerturbShare[2] = {0.3, 1.0};
 constexpr std::size_t kPoolMax = 1 << 16;  // finds a start keeps before thinning them
 
 std::string num(double v) {
@@ -290,10 +294,22 @@ void run_Start(const PlanOptions& o, int start, PlanStart& out, std::atomic<std:
       // The start's best so far is searched again first: a new round's first steps often
       // lead on from where the last one stopped.
       if (!s.best_u.empty() && s.best > 0.0) seen.insert(seen.begin(), Point{s.best, s.best_u});
+      const int pert = s.best > 0.0 ? kPerturbed : 0;
       const int from = std::min<int>(std::max(1, o.local_from), static_cast<int>(seen.size()));
-      for (int i = 0; i < from && !s.spent(); i++) {
-        const std::uint64_t each = std::max<std::uint64_t>(1, local_total / from);
+      const std::uint64_t each = std::max<std::uint64_t>(1, local_total / (from + pert));
+      for (int i = 0; i < from && !s.spent(); i++)
         nlopt_Search(s, seen[i].u, std::min(each, s.budget - s.used));
+      // Sbplx again from points near the start's best: its best grasps lie in narrow
+      // regions that one local search from there leaves half explored.
+      for (int i = 0; i < pert && !s.spent(); i++) {
+        std::vector<double> p = s.best_u;
+        for (int j = 0; j < s.nfree; j++) {
+          const int k = s.free[j];
+          const Dim& d = s.dim[k];
+          const double r = std::min(kStepMax[k], kStepShare * (d.hi - d.lo)) * kPerturbShare[i % 2];
+          p[j] = wrap(d, p[j] + r * (2.0 * s.uniform() - 1.0));
+        }
+        nlopt_Search(s, p, std::min(each, s.budget - s.used));
       }
     }
   }
