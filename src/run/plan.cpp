@@ -39,6 +39,10 @@ constexpr double kStepStop[kPlanDims] = {1e-3, 1e-3, 1e-3, 1e-3, 1e-3, 1e-3, 1e-
 // the first step (a near one and a far one in turn).
 constexpr int kPerturbed = 4;
 constexpr double kPerturbShare[2] = {0.3, 1.0};
+// Half of a round's random attitudes are square (a multiple of a quarter turn), and its
+// local searches from them keep those attitudes: the cuboid's best grasps lie along faces
+// square to the hand, ridges too narrow for random points to meet.
+constexpr double kSquareShare = 0.5;
 constexpr std::size_t kPoolMax = 1 << 16;  // finds a start keeps before thinning them
 
 std::string num(double v) {
@@ -197,7 +201,7 @@ double objective(unsigned, const double* u, double*, void* data) {
 // A search of NLopt's from u with at most maxeval evaluations: Sbplx, or a global one of the
 // comparison methods.
 void nlopt_Search(Search& s, std::vector<double>& u, std::uint64_t maxeval,
-                  nlopt_algorithm alg = NLOPT_LN_SBPLX) {
+                  nlopt_algorithm alg = NLOPT_LN_SBPLX, unsigned held = 0) {
   const bool global = alg != NLOPT_LN_SBPLX;
   nlopt_opt opt = nlopt_create(alg, static_cast<unsigned>(s.nfree));
   std::vector<double> lo(s.nfree), hi(s.nfree), step(s.nfree), tol(s.nfree);
@@ -208,6 +212,7 @@ void nlopt_Search(Search& s, std::vector<double>& u, std::uint64_t maxeval,
     hi[i] = d.periodic && !global ? HUGE_VAL : d.hi;
     step[i] = std::min(kStepMax[k], kStepShare * (d.hi - d.lo));
     tol[i] = kStepStop[k];
+    if (held >> i & 1) lo[i] = hi[i] = u[i];
   }
   nlopt_set_lower_bounds(opt, lo.data());
   nlopt_set_upper_bounds(opt, hi.data());
@@ -270,6 +275,7 @@ void run_Start(const PlanOptions& o, int start, PlanStart& out, std::atomic<std:
     struct Point {
       double score;
       std::vector<double> u;
+      unsigned held = 0;
     };
     while (!s.spent()) {
       const std::uint64_t left = s.budget - s.used;
@@ -279,12 +285,17 @@ void run_Start(const PlanOptions& o, int start, PlanStart& out, std::atomic<std:
                  : std::max<std::uint64_t>(1, static_cast<std::uint64_t>(round * o.global_share));
       std::vector<Point> seen;
       for (std::uint64_t i = 0; i < global && !s.spent(); i++) {
+        unsigned held = 0;
         for (int j = 0; j < s.nfree; j++) {
           const Dim& d = s.dim[s.free[j]];
           u[j] = d.lo + (d.hi - d.lo) * s.uniform();
+          if (!random && d.periodic && s.uniform() < kSquareShare) {
+            u[j] = d.lo + kTurn / 4 * std::floor(4.0 * s.uniform());
+            held |= 1u << j;
+          }
         }
         const double score = s.evaluate(u.data());
-        if (!random && score > kPlanScoreInvalid) seen.push_back({score, u});
+        if (!random && score > kPlanScoreInvalid) seen.push_back({score, u, held});
       }
       if (random) continue;
       // The best points of the round, earlier first among equals.
@@ -298,7 +309,7 @@ void run_Start(const PlanOptions& o, int start, PlanStart& out, std::atomic<std:
       const int from = std::min<int>(std::max(1, o.local_from), static_cast<int>(seen.size()));
       const std::uint64_t each = std::max<std::uint64_t>(1, local_total / (from + pert));
       for (int i = 0; i < from && !s.spent(); i++)
-        nlopt_Search(s, seen[i].u, std::min(each, s.budget - s.used));
+        nlopt_Search(s, seen[i].u, std::min(each, s.budget - s.used), NLOPT_LN_SBPLX, seen[i].held);
       // Sbplx again from points near the start's best: its best grasps lie in narrow
       // regions that one local search from there leaves half explored.
       for (int i = 0; i < pert && !s.spent(); i++) {
