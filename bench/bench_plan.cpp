@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::uint64_t kBudget = 20000;
 constexpr std::uint64_t kReferenceDefault = 100000;
-constexpr int kSeeds = 6;  // seeds vary a lot on the cone and the cuboid: a mean over several
+constexpr int kSeeds = 10;  // seeds vary a lot on the cone and the cuboid: a mean over several
 
 // The work's size: its start-up dimensions times scale.
 gs::PlanOptions Options(int work, double scale, gs::PlanMethod method, std::uint64_t evaluations) {

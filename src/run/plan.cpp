@@ -43,6 +43,11 @@ constexpr double kPerturbShare[2] = {0.3, 1.0};
 // local searches from them keep those attitudes: the cuboid's best grasps lie along faces
 // square to the hand, ridges too narrow for random points to meet.
 constexpr double kSquareShare = 0.5;
+// The last tenth of each start's evaluations polishes its best: Sbplx from there with a
+// tenth of the usual first step, up to kPolishRuns times.
+constexpr double kPolishShare = 0.1;
+constexpr double kPolishStep = 0.1;
+constexpr int kPolishRuns = 4;
 constexpr std::size_t kPoolMax = 1 << 16;  // finds a start keeps before thinning them
 
 std::string num(double v) {
@@ -201,7 +206,7 @@ double objective(unsigned, const double* u, double*, void* data) {
 // A search of NLopt's from u with at most maxeval evaluations: Sbplx, or a global one of the
 // comparison methods.
 void nlopt_Search(Search& s, std::vector<double>& u, std::uint64_t maxeval,
-                  nlopt_algorithm alg = NLOPT_LN_SBPLX, unsigned held = 0) {
+                  nlopt_algorithm alg = NLOPT_LN_SBPLX, unsigned held = 0, double scale = 1.0) {
   const bool global = alg != NLOPT_LN_SBPLX;
   nlopt_opt opt = nlopt_create(alg, static_cast<unsigned>(s.nfree));
   std::vector<double> lo(s.nfree), hi(s.nfree), step(s.nfree), tol(s.nfree);
@@ -210,7 +215,7 @@ void nlopt_Search(Search& s, std::vector<double>& u, std::uint64_t maxeval,
     const Dim& d = s.dim[k];
     lo[i] = d.periodic && !global ? -HUGE_VAL : d.lo;
     hi[i] = d.periodic && !global ? HUGE_VAL : d.hi;
-    step[i] = std::min(kStepMax[k], kStepShare * (d.hi - d.lo));
+    step[i] = std::min(kStepMax[k], kStepShare * (d.hi - d.lo)) * scale;
     tol[i] = kStepStop[k];
     if (held >> i & 1) lo[i] = hi[i] = u[i];
   }
@@ -277,6 +282,10 @@ void run_Start(const PlanOptions& o, int start, PlanStart& out, std::atomic<std:
       std::vector<double> u;
       unsigned held = 0;
     };
+    // The last share of a counted budget polishes the start's best.
+    const std::uint64_t full = s.budget;
+    if (!random && full != ~std::uint64_t{0})
+      s.budget -= static_cast<std::uint64_t>(static_cast<double>(full) * kPolishShare);
     while (!s.spent()) {
       const std::uint64_t left = s.budget - s.used;
       const std::uint64_t round = std::min(left, std::max<std::uint64_t>(1, o.round));
@@ -322,6 +331,14 @@ void run_Start(const PlanOptions& o, int start, PlanStart& out, std::atomic<std:
         }
         nlopt_Search(s, p, std::min(each, s.budget - s.used));
       }
+    }
+    s.budget = full;
+    // Sbplx with small first steps from the best, again from the best it then has.
+    for (int i = 0; i < kPolishRuns && !random && !s.spent() && !s.best_u.empty(); i++) {
+      std::vector<double> b = s.best_u;
+      const std::uint64_t before = s.used;
+      nlopt_Search(s, b, s.budget - s.used, NLOPT_LN_SBPLX, 0, kPolishStep);
+      if (s.used == before) break;  // converged at once: nothing more to find there
     }
   }
   keep_Distinct(o, s.pool, static_cast<std::size_t>(o.top));
