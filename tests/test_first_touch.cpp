@@ -9,6 +9,7 @@
 // GS_FIRST_TOUCH_SCENES raises the number of scenes per work for a large run;
 // GS_FIRST_TOUCH_VERBOSE lists every faulty step with its scene; GS_FIRST_TOUCH_KEYS judges
 // the steps of the key strings it lists (separated by spaces) and prints each;
+// GS_FIRST_TOUCH_SCENE replays one continuous scene as a fault's description gives it;
 // GS_FIRST_TOUCH_SIZES=LO:HI draws the sizes of the sized cases from another range (mm), to
 // probe the solvers' limits.
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -48,7 +50,7 @@ constexpr int kDefaultScenes = 300;  // per work in the normal test run
 
 struct Scene {
   char hand, work;
-  int nsize = 0;     // 0: the start-up dimensions
+  int nsize = 0;  // 0: the start-up dimensions
   double size[3] = {};
   Vec3 move;         // added to the work's default position (mm)
   Mat3 turn;         // the work turned about its own origin, as the turn keys do
@@ -215,12 +217,15 @@ struct Step {
   Vec3 RC;
   double q[4];   // the finger's joint angles at the step (q[m] = q0)
   bool flagged;  // the step said it started in the work
+  int pair[4];   // what touched what (finger element, work element, index, code)
+  char shape;
 };
 
 thread_local std::vector<Step>* g_steps = nullptr;
 
 void RecordStep(const gs::StepResult& r) {
-  Step s{r.n, r.m, r.sgnLT, r.q0, r.qc, r.sol, r.RC, {}, r.start_overlap};
+  Step s{r.n, r.m, r.sgnLT, r.q0, r.qc, r.sol, r.RC, {}, r.start_overlap, {}, r.CShape};
+  for (int k = 0; k < 4; k++) s.pair[k] = r.ContPair[k];
   for (int k = 0; k <= 3; k++) s.q[k] = gs::Ang.qqf[r.n][k];
   s.q[r.m] = r.q0;
   g_steps->push_back(s);
@@ -234,10 +239,10 @@ struct Tally {
   // link reached through the work or short of it in the air, a start in the work not
   // flagged, and a flag on a step that did not start in the work.
   int fingerMissed = 0, through = 0, inAir = 0, unflagged = 0, wronglyFlagged = 0;
-  int handInWork = 0;      // scenes with the open hand in the work
-  int late = 0;            // contacts more than kFirstTol after the first touch, for information
+  int handInWork = 0;  // scenes with the open hand in the work
+  int late = 0;        // contacts more than kFirstTol after the first touch, for information
   double sizeMin = 0.0, sizeMax = 0.0;  // the dimensions drawn (sized cases)
-  std::string firstFault;  // the first faulty step, to reproduce it
+  std::string firstFault;               // the first faulty step, to reproduce it
 };
 
 std::string Describe(const Scene& s, const Step& st, const char* what, double ref) {
@@ -357,6 +362,34 @@ void Judge(const Scene& sc, const Step& st, Tally& t) {
     fault(t.notFirst, "not first (opening)", up.found ? up.q : (down.found ? down.q : NAN));
 }
 
+// What the reference sees at a step: the element's first touch closing and opening, the
+// straight finger's closing, and how far the element lies from the work at the reported angle.
+void PrintReference(const Step& st) {
+  Vec3 JM;
+  Mat3 Efm;
+  gsref::LinkFrameOf(st.n, st.m, st.q, JM, Efm);
+  const gsref::WorkSolid w =
+      gsref::ToFrame(gsref::WorkFromModel(gs::Work.WORK1, gs::Work.rwG, gs::Work.EwG), JM, Efm);
+  const gsref::Element e = gsref::ElementOf(st.n, st.m);
+  const gsref::Touch up = gsref::FirstTouch(e, w, st.q0, kTravelEnd);
+  const gsref::Touch down = gsref::FirstTouch(e, w, st.q0, kLowest);
+  const auto ch = [](int c) { return static_cast<char>(c > 32 ? c : '.'); };
+  std::printf("      pair %c %c %d %d shape %c; reference: closing %s %.9f, opening %s %.9f",
+              ch(st.pair[0]), ch(st.pair[1]), st.pair[2], st.pair[3], ch(st.shape),
+              up.found ? "at" : "none", up.q, down.found ? "at" : "none", down.q);
+  if (st.lt == 'L') {
+    const gsref::Touch fin =
+        gsref::FirstTouch(gsref::StraightFingerOf(st.n, st.m), w, st.q0, kTravelEnd);
+    std::printf(", straight finger %s %.9f", fin.found ? "at" : "none", fin.q);
+  }
+  if (st.sol != 0) {
+    double lower = 0.0;
+    const double d = gsref::ElementWorkDistance(e, st.qc, w, &lower);
+    std::printf("; at qc apart %.3g (>= %.3g)", d, lower);
+  }
+  std::printf("\n");
+}
+
 int ScenesPerWork() {
   const char* v = std::getenv("GS_FIRST_TOUCH_SCENES");
   const int n = v ? std::atoi(v) : 0;
@@ -373,7 +406,7 @@ Tally RunWork(char work, int scenes, unsigned seed, bool sized, bool behind = fa
   std::mt19937 rng(seed);
   Tally t;
   while (t.scenes < scenes) {
-    const Scene sc = behind                     ? RandomKeyScene(rng, work, true)
+    const Scene sc = behind                       ? RandomKeyScene(rng, work, true)
                      : (!sized && (t.scenes % 2)) ? RandomKeyScene(rng, work)
                                                   : RandomScene(rng, work, sized);
     if (!SetScene(sc)) continue;
@@ -646,6 +679,59 @@ TEST(FirstTouchScenes, LargeRimsAreSearchedAlongTheirWholeLength) {
   }
 }
 
+// Small cones: the surface just below the apex is met a little before the apex itself (the
+// link stopped at the apex, 1e-4 mm in the cone, or went through it beyond the link).
+TEST(FirstTouchScenes, SmallConesAreTouchedBelowTheirApex) {
+  const Scene cases[] = {
+      {'3',
+       '3',
+       2,
+       {2.4295560583295117, 9.4361054206579844, 0},
+       {-32.514118577223279, 5.9881808480103667, -2.3978760428226877},
+       gs::MatIdentity(),
+       0.064795624773027694,
+       0,
+       {}},
+      {'2',
+       '3',
+       2,
+       {17.692783610184211, 73.388040857570587, 0},
+       {-40.067155703770162, 47.27241806508016, -10.122057463887565},
+       gs::MatIdentity(),
+       0,
+       -0.060543788971141321,
+       {}},
+      {'2',
+       '3',
+       2,
+       {9.7899188750163457, 13.420996293309949, 0},
+       {-47.844871999824186, 54.184478546608382, -7.1234663994710132},
+       gs::MatIdentity(),
+       0,
+       0.29506610865842364,
+       {}},
+  };
+  for (const Scene& sc : cases) {
+    SCOPED_TRACE(testing::Message() << "hand " << sc.hand << " size " << sc.size[0]);
+    gs::set_RedrawHook(nullptr);
+    gs::start_Model();
+    gs::sgnTrace = 0;
+    std::vector<Step> steps;
+    g_steps = &steps;
+    gs::set_StepHook(RecordStep);
+    ASSERT_TRUE(SetScene(sc));
+    for (int i = 0; i < 6; i++) gs::keyboard('s', 0, 0);
+    gs::set_StepHook(nullptr);
+    g_steps = nullptr;
+    ASSERT_EQ(steps.size(), 6u);
+    Tally t;
+    for (const Step& st : steps) Judge(sc, st, t);
+    EXPECT_EQ(t.inside + t.notFirst + t.low + t.missed + t.offSurface, 0) << t.firstFault;
+    EXPECT_EQ(t.fingerMissed + t.through + t.inAir + t.unflagged + t.wronglyFlagged, 0)
+        << t.firstFault;
+  }
+}
+
 namespace {
 // Judges and prints every step of the key strings in GS_FIRST_TOUCH_KEYS (space separated),
 // or of the continuous scene in GS_FIRST_TOUCH_SCENE (hand, work, move, turn by rows, J, as a
@@ -655,10 +741,23 @@ TEST(FirstTouchScenes, Listed) {
     Scene sc{};
     double t[9];
     char h, w;
-    ASSERT_EQ(std::sscanf(sv, " %c %c %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &h,
-                          &w, &sc.move.x, &sc.move.y, &sc.move.z, &t[0], &t[1], &t[2], &t[3], &t[4],
-                          &t[5], &t[6], &t[7], &t[8], &sc.j2, &sc.j3),
-              16);
+    // Either the numbers alone or a fault's description after "scene:" (with its size).
+    if (std::strstr(sv, "hand")) {
+      ASSERT_EQ(
+          std::sscanf(sv,
+                      " hand %c work %c size %lf %lf %lf move %lf %lf %lf turn %lf %lf %lf %lf "
+                      "%lf %lf %lf %lf %lf J %lf %lf",
+                      &h, &w, &sc.size[0], &sc.size[1], &sc.size[2], &sc.move.x, &sc.move.y,
+                      &sc.move.z, &t[0], &t[1], &t[2], &t[3], &t[4], &t[5], &t[6], &t[7], &t[8],
+                      &sc.j2, &sc.j3),
+          19);
+      sc.nsize = sc.size[0] > 0.0 ? gs::WorkSizeCount(w) : 0;
+    } else {
+      ASSERT_EQ(std::sscanf(sv, " %c %c %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf",
+                            &h, &w, &sc.move.x, &sc.move.y, &sc.move.z, &t[0], &t[1], &t[2], &t[3],
+                            &t[4], &t[5], &t[6], &t[7], &t[8], &sc.j2, &sc.j3),
+                16);
+    }
     sc.hand = h, sc.work = w;
     sc.turn = gs::MatRows({t[0], t[1], t[2]}, {t[3], t[4], t[5]}, {t[6], t[7], t[8]});
     gs::set_RedrawHook(nullptr);
@@ -676,6 +775,7 @@ TEST(FirstTouchScenes, Listed) {
       Judge(sc, st, tl);
       std::printf("  (%d,%d) %c sol %d q0 %.7f qc %.7f flagged %d: %s\n", st.n, st.m, st.lt, st.sol,
                   st.q0, st.qc, st.flagged, tl.firstFault.empty() ? "ok" : tl.firstFault.c_str());
+      PrintReference(st);
     }
   }
   const char* v = std::getenv("GS_FIRST_TOUCH_KEYS");
@@ -697,6 +797,7 @@ TEST(FirstTouchScenes, Listed) {
       Judge(sc, st, t);
       std::printf("  (%d,%d) %c sol %d q0 %.7f qc %.7f flagged %d: %s\n", st.n, st.m, st.lt, st.sol,
                   st.q0, st.qc, st.flagged, t.firstFault.empty() ? "ok" : t.firstFault.c_str());
+      PrintReference(st);
     }
   }
 }

@@ -17,13 +17,15 @@ double TouchOrder(double q, double q0) {
   return PI2 + (q0 - q);
 }
 
-bool FirstTouchAdmit(const TouchPick& pick, int code, double q, bool exact, double q0) {
+bool FirstTouchAdmit(const TouchPick& pick, int code, double q, bool exact, double q0,
+                     bool searched) {
   if (code <= 0) return false;
   if (!(q > -PIH && q <= pick.qMax)) return false;
   // The mirror pass looks for touches only: where nothing touches, no stand-in further out.
   if (pick.closingOnly && (q < q0 - kOpeningTol || !exact)) return false;
   if (pick.sol == 0) return true;
-  const bool earlier = TouchOrder(q, q0) < TouchOrder(pick.qc, q0) - kSameTouch;
+  const double same = (searched || pick.searched) ? kSameTouch : kSameRoot;
+  const bool earlier = TouchOrder(q, q0) < TouchOrder(pick.qc, q0) - same;
   if (exact) return !pick.exact || earlier;
   return !pick.exact && earlier;
 }
