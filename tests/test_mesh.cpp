@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/keyboard.h"
+#include "app/screen_text.h"
 #include "app/model_state.h"
 #include "cuboid/cuboid.h"
 #include "base/console.h"
@@ -464,6 +465,32 @@ TEST(MeshWork, FirstJointInsideAndQualityFrame) {
   gs::QualityFrame(point, length);
   EXPECT_NEAR(gs::VecDist(point, rwG), 0.0, 1e-12);
   EXPECT_NEAR(length, small.radius, 1e-12);
+  gs::set_WorkMesh(nullptr);
+}
+
+TEST(MeshWork, KeyFiveSelectsTheMeshOnlyWhereOneIsLoaded) {
+  StartModel();
+  const char* out[5] = {};
+  gs::keyboard('W', 0, 0);
+  gs::keyboard('5', 0, 0);
+  EXPECT_EQ(gs::Work.WORK1, '3');  // no mesh: the start-up work stays
+  EXPECT_EQ(gs::WorkName('5'), nullptr);
+  ASSERT_EQ(gs::ModeText(gs::Mode, out), 3);
+  EXPECT_STREQ(out[2], "Hit 1,2,3,4 : Sphere,Cylinder,Cone,Cuboid\n");
+  const MeshWork m = Build(gstest::LBlockShape(60, 20, 30));
+  gs::set_WorkMesh(&m);
+  gs::keyboard('5', 0, 0);
+  EXPECT_EQ(gs::Work.WORK1, '5');
+  EXPECT_STREQ(gs::Work.work, "W5");
+  Vec3 rwG;
+  Mat3 EwG;
+  gs::MeshDefaultPose(m, rwG, EwG);
+  EXPECT_NEAR(gs::VecDist(gs::Work.rwG, rwG), 0.0, 1e-12);
+  EXPECT_STREQ(gs::WorkName('5'), "Mesh\n");
+  ASSERT_EQ(gs::ModeText(gs::Mode, out), 3);
+  EXPECT_STREQ(out[2], "Hit 1,2,3,4,5 : Sphere,Cylinder,Cone,Cuboid,Mesh\n");
+  gs::keyboard('1', 0, 0);
+  EXPECT_EQ(gs::Work.WORK1, '1');
   gs::set_WorkMesh(nullptr);
 }
 

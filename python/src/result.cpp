@@ -158,6 +158,20 @@ void bind_Result(py::module_& m) {
       .def_property_readonly("WORK1", [](const O& o) { return chr_Str(o.WORK1); })
       .def_readonly("work", &O::work)
       .def_property_readonly(
+          "mesh",
+          [](const O& o) -> py::object {
+            if (!o.mesh.on) return py::none();
+            py::dict d;
+            d["path"] = o.mesh.path;
+            d["scale"] = o.mesh.scale;
+            d["triangles"] = o.mesh.triangles;
+            d["vertices"] = o.mesh.vertices;
+            d["sha256"] = o.mesh.sha256;
+            d["centroid"] = vec_Array(o.mesh.centroid);
+            return std::move(d);
+          },
+          "the mesh given (path, scale, triangles, vertices, sha256, centroid), None without")
+      .def_property_readonly(
           "rwG", [](const O& o) { return vec_Array(o.rwG); }, "work origin, base frame (mm)")
       .def_property_readonly(
           "EwG", [](const O& o) { return mat_Array(o.EwG); },

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "binding.h"
+#include "mesh/mesh.h"
 #include "run/rows.h"
 #include "work/work.h"
 
@@ -176,9 +177,12 @@ py::array reason_Array(const std::vector<const char*>& v) {
 // The columns as NumPy arrays (their storage moves into the arrays).
 py::dict columns_Dict(const gs::SweepOptions& o, Columns& c) {
   py::dict d;
+  const py::ssize_t rows = c.scene.a.size();
   d["scene"] = own_Array(std::move(c.scene));
   d["hand"] = own_Array(std::move(c.hand));
   d["work"] = work_Array(c.work);
+  if (o.mesh)  // where the CSV has it, after the work
+    d["mesh_sha256"] = py::module_::import("numpy").attr("full")(rows, o.mesh->sha256, "U64");
   int di = 0;
   for (char w = '1'; w <= '4'; w++)
     for (int k = 0; k < gs::WorkSizeCount(w); k++, di++)

@@ -51,6 +51,11 @@ json document_Json(const GraspResult& m) {
   doc["HandType"] = chr(m.HandType);
   doc["WORK1"] = chr(m.WORK1);
   doc["work"] = m.work;
+  if (m.mesh.on) {
+    doc["mesh"] = {{"path", m.mesh.path},           {"scale", m.mesh.scale},
+                   {"triangles", m.mesh.triangles}, {"vertices", m.mesh.vertices},
+                   {"sha256", m.mesh.sha256},       {"centroid", vec(m.mesh.centroid)}};
+  }
   doc["rwG"] = vec(m.rwG);
   doc["EwG"] = mat(m.EwG);
   json dims;
@@ -76,7 +81,8 @@ json document_Json(const GraspResult& m) {
   doc["fingers"] = fingers;
 
   json steps = json::array();
-  for (const StepRecord& s : m.steps) {
+  for (size_t i = 0; i < m.steps.size(); i++) {
+    const StepRecord& s = m.steps[i];
     json st;
     st["n"] = s.n;
     st["m"] = s.m;
@@ -97,6 +103,12 @@ json document_Json(const GraspResult& m) {
                      s.ContPair[2], s.ContPair[3]});
     st["CShape"] = chr(s.CShape);
     if (s.start_overlap) st["start_overlap"] = true;
+    if (i < m.mesh_elements.size() && m.mesh_elements[i].kind) {
+      const MeshElement& e = m.mesh_elements[i];
+      json el = {{"kind", chr(e.kind)}, {"index", e.index}};
+      if (e.kind == 'E') el["vertices"] = json::array({e.v[0], e.v[1]});
+      st["mesh_element"] = el;
+    }
     steps.push_back(st);
   }
   doc["steps"] = steps;

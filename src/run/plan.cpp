@@ -12,6 +12,7 @@
 
 #include "base/console.h"
 #include "base/hooks.h"
+#include "mesh/mesh.h"
 #include "run/rows.h"
 #include "work/overlap.h"
 #include "work/work.h"
@@ -57,7 +58,10 @@ struct Dim {
 
 void plan_Dims(const PlanOptions& o, Dim d[kPlanDims]) {
   double dflt[6];
-  DefaultPose(o.work, o.size_count ? o.size : nullptr, dflt);
+  if (o.work == 5 && o.mesh)
+    MeshPose(*o.mesh, dflt);
+  else
+    DefaultPose(o.work, o.size_count ? o.size : nullptr, dflt);
   for (int k = 0; k < kPlanDims; k++) {
     const SweepAxis& a = k < 6 ? o.axis[k] : o.init[k - 6];
     const double v = k < 6 ? dflt[k] : 0.0;
@@ -320,7 +324,11 @@ bool check_Plan(const PlanOptions& o, std::string& error) {
     error = "--hand: " + std::to_string(o.hand) + " is out of range (1 to 4)";
     return false;
   }
-  if (o.work < 1 || o.work > 4) {
+  if (o.work == 5 && !o.mesh) {
+    error = "--work: mesh needs --mesh FILE";
+    return false;
+  }
+  if (o.work < 1 || o.work > 5) {
     error = "--work: " + std::to_string(o.work) + " is no work (1 to 4)";
     return false;
   }
@@ -390,6 +398,13 @@ double work_Lowest(const WorkState& w, const SweepScene& s) {
       return std::min(y, y + w.hCyl * uy) - w.aCyl * side;
     case 3:
       return std::min(y + w.hCone * uy, y - w.aCone * side);
+    case 5: {  // the mesh of this thread, as compute_Row set it
+      if (!WorkMesh) return y;
+      double lo = 0.0;
+      for (const Vec3& v : WorkMesh->V)
+        lo = std::min(lo, E(1, 0) * v.x + E(1, 1) * v.y + E(1, 2) * v.z);
+      return y + lo;
+    }
     default:
       return y - (std::fabs(E(1, 0)) * w.aCub + std::fabs(E(1, 1)) * w.bCub +
                   std::fabs(E(1, 2)) * w.cCub) /
@@ -435,6 +450,7 @@ SweepOptions plan_SweepOptions(const PlanOptions& o) {
   SweepOptions so;
   so.hands = {o.hand};
   so.works = {o.work};
+  so.mesh = o.mesh;
   so.quality = {true, o.quality};
   so.size_count = o.size_count;
   for (int i = 0; i < o.size_count; i++) so.size[i] = fixed_Axis(o.size[i]);
@@ -476,6 +492,9 @@ std::string plan_SceneOptions(const SweepScene& s, int size_count) {
   for (int k = 0; k < 6; k++) t += (k ? "," : "") + num(s.pose[k]);
   t += " --init " + num(s.init[0]) + "," + num(s.init[1]);
   for (int i = 0; i < size_count; i++) t += (i ? "," : " --size ") + num(s.size[i]);
+  // The mesh of this thread, which computed the row.
+  if (s.work == 5 && WorkMesh)
+    t += " --mesh " + WorkMesh->path + " --scale " + num(WorkMesh->scale);
   return t;
 }
 

@@ -3,13 +3,14 @@
 #include <charconv>
 #include <cmath>
 
+#include "mesh/mesh.h"
 #include "work/work.h"
 
 namespace gs {
 
 const char* work_Name(int work) {
-  static const char* const names[] = {"sphere", "cylinder", "cone", "cuboid"};
-  return work >= 1 && work <= 4 ? names[work - 1] : "";
+  static const char* const names[] = {"sphere", "cylinder", "cone", "cuboid", "mesh"};
+  return work >= 1 && work <= 5 ? names[work - 1] : "";
 }
 
 namespace {
@@ -90,6 +91,10 @@ void row_Jsonl(const SweepOptions& o, const SweepRow& r, std::string& t) {
   put(t, ",\"work\":\"");
   put(t, work_Name(s.work));
   put(t, "\"");
+  if (o.mesh) {  // matches the row to its file later
+    put(t, ",\"mesh_sha256\":");
+    put_String(t, o.mesh->sha256.c_str());
+  }
   const char w = static_cast<char>('0' + s.work);
   for (int k = 0; k < WorkSizeCount(w); k++) {
     put(t, ",\"");
@@ -179,7 +184,7 @@ bool in_Sweep(const SweepOptions& o, int work) {
 }  // namespace
 
 std::string csv_Header(const SweepOptions& o) {
-  std::string h = "scene,hand,work";
+  std::string h = o.mesh ? "scene,hand,work,mesh_sha256" : "scene,hand,work";
   for (int w = 1; w <= 4; w++)
     if (in_Sweep(o, w))
       for (int k = 0; k < WorkSizeCount(static_cast<char>('0' + w)); k++)
@@ -207,6 +212,10 @@ void row_Csv(const SweepOptions& o, const SweepRow& r, std::string& t) {
   put_Int(t, s.hand);
   t += ',';
   put(t, work_Name(s.work));
+  if (o.mesh) {
+    t += ',';
+    t += o.mesh->sha256;
+  }
   for (int w = 1; w <= 4; w++)  // the row's own work's columns filled, the others empty
     if (in_Sweep(o, w))
       for (int k = 0; k < WorkSizeCount(static_cast<char>('0' + w)); k++) {

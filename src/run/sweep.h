@@ -51,7 +51,8 @@ struct SweepOptions {
   int size_count = 0;
   SweepAxis size[3];
   std::vector<int> hands{1, 2, 3, 4};
-  std::vector<int> works{1, 2, 3, 4};  // 1 sphere, 2 cylinder, 3 cone, 4 cuboid
+  std::vector<int> works{1, 2, 3, 4};  // 1 sphere, 2 cylinder, 3 cone, 4 cuboid, 5 mesh
+  const MeshWork* mesh = nullptr;      // work 5; every worker thread is given it
   double init[2] = {0.0, 0.0};         // first-joint angles of fingers 2 and 3 (rad), every scene
   QualityRequest quality{true, {}};    // options.volume: also the hull volume (the whole hull)
   std::uint64_t shard_k = 0, shard_n = 1;  // keep index k when k % shard_n == shard_k

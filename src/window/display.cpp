@@ -7,10 +7,12 @@
 
 #include <chrono>
 #include <climits>
+#include <cstring>
 
 #include "app/keyboard.h"
 #include "app/model_state.h"
 #include "app/screen_text.h"
+#include "mesh/mesh.h"
 #include "render/render.h"
 
 namespace gs {
@@ -30,6 +32,9 @@ const char kHelp[9][kTextRowLen] = {
     "\n",
     "\n",
 };
+// The work row with the fifth work, shown only where a mesh was given.
+const char kHelpWorkMesh[kTextRowLen] =
+    "'W' : Select Work 1(Sphere),2(Cylinder),3(Cone),4(Cuboid),5(Mesh)\n";
 
 FramePacer g_pacer;
 long g_frames = 0;
@@ -66,7 +71,10 @@ void draw_Row(float x, float y, void* font, const char* s, int maxLen) {
 // Last in the frame and without depth test, so no part of the scene covers it.
 void draw_ScreenText() {
   void* const font = GLUT_BITMAP_HELVETICA_18;
-  usrDrawText(5.0f, 580.0f, 9, -20.0f, font, kHelp, kFromTop);
+  char help[9][kTextRowLen];
+  std::memcpy(help, kHelp, sizeof help);
+  if (WorkMesh) std::memcpy(help[2], kHelpWorkMesh, sizeof help[2]);
+  usrDrawText(5.0f, 580.0f, 9, -20.0f, font, help, kFromTop);
   if (const char* s = HandName(Sel.HandType)) usrDrawString(5.0f, 20.0f, font, s, kFromBottom);
   if (const char* s = WorkName(Work.WORK1)) usrDrawString(5.0f, 40.0f, font, s, kFromBottom);
   const char* lines[5];

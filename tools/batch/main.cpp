@@ -66,6 +66,8 @@ void write_Document(gs::GraspResult& run, std::FILE* out) {
     gs::GraspResult one;  // a step's document, without the model around it
     for (size_t i = 0; i < steps.size(); i++) {
       one.steps.assign(1, steps[i]);
+      one.mesh_elements.assign(
+          1, i < run.mesh_elements.size() ? run.mesh_elements[i] : gs::MeshElement{});
       const std::string text = gs::document_Json(one)["steps"][0].dump(2);
       std::string nested = i ? ",\n    " : "\n    ";
       for (char c : text) nested += c == '\n' ? std::string("\n    ") : std::string(1, c);
