@@ -679,40 +679,74 @@ TEST(FirstTouchScenes, LargeRimsAreSearchedAlongTheirWholeLength) {
   }
 }
 
-// Small cones: the surface just below the apex is met a little before the apex itself (the
-// link stopped at the apex, 1e-4 mm in the cone, or went through it beyond the link).
-TEST(FirstTouchScenes, SmallConesAreTouchedBelowTheirApex) {
-  const Scene cases[] = {
-      {'3',
-       '3',
-       2,
-       {2.4295560583295117, 9.4361054206579844, 0},
-       {-32.514118577223279, 5.9881808480103667, -2.3978760428226877},
-       gs::MatIdentity(),
-       0.064795624773027694,
-       0,
-       {}},
-      {'2',
-       '3',
-       2,
-       {17.692783610184211, 73.388040857570587, 0},
-       {-40.067155703770162, 47.27241806508016, -10.122057463887565},
-       gs::MatIdentity(),
-       0,
-       -0.060543788971141321,
-       {}},
-      {'2',
-       '3',
-       2,
-       {9.7899188750163457, 13.420996293309949, 0},
-       {-47.844871999824186, 54.184478546608382, -7.1234663994710132},
-       gs::MatIdentity(),
-       0,
-       0.29506610865842364,
-       {}},
+// Cone scenes that the solvers got wrong, each judged whole by the reference.
+TEST(FirstTouchScenes, ConeFaultsAreMended) {
+  struct Case {
+    const char* name;
+    Scene scene;
+  } const cases[] = {
+      // The surface just below a small cone's apex is met a little before the apex itself
+      // (the link stopped at the apex, 1e-4 mm in the cone, or went through it beyond the link).
+      {"small cone, link below the apex",
+       {'3',
+        '3',
+        2,
+        {2.4295560583295117, 9.4361054206579844, 0},
+        {-32.514118577223279, 5.9881808480103667, -2.3978760428226877},
+        gs::MatIdentity(),
+        0.064795624773027694,
+        0,
+        {}}},
+      {"small cone, straight finger below the apex",
+       {'2',
+        '3',
+        2,
+        {17.692783610184211, 73.388040857570587, 0},
+        {-40.067155703770162, 47.27241806508016, -10.122057463887565},
+        gs::MatIdentity(),
+        0,
+        -0.060543788971141321,
+        {}}},
+      {"smaller cone, straight finger below the apex",
+       {'2',
+        '3',
+        2,
+        {9.7899188750163457, 13.420996293309949, 0},
+        {-47.844871999824186, 54.184478546608382, -7.1234663994710132},
+        gs::MatIdentity(),
+        0,
+        0.29506610865842364,
+        {}}},
+      // The fingertip's surface root at its start angle lost to a smaller one off the surface
+      // (the tip then went on into the cone, or to a later touch).
+      {"fingertip touching the surface at its start",
+       {'2',
+        '3',
+        2,
+        {125.27343745374671, 129.50416903894657, 0},
+        {-19.670712211337829, 6.6308171968870546, -32.763550722376308},
+        gs::MatRows({0.44872563164971369, 0.53421781919196643, -0.71641931098927314},
+                    {-0.85337820000955666, 0.018148412354261456, -0.52097627861301787},
+                    {-0.26531293833700353, 0.84515203175925646, 0.46403349875217659}),
+        -0.19776889314514434,
+        0.19155702386940998,
+        {}}},
+      {"fingertip meeting the surface before a later root",
+       {'1',
+        '3',
+        0,
+        {},
+        {49.412780971162725, -17.568690926993071, 36.754638288654988},
+        gs::MatRows({-0.63020879244058114, 0.663659655299771, -0.40297982562154855},
+                    {0.36353838110582509, -0.20639093687012128, -0.90842865798081762},
+                    {-0.6860588337697725, -0.71899836098927428, -0.11119637359732928}),
+        0,
+        0,
+        {}}},
   };
-  for (const Scene& sc : cases) {
-    SCOPED_TRACE(testing::Message() << "hand " << sc.hand << " size " << sc.size[0]);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Scene& sc = c.scene;
     gs::set_RedrawHook(nullptr);
     gs::start_Model();
     gs::sgnTrace = 0;

@@ -433,6 +433,14 @@ void AddedSearches(ConeStep& s) {
   if (s.tip) {
     if (!s.ran[caseTP] && s.slab.apexIn) put(s, caseTP, run_Case(s, caseTP, f), f);
     if (!s.ran[caseTF] && reachSurface) put(s, caseTF, run_Case(s, caseTF, f), f);
+    // The fixed case takes the smallest root of its window, on the surface or not.
+    if (reachSurface) {
+      f = ConeFound{};
+      double L2;
+      const int k =
+          TipConeFirstTouch(s.RWG, s.hCone, s.alpha, s.EWG, s.q0, f.q, L2, f.rc, f.nf, f.nw);
+      put(s, caseTF, k, f);
+    }
     if (s.slab.rimIn && TipRimTouch(s, s.pick)) {
       t = s.tipTouch;
       offer(s, kConeCases[caseTC], 1, t.q, true, lFin, t.rc, t.nf, t.nw, 'T', 'C', 'L');
