@@ -433,19 +433,20 @@ void AddedSearches(ConeStep& s) {
   if (s.tip) {
     if (!s.ran[caseTP] && s.slab.apexIn) put(s, caseTP, run_Case(s, caseTP, f), f);
     if (!s.ran[caseTF] && reachSurface) put(s, caseTF, run_Case(s, caseTF, f), f);
+    if (s.slab.rimIn && TipRimTouch(s, s.pick)) {
+      t = s.tipTouch;
+      offer(s, kConeCases[caseTC], 1, t.q, true, lFin, t.rc, t.nf, t.nw, 'T', 'C', 'L');
+    }
+    if (!s.ran[caseTD] && s.slab.rimIn) put(s, caseTD, run_Case(s, caseTD, f), f);
     // The fixed case takes the smallest root of its window, on the surface or not.
     if (reachSurface) {
       f = ConeFound{};
       double L2;
       const int k =
           TipConeFirstTouch(s.RWG, s.hCone, s.alpha, s.EWG, s.q0, f.q, L2, f.rc, f.nf, f.nw);
-      put(s, caseTF, k, f);
+      // The same root as the fixed case's was offered already.
+      if (!(s.ran[caseTF] && s.qcc[caseTF] == f.q)) put(s, caseTF, k, f);
     }
-    if (s.slab.rimIn && TipRimTouch(s, s.pick)) {
-      t = s.tipTouch;
-      offer(s, kConeCases[caseTC], 1, t.q, true, lFin, t.rc, t.nf, t.nw, 'T', 'C', 'L');
-    }
-    if (!s.ran[caseTD] && s.slab.rimIn) put(s, caseTD, run_Case(s, caseTD, f), f);
   } else {
     const SweptSolid solid{s.RWG, s.EWG, s.aCone, s.hCone, true};
     if (StraightFingerTouch(solid, s.q0, TouchBefore(s.pick, s.q0), t))
