@@ -807,7 +807,7 @@ TEST(FirstTouchScenes, Listed) {
     for (const Step& st : steps) {
       Tally tl;
       Judge(sc, st, tl);
-      std::printf("  (%d,%d) %c sol %d q0 %.7f qc %.7f flagged %d: %s\n", st.n, st.m, st.lt, st.sol,
+      std::printf("  (%d,%d) %c sol %d q0 %.10f qc %.10f flagged %d: %s\n", st.n, st.m, st.lt, st.sol,
                   st.q0, st.qc, st.flagged, tl.firstFault.empty() ? "ok" : tl.firstFault.c_str());
       PrintReference(st);
     }
@@ -829,7 +829,7 @@ TEST(FirstTouchScenes, Listed) {
     for (const Step& st : steps) {
       Tally t;
       Judge(sc, st, t);
-      std::printf("  (%d,%d) %c sol %d q0 %.7f qc %.7f flagged %d: %s\n", st.n, st.m, st.lt, st.sol,
+      std::printf("  (%d,%d) %c sol %d q0 %.10f qc %.10f flagged %d: %s\n", st.n, st.m, st.lt, st.sol,
                   st.q0, st.qc, st.flagged, t.firstFault.empty() ? "ok" : t.firstFault.c_str());
       PrintReference(st);
     }
