@@ -854,3 +854,29 @@ TEST(MeshFirstTouch, TessellationsApproachTheCurvedWorks) {
 }
 
 }  // namespace
+
+// The palm against a mesh: touching it, a hair into it, beside it, and a mesh that holds it.
+TEST(PlateInMesh, PalmTouchingIntoBesideAndInside) {
+  const MeshWork cube = Build(gstest::CuboidShape(20, 20, 20));
+  const MeshWork big = Build(gstest::CuboidShape(200, 200, 200));
+  const Mat3 I = gs::MatIdentity();
+  struct Case {
+    const char* name;
+    const MeshWork* m;
+    Vec3 rwG;
+    bool in;
+  } const cases[] = {
+      {"touching", &cube, {0, 10, 0}, false},
+      {"1e-3 in", &cube, {0, 10 - 1e-3, 0}, true},
+      {"through", &cube, {5, 0, -5}, true},
+      {"beside the palm", &cube, {45, 5, 0}, false},
+      {"over the palm's border", &cube, {35, 5, 0}, true},
+      {"holding the whole palm", &big, {0, 0, 0}, true},
+      {"behind", &cube, {0, -10.5, 0}, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(gs::PlateInMesh(*c.m, c.rwG, I, {0, 0, 0}, {1, 0, 0}, {0, 0, 1}, 30.0, 25.0,
+                              gs::kInWorkDepth),
+              c.in)
+        << c.name;
+}

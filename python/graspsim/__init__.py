@@ -54,7 +54,9 @@ def sweep(x=None, y=None, z=None, rx=None, ry=None, rz=None, *, random=None, see
     DataFrame when pandas is there (frame=None) or asked for (frame=True), else (or with
     frame=False) a dict of NumPy arrays. force_closure is 1/0/-1 (undecided) in the arrays,
     True/False/<NA> in the DataFrame. A scene that runs no step (a first joint inside the
-    work) has sol -1, NaN angles and points, and empty pair and shape codes.
+    work) has sol -1, NaN angles and points, and empty pair and shape codes. palm_overlap and
+    hand_overlap mark a scene that no hand can be in (the work bites into the palm, or
+    overlaps the open hand); its force_closure is undecided.
     """
     if mesh is not None and works is WORKS:
         works = ("mesh",)

@@ -107,8 +107,7 @@ py::object reason(const gs::GraspQuality& q) {
 
 // The batch tool's own document, read back as Python values (its numbers round-trip).
 py::object document(const Outcome& o) {
-  nlohmann::ordered_json doc = gs::document_Json(o);
-  if (o.quality_done) gs::add_QualityJson(doc, o.quality);
+  const nlohmann::ordered_json doc = gs::document_Json(o);
   return py::module_::import("json").attr("loads")(doc.dump());
 }
 
@@ -190,6 +189,9 @@ void bind_Result(py::module_& m) {
       .def_property_readonly("sgnCAL", [](const O& o) { return chr_Str(o.sgnCAL); })
       .def_property_readonly("sgnCALEnd", [](const O& o) { return chr_Str(o.sgnCALEnd); })
       .def_property_readonly("sgnInter0", [](const O& o) { return chr_Str(o.sgnInter0); })
+      .def_readonly("palm_overlap", &O::palm_overlap, "the work bites into the palm")
+      .def_readonly("hand_overlap", &O::hand_overlap,
+                    "the work overlaps a finger of the hand at its initial angles")
       .def_readonly("nFIN", &O::nFIN)
       .def_readonly("mFIN", &O::mFIN)
       .def_readonly("cntCONTACT", &O::cntCONTACT)

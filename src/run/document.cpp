@@ -66,6 +66,8 @@ json document_Json(const GraspResult& m) {
   doc["sgnCAL"] = chr(m.sgnCAL);
   doc["sgnCALEnd"] = chr(m.sgnCALEnd);
   doc["sgnInter0"] = chr(m.sgnInter0);
+  doc["palm_overlap"] = m.palm_overlap;
+  doc["hand_overlap"] = m.hand_overlap;
   doc["nFIN"] = m.nFIN;
   doc["mFIN"] = m.mFIN;
   doc["cntCONTACT"] = m.cntCONTACT;
@@ -113,6 +115,7 @@ json document_Json(const GraspResult& m) {
   }
   doc["steps"] = steps;
   doc["ended_by_escape"] = m.ended_by_escape;
+  if (m.quality_done) add_QualityJson(doc, m.quality);
   return doc;
 }
 
@@ -132,6 +135,8 @@ std::string state_Text(const GraspResult& r) {
   std::ostringstream o;
   o << "hand " << r.HandType << "  work " << r.work << "  mode " << r.sgnCAL << "  end "
     << r.sgnCALEnd << "  inter " << r.sgnInter0 << "\n";
+  if (r.palm_overlap) o << "scene: the work bites into the palm\n";
+  if (r.hand_overlap) o << "scene: the work overlaps the open hand\n";
   o << "rwG " << v3(r.rwG) << "\n";
   o << "step (nFIN, mFIN) = (" << r.nFIN << ", " << r.mFIN << ")  contacts " << r.cntCONTACT
     << "\n";
@@ -151,6 +156,7 @@ std::string state_Text(const GraspResult& r) {
   }
   if (r.ended_by_escape)
     o << "ended by ESC in view mode after key " << r.keys_done << " of " << r.keys_total << "\n";
+  if (r.quality_done) o << quality_Text(r.quality);
   return o.str();
 }
 

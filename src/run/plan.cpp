@@ -384,42 +384,11 @@ std::uint64_t plan_Evaluation(const PlanOptions& o, int start, std::uint64_t i) 
   return i * static_cast<std::uint64_t>(plan_Starts(o)) + static_cast<std::uint64_t>(start) + 1;
 }
 
-namespace {
-// The work's lowest point along the palm's normal, from its pose and size.
-double work_Lowest(const WorkState& w, const SweepScene& s) {
-  const Mat3 E = PoseAttitude(s.pose[3], s.pose[4], s.pose[5]);
-  const double y = s.pose[1];
-  const double uy = E(1, 2);  // the work's z axis along the base frame's y
-  const double side = std::sqrt(std::max(0.0, 1.0 - uy * uy));
-  switch (s.work) {
-    case 1:
-      return y - w.aSph;
-    case 2:
-      return std::min(y, y + w.hCyl * uy) - w.aCyl * side;
-    case 3:
-      return std::min(y + w.hCone * uy, y - w.aCone * side);
-    case 5: {  // the mesh of this thread, as compute_Row set it
-      if (!WorkMesh) return y;
-      double lo = 0.0;
-      for (const Vec3& v : WorkMesh->V)
-        lo = std::min(lo, E(1, 0) * v.x + E(1, 1) * v.y + E(1, 2) * v.z);
-      return y + lo;
-    }
-    default:
-      return y - (std::fabs(E(1, 0)) * w.aCub + std::fabs(E(1, 1)) * w.bCub +
-                  std::fabs(E(1, 2)) * w.cCub) /
-                     2.0;
-  }
-}
-
-}  // namespace
-
 bool plan_Valid(const SweepRow& row) {
-  if (!row_Allowed(row) || row_Overlaps(row) > 0 || row.exit_status != 0) return false;
-  // TEMPORARY until the whole-scene check reaches the rows: the work must lie wholly in
-  // front of the palm's plane (over its whole extent, which asks a little more than the
-  // palm itself). Reads the work's size from this thread's model, as compute_Row left it.
-  return work_Lowest(Work, row.scene) >= -kInWorkDepth;
+  // A scene no hand can be in: a first joint or a link that starts in the work, the work in
+  // the palm or through the open hand.
+  return row_Allowed(row) && row_Overlaps(row) == 0 && row.exit_status == 0 &&
+         !row.grasp.palm_overlap && !row.grasp.hand_overlap;
 }
 
 double plan_Score(const SweepRow& row) {

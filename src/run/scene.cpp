@@ -11,6 +11,7 @@
 #include "base/hooks.h"
 #include "hand/hand.h"
 #include "mesh/mesh.h"
+#include "work/overlap.h"
 #include "work/work.h"
 
 namespace gs {
@@ -309,8 +310,9 @@ void compute_Grasp(const GraspRequest& req, GraspResult& out) {
     key(k);
     out.keys_done++;
   }
+  const SceneOverlap scene = SceneOverlapOf(Work, Ang.qq0);
   if (req.quality.on) {
-    out.quality = GraspQualityOf(req.quality.options);
+    out.quality = GraspQualityOf(req.quality.options, scene);
     out.quality_done = true;
   }
   out.ended_by_escape = out.exited && out.exit_status == 0;
@@ -328,6 +330,8 @@ void compute_Grasp(const GraspRequest& req, GraspResult& out) {
   out.sgnCAL = Mode.sgnCAL;
   out.sgnCALEnd = Mode.sgnCALEnd;
   out.sgnInter0 = Mode.sgnInter0;
+  out.palm_overlap = scene.palm;
+  out.hand_overlap = scene.hand;
   out.nFIN = Mode.nFIN;
   out.mFIN = Mode.mFIN;
   out.cntCONTACT = Mode.cntCONTACT;

@@ -127,6 +127,8 @@ struct GraspResult {
   double dims[8] = {};  // every work's dimensions: aSph, aCyl, hCyl, aCone, hCone, aCub, bCub, cCub
   char sgnCAL = 0, sgnCALEnd = 0;  // mode, 'Y' when all six links are computed
   char sgnInter0 = 0;              // 'N': a first joint lies inside the work, no step computes
+  bool palm_overlap = false;       // the work bites into the palm (a scene no hand can be in)
+  bool hand_overlap = false;       // the work overlaps a finger at the initial angles qq0
   int nFIN = 0, mFIN = 0;          // the step reached
   int cntCONTACT = 0;              // steps with result 1
   double qq0[4][4] = {}, qqf[4][4] = {};  // initial and final joint angles [finger][joint] (rad)

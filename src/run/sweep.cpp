@@ -359,6 +359,7 @@ SweepScene sweep_Scene(const SweepOptions& o, std::uint64_t j) {
 }
 
 void compute_Row(const SweepOptions& o, const SweepScene& s, SweepRow& row) {
+  row.mesh_sha256 = o.mesh ? o.mesh->sha256.c_str() : nullptr;
   GraspRequest req;
   req.scene.hand = s.hand;
   req.scene.work = s.work;

@@ -89,6 +89,7 @@ SweepScene sweep_Scene(const SweepOptions& o, std::uint64_t j);
 struct SweepRow {
   SweepScene scene;
   GraspResult grasp;
+  const char* mesh_sha256 = nullptr;  // the sweep's mesh file (SHA-256, hex), none without one
   int nsteps;       // 6, or 0 when a first joint lies inside the work (no step ran)
   int exit_status;  // 0; else the model ended itself during the scene (memory overflow: 1)
 };

@@ -14,6 +14,7 @@
 #include "app/screen_text.h"
 #include "mesh/mesh.h"
 #include "render/render.h"
+#include "work/overlap.h"
 
 namespace gs {
 
@@ -80,7 +81,12 @@ void draw_ScreenText() {
   const char* lines[5];
   const int count = ModeText(Mode, lines);
   for (int i = 0; i < count; i++) usrDrawString(5.0f, 340.0f - 20.0f * i, font, lines[i], kFromTop);
-  if (g_consoleWait) usrDrawString(5.0f, 340.0f - 20.0f * count, font, kConsoleWaitText, kFromTop);
+  int row = count;
+  if (g_consoleWait) usrDrawString(5.0f, 340.0f - 20.0f * row++, font, kConsoleWaitText, kFromTop);
+  // A scene that no real hand can be in: told under the mode text while it lasts.
+  const SceneOverlap scene = SceneOverlapOf(Work, Ang.qq0);
+  if (scene.palm) usrDrawString(5.0f, 340.0f - 20.0f * row++, font, kPalmOverlapText, kFromTop);
+  if (scene.hand) usrDrawString(5.0f, 340.0f - 20.0f * row++, font, kHandOverlapText, kFromTop);
 }
 }  // namespace
 
@@ -148,6 +154,8 @@ long usrFrameCount() {
 }
 
 const char kConsoleWaitText[] = "Paused: hit a key in the console\n";
+const char kPalmOverlapText[] = "The work bites into the palm\n";
+const char kHandOverlapText[] = "The work overlaps the open hand\n";
 
 void usrConsoleWait(bool waiting) {
   g_consoleWait = waiting;

@@ -54,9 +54,7 @@ bool read_All(const std::string& path, size_t max, std::string& text, std::strin
 void write_Document(gs::GraspResult& run, std::FILE* out) {
   const std::vector<gs::GraspStep> steps = std::move(run.steps);
   run.steps.clear();
-  nlohmann::ordered_json state = gs::document_Json(run);
-  if (run.quality_done) gs::add_QualityJson(state, run.quality);
-  const std::string doc = state.dump(2);
+  const std::string doc = gs::document_Json(run).dump(2);
   const std::string empty = "\n  \"steps\": []";
   const size_t at = doc.find(empty);
   size_t from = 0;
@@ -158,8 +156,7 @@ int main(int argc, char** argv) {
       write_Document(run, stdout);
     } else {
       if (!quiet) std::fputc('\n', stdout);
-      std::string text = gs::state_Text(run);
-      if (run.quality_done) text += gs::quality_Text(run.quality);
+      const std::string text = gs::state_Text(run);
       std::fwrite(text.data(), 1, text.size(), stdout);
     }
     if (!gs::cli::flush_Stdout(err)) return fail(err, 1);
