@@ -807,8 +807,9 @@ TEST(FirstTouchScenes, Listed) {
     for (const Step& st : steps) {
       Tally tl;
       Judge(sc, st, tl);
-      std::printf("  (%d,%d) %c sol %d q0 %.10f qc %.10f flagged %d: %s\n", st.n, st.m, st.lt, st.sol,
-                  st.q0, st.qc, st.flagged, tl.firstFault.empty() ? "ok" : tl.firstFault.c_str());
+      std::printf("  (%d,%d) %c sol %d q0 %.10f qc %.10f flagged %d: %s\n", st.n, st.m, st.lt,
+                  st.sol, st.q0, st.qc, st.flagged,
+                  tl.firstFault.empty() ? "ok" : tl.firstFault.c_str());
       PrintReference(st);
     }
   }
@@ -829,8 +830,9 @@ TEST(FirstTouchScenes, Listed) {
     for (const Step& st : steps) {
       Tally t;
       Judge(sc, st, t);
-      std::printf("  (%d,%d) %c sol %d q0 %.10f qc %.10f flagged %d: %s\n", st.n, st.m, st.lt, st.sol,
-                  st.q0, st.qc, st.flagged, t.firstFault.empty() ? "ok" : t.firstFault.c_str());
+      std::printf("  (%d,%d) %c sol %d q0 %.10f qc %.10f flagged %d: %s\n", st.n, st.m, st.lt,
+                  st.sol, st.q0, st.qc, st.flagged,
+                  t.firstFault.empty() ? "ok" : t.firstFault.c_str());
       PrintReference(st);
     }
   }
@@ -873,6 +875,14 @@ TEST(FirstTouchScenes, TheLastClassesAreMended) {
        "H3W4MyyyyyZZZZZZZZZZZZZZZxxxxxxxxxxxAssssss", 1, 1, 1, NAN},
       {"sphere behind the palm: the fingertip took the wrong root",
        Keys("H3W1M", 110, 'y', (std::string(80, 'Z') + "Assssss").c_str()), 1, 2, 0, -1.4127077},
+      // Whole-millimetre poses where the fingertip touches the base rim at its start angle: the
+      // rim search from the first touch started past it, and nothing was reported.
+      {"cylinder: a fingertip on the rim at its start angle",
+       Keys("H1W2M", 44, 'X', (std::string(57, 'Y') + std::string(9, 'z') + "Assssss").c_str()), 3,
+       3, 1, NAN},
+      {"cone: a fingertip on the rim at its start angle",
+       Keys("H2W3M", 48, 'X', (std::string(50, 'Y') + std::string(15, 'z') + "Assssss").c_str()), 2,
+       3, 1, NAN},
       {"cone behind the palm: a trailing-side test wrapped near pi",
        Keys("H3W3M", 105, 'y', (std::string(40, 'z') + "Assssss").c_str()), 1, 2, 1, 3.0888600},
   };
