@@ -7,9 +7,11 @@
 
 #include "base/hooks.h"
 #include "base/state.h"
+#include "contact/first_touch.h"
 #include "contact/tip_edge_face.h"
 #include "contact/tolerances.h"
 #include "cuboid/cuboid.h"
+#include "equations/equations.h"
 #include "equations/tolerances.h"
 #include "grasp/records.h"
 #include "hand/foot.h"
@@ -29,7 +31,8 @@ struct MeshFound {
   int sol;
   double qc1, LL1, LL2;
   Vec3 RC1, NF1, NW1;
-  char in = 0;  // the link at qc1 lies in the mesh: 'y', 'n', 0 not asked yet
+  char in = 0;    // the link at qc1 lies in the mesh: 'y', 'n', 0 not asked yet
+  char elem = 0;  // the straight finger's tip: what it touched ('F', 'E', 'P')
 };
 
 // Per-thread scratch of the search, sized to the mesh once.
@@ -94,19 +97,108 @@ bool inSlab(double z) {
   return -aFin <= z && z <= aFin;
 }
 
+// ---- the tip of the straight finger beyond a link with a next one: a ball of radius aFin
+// whose centre runs on the circle of radius R about the joint in the plane of motion
+
+Vec3 ballAt(double R, double q) {
+  return {R * std::cos(q), R * std::sin(q), 0.0};
+}
+
+// The smallest of n roots at or above qFrom where the ball closes in on the element (the distance
+// f falls) and that ok admits, after Newton steps on f; kNoAngle none.
+template <class F, class Ok>
+double firstRoot(const double* r, int n, double qFrom, const F& f, const Ok& ok) {
+  double best = kNoAngle;
+  for (int i = 0; i < n; i++) {
+    double q = r[i];
+    for (int it = 0; it < 3; it++) {  // the trigonometric solve leaves some 1e-10 rad
+      const double h = 1e-7, d = (f(q + h) - f(q - h)) / (2.0 * h);
+      if (d == 0.0) break;
+      const double step = f(q) / d;
+      if (std::fabs(step) > 1e-6) break;
+      q -= step;
+    }
+    if (q >= qFrom && q < best && f(q + 1e-7) < f(q - 1e-7) && ok(q)) best = q;
+  }
+  return best;
+}
+
+int BallVertexSweep(const Vec3& P, double R, double qFrom, MeshFound& f) {
+  double r[2];
+  const int n = TRI1(-2.0 * R * P.x, -2.0 * R * P.y, VecDot(P, P) + R * R - aFin * aFin, r);
+  auto g = [&](double q) { return VecDist(ballAt(R, q), P) - aFin; };
+  const double q = firstRoot(r, n, qFrom, g, [](double) { return true; });
+  if (q >= kNoAngle) return 0;
+  f.qc1 = q;
+  f.RC1 = P;
+  f.NF1 = VecUnit(VecSub(P, ballAt(R, q)));
+  f.NW1 = VecNeg(f.NF1);
+  return kCodeNextLink;
+}
+
+int BallEdgeSweep(const Vec3& P0, const Vec3& P1, double R, double qFrom, MeshFound& f) {
+  const Vec3 d = VecSub(P1, P0);
+  const double len = VecNorm(d);
+  if (len <= 0.0) return 0;
+  const Vec3 u = VecScale(1.0 / len, d);
+  // |w|^2 - (w.u)^2 = aFin^2 with w = R mm(q) - P0: quadratic in cos q and sin q.
+  const double pu = VecDot(P0, u);
+  double r[4];
+  const int n =
+      TRI2(-R * R * u.x * u.x, -R * R * u.y * u.y, -R * R * u.x * u.y, R * (pu * u.x - P0.x),
+           R * (pu * u.y - P0.y), R * R + VecDot(P0, P0) - pu * pu - aFin * aFin, r);
+  auto along = [&](double q) { return VecDot(VecSub(ballAt(R, q), P0), u); };
+  auto g = [&](double q) {
+    const Vec3 w = VecSub(ballAt(R, q), P0);
+    return VecNorm(VecSub(w, VecScale(VecDot(w, u), u))) - aFin;
+  };
+  const double q = firstRoot(r, n, qFrom, g, [&](double q) {
+    const double t = along(q);
+    return t >= 0.0 && t <= len;
+  });
+  if (q >= kNoAngle) return 0;
+  f.qc1 = q;
+  f.LL2 = along(q);
+  f.RC1 = VecAdd(P0, VecScale(f.LL2, u));
+  f.NF1 = VecUnit(VecSub(f.RC1, ballAt(R, q)));
+  f.NW1 = VecNeg(f.NF1);
+  return kCodeNextLink;
+}
+
+int BallTriangleSweep(const Vec3& A, const Vec3& B, const Vec3& C, const Vec3& N, double R,
+                      double qFrom, MeshFound& f) {
+  // N.(R mm(q) - A) = aFin, met from outside (the ball moving into the plane).
+  double r[2];
+  const int n = TRI1(R * N.x, R * N.y, -VecDot(N, A) - aFin, r);
+  auto g = [&](double q) { return VecDot(N, VecSub(ballAt(R, q), A)) - aFin; };
+  auto foot = [&](double q) { return VecSub(ballAt(R, q), VecScale(aFin, N)); };
+  const double q = firstRoot(r, n, qFrom, g, [&](double q) {
+    const Vec3 x = foot(q);
+    return VecDot(N, VecCross(VecSub(B, A), VecSub(x, A))) >= 0.0 &&
+           VecDot(N, VecCross(VecSub(C, B), VecSub(x, B))) >= 0.0 &&
+           VecDot(N, VecCross(VecSub(A, C), VecSub(x, C))) >= 0.0;
+  });
+  if (q >= kNoAngle) return 0;
+  f.qc1 = q;
+  f.RC1 = foot(q);
+  f.NF1 = VecNeg(N);
+  f.NW1 = N;
+  return kCodeNextLink;
+}
+
 // A solver keeps one root of each element, the smallest from its own lower bound. Where that
 // one lies below the start angle (where the link came from, or where it would reach from behind)
 // the first root after the start is asked for too: on a fine mesh a neighbour is touched only
 // just after it, and would win wrongly.
 template <class Solve>
-void solveBoth(CuboidCase rule, int k, const Solve& solve) {
-  MeshFound f{rule, k, 0, kNoAngle, 0.0, 0.0, {}, {}, {}, 0};
+void solveBoth(CuboidCase rule, int k, const Solve& solve, char elem = 0) {
+  MeshFound f{rule, k, 0, kNoAngle, 0.0, 0.0, {}, {}, {}, 0, elem};
   f.sol = solve(-kNoAngle, f);
   if (f.sol <= 0) return;
   if (f.qc1 < g_scr.q0 && f.qc1 >= g_scr.qFrom) f.qc1 = g_scr.q0;  // touching at the start
   g_scr.found.push_back(f);
   if (f.qc1 >= g_scr.qFrom) return;
-  MeshFound g{rule, k, 0, kNoAngle, 0.0, 0.0, {}, {}, {}, 0};
+  MeshFound g{rule, k, 0, kNoAngle, 0.0, 0.0, {}, {}, {}, 0, elem};
   g.sol = solve(g_scr.qFrom, g);
   if (g.sol > 0) g_scr.found.push_back(g);
 }
@@ -117,7 +209,16 @@ void tryEdge(const MeshWork& m, int e, bool tip) {
   solveBoth(caseLE, e, [&](double qFrom, MeshFound& f) {
     return FinLinkEdgeContact(E0, E1, f.qc1, f.LL1, f.LL2, f.RC1, f.NF1, f.NW1, qFrom);
   });
-  if (!tip) return;
+  if (!tip) {
+    solveBoth(
+        caseST, e,
+        [&](double qFrom, MeshFound& f) {
+          f.LL1 = TouchReach(false);
+          return BallEdgeSweep(E0, E1, f.LL1, qFrom, f);
+        },
+        'E');
+    return;
+  }
   solveBoth(caseTE, e, [&](double qFrom, MeshFound& f) {
     f.LL1 = lFin;
     return TipEdgeCont(E0, E1, f.qc1, f.LL2, f.RC1, f.NF1, f.NW1, qFrom);
@@ -132,7 +233,16 @@ void tryVertex(const MeshWork& m, int v, bool tip) {
     f.RC1 = P;
     return FinLinkPntContact(P, f.qc1, f.NF1, f.NW1, f.LL1);
   });
-  if (!tip) return;
+  if (!tip) {
+    solveBoth(
+        caseST, v,
+        [&](double qFrom, MeshFound& f) {
+          f.LL1 = TouchReach(false);
+          return BallVertexSweep(P, f.LL1, qFrom, f);
+        },
+        'P');
+    return;
+  }
   solveBoth(caseTP, v, [&](double qFrom, MeshFound& f) {
     f.RC1 = P;
     f.LL1 = lFin;
@@ -140,11 +250,21 @@ void tryVertex(const MeshWork& m, int v, bool tip) {
   });
 }
 
-void tryFace(const MeshWork& m, int t) {
+void tryFace(const MeshWork& m, int t, bool tip) {
   const Vec3 &A = linkVertex(m, m.T[t][0]), &B = linkVertex(m, m.T[t][1]),
              &C = linkVertex(m, m.T[t][2]);
   if (std::max({A.z, B.z, C.z}) < -aFin || std::min({A.z, B.z, C.z}) > aFin) return;
   const Vec3 N = MatVec(WLink.EWG, m.N[t]);
+  if (!tip) {
+    solveBoth(
+        caseST, t,
+        [&](double qFrom, MeshFound& f) {
+          f.LL1 = TouchReach(false);
+          return BallTriangleSweep(A, B, C, N, f.LL1, qFrom, f);
+        },
+        'F');
+    return;
+  }
   solveBoth(caseTF, t, [&](double qFrom, MeshFound& f) {
     f.LL1 = lFin;
     return TipTriangleCont(A, B, C, N, f.qc1, f.RC1, f.NF1, f.NW1, qFrom);
@@ -167,7 +287,7 @@ void tryTriangle(const MeshWork& m, int t, bool tip) {
     s.vTried[v] = s.stamp;
     if (m.featureV[v] == 'y') tryVertex(m, v, tip);
   }
-  if (tip) tryFace(m, t);
+  tryFace(m, t, tip);
 }
 
 // The smallest angle from q0 up at which the finger can touch the ball (centre c in the link
@@ -214,11 +334,17 @@ int choose(const MeshWork& m, CuboidStep st, int& best, double& qBlock) {
     return a.qc1 >= q0 ? a.qc1 - q0 : PI2 + (q0 - a.qc1);  // opening ones after every closing one
   };
   // Same angles keep the cuboid's order of cases: edges, vertices, faces, by index.
-  auto kind = [](CuboidCase r) { return r == caseLE || r == caseTE ? 0 : r == caseTF ? 2 : 1; };
+  auto kind = [](const MeshFound& a) {
+    const char e = a.rule == caseST                       ? a.elem
+                   : a.rule == caseLE || a.rule == caseTE ? 'E'
+                   : a.rule == caseTF                     ? 'F'
+                                                          : 'P';
+    return e == 'E' ? 0 : e == 'F' ? 2 : 1;
+  };
   std::sort(f.begin(), f.end(), [&](const MeshFound& a, const MeshFound& b) {
     const double ka = key(a), kb = key(b);
     if (ka != kb) return ka < kb;
-    if (kind(a.rule) != kind(b.rule)) return kind(a.rule) < kind(b.rule);
+    if (kind(a) != kind(b)) return kind(a) < kind(b);
     if (a.k != b.k) return a.k < b.k;
     return a.rule < b.rule;
   });
@@ -340,8 +466,8 @@ int FingerMeshContact(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW, in
   static const char kWrk[] = {'E', 'E', 'P', 'P', 'F'};  // by CuboidCase
   const bool body = b.rule == caseLE || b.rule == caseLP;
   int* CP = Cont.ContPair[n][m];
-  CP[0] = body ? (b.sol == 1 ? 'L' : 'l') : 'T';
-  CP[1] = kWrk[b.rule];
+  CP[0] = body ? (b.sol == 1 ? 'L' : 'l') : b.rule == caseST ? 'l' : 'T';
+  CP[1] = b.rule == caseST ? b.elem : kWrk[b.rule];
   CP[2] = b.k;
   CP[3] = b.sol;
   qc = b.qc1;
