@@ -123,7 +123,15 @@ double firstRoot(const double* r, int n, double qFrom, const F& f, const Ok& ok)
   return best;
 }
 
+// Can the ball's centre come within aFin of points that all lie between lo and hi from the
+// joint? It stays at R from it.
+bool inShell(double lo, double hi, double R) {
+  return lo <= R + aFin && hi >= R - aFin;
+}
+
 int BallVertexSweep(const Vec3& P, double R, double qFrom, MeshFound& f) {
+  const double d = VecNorm(P);
+  if (!inShell(d, d, R)) return 0;
   double r[2];
   const int n = TRI1(-2.0 * R * P.x, -2.0 * R * P.y, VecDot(P, P) + R * R - aFin * aFin, r);
   auto g = [&](double q) { return VecDist(ballAt(R, q), P) - aFin; };
@@ -140,6 +148,8 @@ int BallEdgeSweep(const Vec3& P0, const Vec3& P1, double R, double qFrom, MeshFo
   const Vec3 d = VecSub(P1, P0);
   const double len = VecNorm(d);
   if (len <= 0.0) return 0;
+  const double n0 = VecNorm(P0), n1 = VecNorm(P1);
+  if (!inShell(std::max(0.0, 0.5 * (n0 + n1) - 0.5 * len), std::max(n0, n1), R)) return 0;
   const Vec3 u = VecScale(1.0 / len, d);
   // |w|^2 - (w.u)^2 = aFin^2 with w = R mm(q) - P0: quadratic in cos q and sin q.
   const double pu = VecDot(P0, u);
@@ -167,6 +177,13 @@ int BallEdgeSweep(const Vec3& P0, const Vec3& P1, double R, double qFrom, MeshFo
 
 int BallTriangleSweep(const Vec3& A, const Vec3& B, const Vec3& C, const Vec3& N, double R,
                       double qFrom, MeshFound& f) {
+  {
+    // Its points lie within the ball about the centroid through the farthest corner.
+    const Vec3 c = VecScale(1.0 / 3.0, VecAdd(A, VecAdd(B, C)));
+    const double r = std::max({VecDist(A, c), VecDist(B, c), VecDist(C, c)});
+    if (!inShell(std::max(0.0, VecNorm(c) - r), std::max({VecNorm(A), VecNorm(B), VecNorm(C)}), R))
+      return 0;
+  }
   // N.(R mm(q) - A) = aFin, met from outside (the ball moving into the plane).
   double r[2];
   const int n = TRI1(R * N.x, R * N.y, -VecDot(N, A) - aFin, r);
