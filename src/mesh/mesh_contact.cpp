@@ -123,15 +123,28 @@ double firstRoot(const double* r, int n, double qFrom, const F& f, const Ok& ok)
   return best;
 }
 
-// Can the ball's centre come within aFin of points that all lie between lo and hi from the
-// joint? It stays at R from it.
+// Can a ball of radius aFin whose centre stays at R from the joint touch points that all lie
+// between lo and hi from it? With a little room for rounding.
 bool inShell(double lo, double hi, double R) {
-  return lo <= R + aFin && hi >= R - aFin;
+  return lo <= R + aFin + eps1e3 && hi >= R - aFin - eps1e3;
+}
+bool pointInShell(const Vec3& P, double R) {
+  const double d = VecNorm(P);
+  return inShell(d, d, R);
+}
+bool edgeInShell(const Vec3& P0, const Vec3& P1, double R) {
+  // The segment lies in the ball about its midpoint through its ends.
+  const double lo = VecNorm(VecScale(0.5, VecAdd(P0, P1))) - 0.5 * VecDist(P0, P1);
+  return inShell(std::max(0.0, lo), std::max(VecNorm(P0), VecNorm(P1)), R);
+}
+bool triangleInShell(const Vec3& A, const Vec3& B, const Vec3& C, double R) {
+  // The triangle lies in the ball about its centroid through its farthest corner.
+  const Vec3 c = VecScale(1.0 / 3.0, VecAdd(A, VecAdd(B, C)));
+  const double r = std::max({VecDist(A, c), VecDist(B, c), VecDist(C, c)});
+  return inShell(std::max(0.0, VecNorm(c) - r), std::max({VecNorm(A), VecNorm(B), VecNorm(C)}), R);
 }
 
 int BallVertexSweep(const Vec3& P, double R, double qFrom, MeshFound& f) {
-  const double d = VecNorm(P);
-  if (!inShell(d, d, R)) return 0;
   double r[2];
   const int n = TRI1(-2.0 * R * P.x, -2.0 * R * P.y, VecDot(P, P) + R * R - aFin * aFin, r);
   auto g = [&](double q) { return VecDist(ballAt(R, q), P) - aFin; };
@@ -148,8 +161,6 @@ int BallEdgeSweep(const Vec3& P0, const Vec3& P1, double R, double qFrom, MeshFo
   const Vec3 d = VecSub(P1, P0);
   const double len = VecNorm(d);
   if (len <= 0.0) return 0;
-  const double n0 = VecNorm(P0), n1 = VecNorm(P1);
-  if (!inShell(std::max(0.0, 0.5 * (n0 + n1) - 0.5 * len), std::max(n0, n1), R)) return 0;
   const Vec3 u = VecScale(1.0 / len, d);
   // |w|^2 - (w.u)^2 = aFin^2 with w = R mm(q) - P0: quadratic in cos q and sin q.
   const double pu = VecDot(P0, u);
@@ -177,13 +188,6 @@ int BallEdgeSweep(const Vec3& P0, const Vec3& P1, double R, double qFrom, MeshFo
 
 int BallTriangleSweep(const Vec3& A, const Vec3& B, const Vec3& C, const Vec3& N, double R,
                       double qFrom, MeshFound& f) {
-  {
-    // Its points lie within the ball about the centroid through the farthest corner.
-    const Vec3 c = VecScale(1.0 / 3.0, VecAdd(A, VecAdd(B, C)));
-    const double r = std::max({VecDist(A, c), VecDist(B, c), VecDist(C, c)});
-    if (!inShell(std::max(0.0, VecNorm(c) - r), std::max({VecNorm(A), VecNorm(B), VecNorm(C)}), R))
-      return 0;
-  }
   // N.(R mm(q) - A) = aFin, met from outside (the ball moving into the plane).
   double r[2];
   const int n = TRI1(R * N.x, R * N.y, -VecDot(N, A) - aFin, r);
@@ -226,6 +230,8 @@ void tryEdge(const MeshWork& m, int e, bool tip) {
   solveBoth(caseLE, e, [&](double qFrom, MeshFound& f) {
     return FinLinkEdgeContact(E0, E1, f.qc1, f.LL1, f.LL2, f.RC1, f.NF1, f.NW1, qFrom);
   });
+  // The fingertip, or the straight finger's tip, touches only what comes near its circle.
+  if (!edgeInShell(E0, E1, TouchReach(tip))) return;
   if (!tip) {
     solveBoth(
         caseST, e,
@@ -250,6 +256,7 @@ void tryVertex(const MeshWork& m, int v, bool tip) {
     f.RC1 = P;
     return FinLinkPntContact(P, f.qc1, f.NF1, f.NW1, f.LL1);
   });
+  if (!pointInShell(P, TouchReach(tip))) return;
   if (!tip) {
     solveBoth(
         caseST, v,
@@ -271,6 +278,7 @@ void tryFace(const MeshWork& m, int t, bool tip) {
   const Vec3 &A = linkVertex(m, m.T[t][0]), &B = linkVertex(m, m.T[t][1]),
              &C = linkVertex(m, m.T[t][2]);
   if (std::max({A.z, B.z, C.z}) < -aFin || std::min({A.z, B.z, C.z}) > aFin) return;
+  if (!triangleInShell(A, B, C, TouchReach(tip))) return;
   const Vec3 N = MatVec(WLink.EWG, m.N[t]);
   if (!tip) {
     solveBoth(
@@ -432,6 +440,7 @@ int FingerMeshContact(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW, in
     if (std::max({A.z, B.z, C.z}) < -aFin || std::min({A.z, B.z, C.z}) > aFin) return;
     const Vec3 c = VecScale(1.0 / 3.0, VecAdd(A, VecAdd(B, C)));
     const double r = std::max({VecDist(A, c), VecDist(B, c), VecDist(C, c)});
+    if (VecNorm(c) - r > reach + eps1e3) return;  // as for the nodes
     const double lb = EarliestAngle(c, r, s.qFrom);
     if (lb >= kNoAngle && !st.startsIn) return;
     s.heap.push_back({lb, -1 - t});
