@@ -104,21 +104,22 @@ Vec3 ballAt(double R, double q) {
   return {R * std::cos(q), R * std::sin(q), 0.0};
 }
 
-// The smallest of n roots at or above qFrom where the ball closes in on the element (the distance
-// f falls) and that ok admits, after Newton steps on f; kNoAngle none.
+// The smallest of n roots at or above qFrom where the ball closes in on the element and that ok
+// admits, after Newton steps on the squared-distance equation: f(c, s, q, d) gives its value at
+// the angle q (c, s its cosine and sine) and its derivative in d; a falling one closes in.
 template <class F, class Ok>
 double firstRoot(const double* r, int n, double qFrom, const F& f, const Ok& ok) {
   double best = kNoAngle;
   for (int i = 0; i < n; i++) {
-    double q = r[i];
-    for (int it = 0; it < 3; it++) {  // the trigonometric solve leaves some 1e-10 rad
-      const double h = 1e-7, d = (f(q + h) - f(q - h)) / (2.0 * h);
-      if (d == 0.0) break;
-      const double step = f(q) / d;
-      if (std::fabs(step) > 1e-6) break;
+    double q = r[i], d = 0.0;
+    double v = f(std::cos(q), std::sin(q), q, d);
+    for (int it = 0; it < 3 && d != 0.0; it++) {  // the trigonometric solve leaves some 1e-10 rad
+      const double step = v / d;
+      if (std::fabs(step) > 1e-6 || step == 0.0) break;
       q -= step;
+      v = f(std::cos(q), std::sin(q), q, d);
     }
-    if (q >= qFrom && q < best && f(q + 1e-7) < f(q - 1e-7) && ok(q)) best = q;
+    if (q >= qFrom && q < best && d < 0.0 && ok(q)) best = q;
   }
   return best;
 }
@@ -147,7 +148,10 @@ bool triangleInShell(const Vec3& A, const Vec3& B, const Vec3& C, double R) {
 int BallVertexSweep(const Vec3& P, double R, double qFrom, MeshFound& f) {
   double r[2];
   const int n = TRI1(-2.0 * R * P.x, -2.0 * R * P.y, VecDot(P, P) + R * R - aFin * aFin, r);
-  auto g = [&](double q) { return VecDist(ballAt(R, q), P) - aFin; };
+  auto g = [&](double c, double sn, double, double& d) {
+    d = 2.0 * R * (P.x * sn - P.y * c);
+    return R * R + VecDot(P, P) - 2.0 * R * (P.x * c + P.y * sn) - aFin * aFin;
+  };
   const double q = firstRoot(r, n, qFrom, g, [](double) { return true; });
   if (q >= kNoAngle) return 0;
   f.qc1 = q;
@@ -169,9 +173,11 @@ int BallEdgeSweep(const Vec3& P0, const Vec3& P1, double R, double qFrom, MeshFo
       TRI2(-R * R * u.x * u.x, -R * R * u.y * u.y, -R * R * u.x * u.y, R * (pu * u.x - P0.x),
            R * (pu * u.y - P0.y), R * R + VecDot(P0, P0) - pu * pu - aFin * aFin, r);
   auto along = [&](double q) { return VecDot(VecSub(ballAt(R, q), P0), u); };
-  auto g = [&](double q) {
-    const Vec3 w = VecSub(ballAt(R, q), P0);
-    return VecNorm(VecSub(w, VecScale(VecDot(w, u), u))) - aFin;
+  auto g = [&](double c, double sn, double, double& d) {
+    const Vec3 w = VecSub({R * c, R * sn, 0.0}, P0), dw{-R * sn, R * c, 0.0};
+    const double wu = VecDot(w, u);
+    d = 2.0 * (VecDot(w, dw) - wu * VecDot(dw, u));
+    return VecDot(w, w) - wu * wu - aFin * aFin;
   };
   const double q = firstRoot(r, n, qFrom, g, [&](double q) {
     const double t = along(q);
@@ -191,7 +197,10 @@ int BallTriangleSweep(const Vec3& A, const Vec3& B, const Vec3& C, const Vec3& N
   // N.(R mm(q) - A) = aFin, met from outside (the ball moving into the plane).
   double r[2];
   const int n = TRI1(R * N.x, R * N.y, -VecDot(N, A) - aFin, r);
-  auto g = [&](double q) { return VecDot(N, VecSub(ballAt(R, q), A)) - aFin; };
+  auto g = [&](double c, double sn, double, double& d) {
+    d = R * (N.y * c - N.x * sn);
+    return R * (N.x * c + N.y * sn) - VecDot(N, A) - aFin;
+  };
   auto foot = [&](double q) { return VecSub(ballAt(R, q), VecScale(aFin, N)); };
   const double q = firstRoot(r, n, qFrom, g, [&](double q) {
     const Vec3 x = foot(q);
