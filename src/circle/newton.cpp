@@ -170,8 +170,11 @@ struct TipRun {
 
 double TipEval(void* c, const double* p) {
   TipRun& r = *static_cast<TipRun*>(c);
-  r.cs[0][0] = std::cos(p[0]), r.cs[0][1] = std::sin(p[0]);
-  r.cs[1][0] = std::cos(p[1]), r.cs[1][1] = std::sin(p[1]);
+  // Through locals: stores into r could alias p, and the cosine and sine of one angle
+  // then no longer share one call.
+  const double a0 = p[0], a1 = p[1];
+  r.cs[0][0] = std::cos(a0), r.cs[0][1] = std::sin(a0);
+  r.cs[1][0] = std::cos(a1), r.cs[1][1] = std::sin(a1);
   return TipCircleContactErr2(r.cs, r.aw, r.RWG, r.EWG, r.RF, r.NF, r.RW, r.NW, r.TW, r.E);
 }
 void TipKeep(void* c) {
@@ -251,10 +254,11 @@ struct LinkRun {
 
 double LinkEval(void* c, const double* px) {
   LinkRun& r = *static_cast<LinkRun*>(c);
-  r.cs[0][0] = std::cos(px[0]), r.cs[0][1] = std::sin(px[0]);
-  r.cs[1][0] = std::cos(px[2]), r.cs[1][1] = std::sin(px[2]);
-  r.cs[2][0] = std::cos(px[3]), r.cs[2][1] = std::sin(px[3]);
-  return CircleContactErr4(r.cs, LScale * px[1], r.aw, r.RWG, r.EWG, r.RF, r.NF, r.RW, r.PW, r.TW,
+  const double q = px[0], L = LScale * px[1], phi = px[2], th = px[3];  // locals, as in TipEval
+  r.cs[0][0] = std::cos(q), r.cs[0][1] = std::sin(q);
+  r.cs[1][0] = std::cos(phi), r.cs[1][1] = std::sin(phi);
+  r.cs[2][0] = std::cos(th), r.cs[2][1] = std::sin(th);
+  return CircleContactErr4(r.cs, L, r.aw, r.RWG, r.EWG, r.RF, r.NF, r.RW, r.PW, r.TW,
                            r.E);
 }
 void LinkKeep(void* c) {
