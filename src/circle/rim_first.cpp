@@ -2,6 +2,8 @@
 // of the rim by the link body or the fingertip, and the test that a rim contact is
 // made from outside the work.
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 #include "circle/circle.h"
 #include "hand/hand.h"
@@ -274,7 +276,8 @@ bool RimTipStart(const RimFaces& r, double q0, double qBefore, double start[2]) 
   return TipCircleContactErr2(start, r.a, r.C, r.E, RF, NF, RW, NW, TW, PNErr) < kNoTangency;
 }
 
-bool RimMayTouch(const RimFaces& r, bool tip, double reach, double qa, double qb) {
+namespace {
+bool MayTouchOnce(const RimFaces& r, bool tip, double reach, double qa, double qb) {
   const double W = qb - qa;
   if (!(W >= 0.0)) return false;
   const double R0 = tip ? lFin : 0.0, R1 = tip ? lFin : reach;
@@ -309,6 +312,30 @@ bool RimMayTouch(const RimFaces& r, bool tip, double reach, double qa, double qb
     stack[top++] = {arc.c * cq + arc.s * sq, arc.s * cq - arc.c * sq, l};
   }
   return false;
+}
+
+}  // namespace
+
+bool RimMayTouch(const RimFaces& r, bool tip, double reach, double qa, double qb) {
+  // A step asks the same of a rim again while the touch it must beat stays where it was (the
+  // added searches first, then the fixed ones): the last answers, matched by their bytes.
+  struct Asked {
+    RimFaces r;
+    double reach, qa, qb;
+    bool tip, answer;
+  };
+  constexpr int kAsked = 4;
+  thread_local Asked asked[kAsked];
+  thread_local int filled = 0, next = 0;
+  // Compared as bytes up to the answer: all doubles and the flag, no padding between.
+  Asked key{r, reach, qa, qb, tip, false};
+  for (int i = 0; i < filled; i++)
+    if (std::memcmp(&asked[i], &key, offsetof(Asked, answer)) == 0) return asked[i].answer;
+  key.answer = MayTouchOnce(r, tip, reach, qa, qb);
+  asked[next] = key;
+  next = (next + 1) % kAsked;
+  if (filled < kAsked) filled++;
+  return key.answer;
 }
 
 }  // namespace gs
