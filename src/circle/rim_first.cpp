@@ -44,9 +44,6 @@ Vec3 RimPointCS(const EntryScan& r, double c, double s) {
   return {r.C.x + r.a * (c * r.u.x + s * r.v.x), r.C.y + r.a * (c * r.u.y + s * r.v.y),
           r.C.z + r.a * (c * r.u.z + s * r.v.z)};
 }
-Vec3 RimPoint(const EntryScan& r, double th) {
-  return RimPointCS(r, std::cos(th), std::sin(th));
-}
 
 // How far, closing from q0, the link body (or the fingertip) turns before it first touches
 // the rim point with cos c and sin s of its angle, as a pseudo-angle; kNoTouch when it does
@@ -251,10 +248,13 @@ bool RimLinkStart(const RimFaces& r, double q0, double reach, double qBefore, do
   if (!MayComeBefore(r, q0, qBefore, false)) return false;
   const EntryScan sc = Scan(r, q0, reach, false);
   double th = 0.0, x = 0.0, y = 0.0, L = 0.0;
-  if (!FirstEntry(sc, th) || Entry(sc, th, &x, &y, &L) >= kNoTouch) return false;
+  if (!FirstEntry(sc, th)) return false;
+  const double cth = std::cos(th), sth = std::sin(th);
+  if (EntryCS(sc, cth, sth, &x, &y, &L) >= kNoTouch) return false;
   const double q = std::atan2(y, x);
-  const Vec3 P = RimPoint(sc, th);
-  const Vec3 e = {std::cos(q), std::sin(q), 0.0}, side = {-std::sin(q), std::cos(q), 0.0};
+  const Vec3 P = RimPointCS(sc, cth, sth);
+  const double cq = std::cos(q), sq = std::sin(q);
+  const Vec3 e = {cq, sq, 0.0}, side = {-sq, cq, 0.0};
   const Vec3 nf = VecSub(P, VecScale(L, e));  // from the foot to the rim point
   start[0] = q, start[1] = L, start[2] = std::atan2(nf.z, VecDot(nf, side)), start[3] = th;
   Vec3 RF, NF, RW, PW, TW;
