@@ -49,7 +49,7 @@ Vec3 RimPointCS(const EntryScan& r, double c, double s) {
 // the rim point with cos c and sin s of its angle, as a pseudo-angle; kNoTouch when it does
 // not, or touches it at q0. For the link body the touch must have its foot within reach of
 // the joint; the entry direction and the foot L are returned on request.
-double EntryCS(const EntryScan& r, double cth, double sth, double* ex = nullptr,
+GS_INLINE double EntryCS(const EntryScan& r, double cth, double sth, double* ex = nullptr,
                double* ey = nullptr, double* LOut = nullptr) {
   const Vec3 P = RimPointCS(r, cth, sth);
   if (std::fabs(P.z) > aFin) return kNoTouch;
@@ -325,8 +325,8 @@ bool RimMayTouch(const RimFaces& r, bool tip, double reach, double qa, double qb
     bool tip, answer;
   };
   constexpr int kAsked = 4;
-  thread_local Asked asked[kAsked];
-  thread_local int filled = 0, next = 0;
+  thread_local GS_CONSTINIT Asked asked[kAsked];
+  thread_local GS_CONSTINIT int filled = 0, next = 0;
   // Compared as bytes up to the answer: all doubles and the flag, no padding between.
   Asked key{r, reach, qa, qb, tip, false};
   for (int i = 0; i < filled; i++)
