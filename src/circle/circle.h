@@ -37,9 +37,9 @@ double CircleContactGrad4(const double pmx[4], double aw, const Vec3& RWG, const
 double TipCircleContactGrad2(const double pm[2], const double cs[2][2], const double E0[2],
                              double aw, const Vec3& RWG, const Mat3& EWG, double IEPN[2][2],
                              double dpm[2], double& dpmmax);
-double CircleContactGrad4(const double pmx[4], const double cs[3][2], const double E0[4],
-                          double aw, const Vec3& RWG, const Mat3& EWG, double IEPN[4][4],
-                          double dpm[4], double& dpmmax);
+double CircleContactGrad4(const double pmx[4], const double cs[3][2], const double E0[4], double aw,
+                          const Vec3& RWG, const Mat3& EWG, double IEPN[4][4], double dpm[4],
+                          double& dpmmax);
 
 // ---- the damped Newton search both iterations share (N <= 4 unknowns)
 // eval evaluates a point and holds its outputs as the latest; keep makes the latest

@@ -71,9 +71,9 @@ namespace {
 constexpr int kAngle[4] = {0, -1, 1, 2};
 }  // namespace
 
-double CircleContactGrad4(const double pmx[4], const double cs[3][2], const double E0[4],
-                          double aw, const Vec3& RWG, const Mat3& EWG, double IEPN[4][4],
-                          double dpm[4], double& dpmmax) {
+double CircleContactGrad4(const double pmx[4], const double cs[3][2], const double E0[4], double aw,
+                          const Vec3& RWG, const Mat3& EWG, double IEPN[4][4], double dpm[4],
+                          double& dpmmax) {
   Vec3 RF, NF, RW, PW, TW;
   double E1[4];
   for (int k = 0; k < 4; k++) {
@@ -258,8 +258,7 @@ double LinkEval(void* c, const double* px) {
   r.cs[0][0] = std::cos(q), r.cs[0][1] = std::sin(q);
   r.cs[1][0] = std::cos(phi), r.cs[1][1] = std::sin(phi);
   r.cs[2][0] = std::cos(th), r.cs[2][1] = std::sin(th);
-  return CircleContactErr4(r.cs, L, r.aw, r.RWG, r.EWG, r.RF, r.NF, r.RW, r.PW, r.TW,
-                           r.E);
+  return CircleContactErr4(r.cs, L, r.aw, r.RWG, r.EWG, r.RF, r.NF, r.RW, r.PW, r.TW, r.E);
 }
 void LinkKeep(void* c) {
   LinkRun& r = *static_cast<LinkRun*>(c);

@@ -50,7 +50,7 @@ Vec3 RimPointCS(const EntryScan& r, double c, double s) {
 // not, or touches it at q0. For the link body the touch must have its foot within reach of
 // the joint; the entry direction and the foot L are returned on request.
 GS_INLINE double EntryCS(const EntryScan& r, double cth, double sth, double* ex = nullptr,
-               double* ey = nullptr, double* LOut = nullptr) {
+                         double* ey = nullptr, double* LOut = nullptr) {
   const Vec3 P = RimPointCS(r, cth, sth);
   if (std::fabs(P.z) > aFin) return kNoTouch;
   const double rho2 = P.x * P.x + P.y * P.y;

@@ -8,11 +8,15 @@
 namespace gs {
 
 namespace {
-void* default_alloc(unsigned long bytes) { return std::malloc(bytes); }
+void* default_alloc(unsigned long bytes) {
+  return std::malloc(bytes);
+}
 thread_local MatInvAlloc g_alloc = default_alloc;
 }  // namespace
 
-void set_MatInvAlloc(MatInvAlloc fn) { g_alloc = fn ? fn : default_alloc; }
+void set_MatInvAlloc(MatInvAlloc fn) {
+  g_alloc = fn ? fn : default_alloc;
+}
 
 double MatInv(int n, double* A, int lda) {
   // Work storage for one call: LU copy, row order and two scratch arrays. The Newton
