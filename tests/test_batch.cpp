@@ -522,7 +522,10 @@ TEST(BatchStrict, BadValuesGiveOneLineStatusTwoAndNoOutput) {
       {"hand 0", "--hand 0", "--hand: 0 is out of range (1 to 4)"},
       {"hand with a sign", "--hand +", "--hand: + is not a decimal integer"},
       {"unknown work", "--work ball", "--work: ball is no work"},
-      {"work 5", "--work 5", "--work: 5 is no work"},
+      {"work 6", "--work 6", "--work: 6 is no work"},
+      {"work 5 without a mesh", "--work 5", "--work: mesh needs --mesh FILE"},
+      {"scale without a mesh", "--scale 2", "--scale requires --mesh"},
+      {"scale 0", "--mesh a.stl --scale 0", "--scale: 0 is out of range (1e-06 to 1e+06)"},
       {"pose too short", "--pose 1,2,3", "--pose: 1,2,3 has 3 numbers, 6 expected"},
       {"pose with an empty number", "--pose 1,,3,4,5,6", "has an empty number"},
       {"pose far away", "--pose 1000.5,0,0,0,0,0", "--pose: 1000.5 is out of range"},
@@ -777,4 +780,47 @@ TEST(BatchTool, QuietRunNeverWaitsAtAConsolePause) {
   const std::string scene = "--work cone --pose " + pose + " --grasp";
   EXPECT_FALSE(EndsWithTerminalInput("--json " + scene, 2));  // the pause waits
   EXPECT_TRUE(EndsWithTerminalInput("--json --quiet " + scene, 20));
+}
+
+// ---- scenes that cannot be
+
+// The whole-scene checks in the document, the text form and the quality: a sphere 9 mm into
+// the broad palm, a cuboid through the open fingers, and the clean default sphere.
+TEST(BatchTool, ScenesThatCannotBeAreFlaggedAndLeaveTheQualityUndecided) {
+  struct Case {
+    const char* name;
+    const char* scene;
+    bool palm, hand;
+    const char* reason;  // nullptr: the quality is decided
+  } const cases[] = {
+      {"sphere into the palm", "--work sphere --pose 0,41,0,0,0,0", true, true, kPalmOverlapReason},
+      {"cuboid through the open hand", "--work cuboid --pose 0,39.5,70,0,0,0", false, true,
+       kHandOverlapReason},
+      {"clean scene", "--work sphere", false, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Without the grasp no step starts in the work, so the scene's own reason shows.
+    const std::string args = std::string("--hand 3 --quality --quiet ") + c.scene;
+    ToolRun d = RunBatch("--json " + args);
+    ASSERT_EQ(d.status, 0);
+    const json doc = json::parse(d.out);
+    EXPECT_EQ(doc["palm_overlap"], c.palm);
+    EXPECT_EQ(doc["hand_overlap"], c.hand);
+    const json& q = doc["quality"];
+    if (c.reason) {
+      EXPECT_TRUE(q["force_closure"].is_null());
+      EXPECT_EQ(q["reason"], c.reason);
+    } else {
+      EXPECT_FALSE(q["force_closure"].is_null());
+    }
+    ToolRun t = RunBatch(args);
+    ASSERT_EQ(t.status, 0);
+    EXPECT_EQ(t.out.find("scene: the work bites into the palm\n") != std::string::npos, c.palm);
+    EXPECT_EQ(t.out.find("scene: the work overlaps the open hand\n") != std::string::npos, c.hand);
+    if (c.reason) {
+      EXPECT_NE(t.out.find(std::string("force closure undecided (") + c.reason + ")"),
+                std::string::npos);
+    }
+  }
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/keyboard.h"
+#include "app/screen_text.h"
 #include "app/model_state.h"
 #include "cuboid/cuboid.h"
 #include "base/console.h"
@@ -467,6 +468,32 @@ TEST(MeshWork, FirstJointInsideAndQualityFrame) {
   gs::set_WorkMesh(nullptr);
 }
 
+TEST(MeshWork, KeyFiveSelectsTheMeshOnlyWhereOneIsLoaded) {
+  StartModel();
+  const char* out[5] = {};
+  gs::keyboard('W', 0, 0);
+  gs::keyboard('5', 0, 0);
+  EXPECT_EQ(gs::Work.WORK1, '3');  // no mesh: the start-up work stays
+  EXPECT_EQ(gs::WorkName('5'), nullptr);
+  ASSERT_EQ(gs::ModeText(gs::Mode, out), 3);
+  EXPECT_STREQ(out[2], "Hit 1,2,3,4 : Sphere,Cylinder,Cone,Cuboid\n");
+  const MeshWork m = Build(gstest::LBlockShape(60, 20, 30));
+  gs::set_WorkMesh(&m);
+  gs::keyboard('5', 0, 0);
+  EXPECT_EQ(gs::Work.WORK1, '5');
+  EXPECT_STREQ(gs::Work.work, "W5");
+  Vec3 rwG;
+  Mat3 EwG;
+  gs::MeshDefaultPose(m, rwG, EwG);
+  EXPECT_NEAR(gs::VecDist(gs::Work.rwG, rwG), 0.0, 1e-12);
+  EXPECT_STREQ(gs::WorkName('5'), "Mesh\n");
+  ASSERT_EQ(gs::ModeText(gs::Mode, out), 3);
+  EXPECT_STREQ(out[2], "Hit 1,2,3,4,5 : Sphere,Cylinder,Cone,Cuboid,Mesh\n");
+  gs::keyboard('1', 0, 0);
+  EXPECT_EQ(gs::Work.WORK1, '1');
+  gs::set_WorkMesh(nullptr);
+}
+
 // The cuboid's 8 vertices keep their numbers in the mesh; its edges and faces map by vertices.
 struct CuboidMap {
   int edgeOf[18];  // mesh edge -> cuboid edge, -1 a face diagonal
@@ -827,3 +854,29 @@ TEST(MeshFirstTouch, TessellationsApproachTheCurvedWorks) {
 }
 
 }  // namespace
+
+// The palm against a mesh: touching it, a hair into it, beside it, and a mesh that holds it.
+TEST(PlateInMesh, PalmTouchingIntoBesideAndInside) {
+  const MeshWork cube = Build(gstest::CuboidShape(20, 20, 20));
+  const MeshWork big = Build(gstest::CuboidShape(200, 200, 200));
+  const Mat3 I = gs::MatIdentity();
+  struct Case {
+    const char* name;
+    const MeshWork* m;
+    Vec3 rwG;
+    bool in;
+  } const cases[] = {
+      {"touching", &cube, {0, 10, 0}, false},
+      {"1e-3 in", &cube, {0, 10 - 1e-3, 0}, true},
+      {"through", &cube, {5, 0, -5}, true},
+      {"beside the palm", &cube, {45, 5, 0}, false},
+      {"over the palm's border", &cube, {35, 5, 0}, true},
+      {"holding the whole palm", &big, {0, 0, 0}, true},
+      {"behind", &cube, {0, -10.5, 0}, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(gs::PlateInMesh(*c.m, c.rwG, I, {0, 0, 0}, {1, 0, 0}, {0, 0, 1}, 30.0, 25.0,
+                              gs::kInWorkDepth),
+              c.in)
+        << c.name;
+}

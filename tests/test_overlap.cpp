@@ -191,3 +191,93 @@ TEST_F(Model, ElementInWorkAgreesWithTheReference) {
   }
   EXPECT_GT(cases, 600);
 }
+
+// ---- the whole scene
+
+// Each work just touching the broad palm (hand 3: 60 x 50 mm) from in front, then a hair in;
+// the palm's extent bounds the plane.
+TEST_F(Model, PalmInWorkCases) {
+  const Mat3 I = MatIdentity(), AxisX = MatMul(Ry(PI / 2), Rz(PI / 2));  // axis along +X
+  struct Case {
+    const char* name;
+    char work;
+    Vec3 rwG;
+    Mat3 EwG;
+    bool in;
+  } const cases[] = {
+      {"sphere touching", '1', {0, 50, 0}, I, false},
+      {"sphere 2e-5 in", '1', {0, 50 - 2e-5, 0}, I, true},
+      {"sphere 5e-6 in", '1', {0, 50 - 5e-6, 0}, I, false},
+      {"sphere 1 mm in beside the palm", '1', {40, 49, 0}, I, false},
+      {"sphere 1 mm in over the palm's corner", '1', {30, 49, 25}, I, true},
+      {"cylinder on its side touching", '2', {-50, 50, 0}, AxisX, false},
+      {"cylinder on its side 2e-5 in", '2', {-50, 50 - 2e-5, 0}, AxisX, true},
+      {"cone on its side, rim touching", '3', {0, 50, 0}, AxisX, false},
+      {"cone on its side, rim 2e-5 in", '3', {0, 50 - 2e-5, 0}, AxisX, true},
+      {"cuboid touching", '4', {0, 37.5, 0}, I, false},
+      {"cuboid 2e-5 in", '4', {0, 37.5 - 2e-5, 0}, I, true},
+      {"cuboid 1 mm in beside the palm", '4', {0, 36.5, 80}, I, false},
+      {"cuboid behind the palm", '4', {0, -30, 0}, I, true},
+  };
+  for (const Case& c : cases) {
+    place(c.work, c.rwG, c.EwG);
+    EXPECT_EQ(PalmInWork(Work, kDepth), c.in) << c.name;
+  }
+}
+
+// Random works near the palm against its points sampled every 0.5 mm: a point of the palm
+// deeper than a sample's reach means in; no sample within reach of the surface means out.
+TEST_F(Model, PalmInWorkAgreesWithSampledPoints) {
+  std::mt19937 rng(2112);
+  std::uniform_real_distribution<double> U(-1.0, 1.0), A(-PI, PI);
+  double hx, hz;
+  PalmExtent(hx, hz);
+  ASSERT_EQ(hx, 30.0);
+  ASSERT_EQ(hz, 25.0);
+  constexpr double kStep = 0.5, kReach = kStep * 0.7072;  // half a cell's diagonal
+  int in = 0, out = 0;
+  for (int it = 0; it < 400; it++) {
+    const char w = static_cast<char>('1' + it % 4);
+    const Mat3 E = MatMul(Rz(A(rng)), MatMul(Ry(A(rng)), Rz(A(rng))));
+    place(w, {40 * U(rng), 30 + 40 * U(rng), 40 * U(rng)}, E);
+    double lowest = 1e9;
+    for (double x = -hx; x <= hx; x += kStep)
+      for (double z = -hz; z <= hz; z += kStep)
+        lowest = std::min(lowest, WorkDistance(Work, {x, 0, z}));
+    const bool got = PalmInWork(Work, kDepth);
+    if (lowest < -kDepth) {
+      EXPECT_TRUE(got) << it << " deepest sample " << lowest;
+      in++;
+    } else if (lowest > kReach) {
+      EXPECT_FALSE(got) << it << " nearest sample " << lowest;
+      out++;
+    }
+  }
+  EXPECT_GT(in, 50);
+  EXPECT_GT(out, 50);
+}
+
+// The open hand: every finger element at the initial angles, and the finger pose left alone.
+TEST_F(Model, HandInWorkSeesEveryFingerAndKeepsThePose) {
+  const Mat3 I = MatIdentity();
+  double q[4][4] = {};
+  struct Case {
+    const char* name;
+    Vec3 rwG;  // of the sphere (radius 50)
+    bool in;
+  } const cases[] = {
+      {"clear of the hand", {0, 80, 0}, false},
+      {"on the index fingertip", {25, 0, 125 + 55 - 2e-5}, true},
+      {"just off the index fingertip", {25, 0, 125 + 55 + 1e-4}, false},
+      {"on the thumb's tip", {0, 0, -130 - 55 + 1e-3}, true},
+      {"touching the middle finger's side", {-25, 55, 75}, false},
+      {"into the middle finger's side", {-25, 55 - 1e-3, 75}, true},
+  };
+  for (const Case& c : cases) {
+    place('1', c.rwG, I);
+    FinPose(2, Hand.NJ[2], q[2]);
+    const FingerPose before = Pose;
+    EXPECT_EQ(HandInWork(Work, q, kDepth), c.in) << c.name;
+    for (int k = 0; k < 5; k++) EXPECT_EQ(VecNorm(VecSub(Pose.J[k], before.J[k])), 0.0) << c.name;
+  }
+}

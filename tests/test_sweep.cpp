@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <cmath>
 #include <cstdlib>
 #include <random>
@@ -831,5 +832,98 @@ TEST(SweepRows, StartOverlapsAreCountedAndLeaveTheQualityUndecided) {
   EXPECT_EQ(row_Closure(r), -1);
   std::string line;
   row_Jsonl(o, r, line);
-  EXPECT_NE(line.find("\"overlaps\":2,\"force_closure\":null"), std::string::npos) << line;
+  EXPECT_NE(line.find("\"overlaps\":2,\"palm_overlap\":false,\"hand_overlap\":true,"
+                      "\"force_closure\":null"),
+            std::string::npos)
+      << line;
+}
+
+// The whole-scene checks as columns: a sphere into the palm, a cuboid through the open hand,
+// the clean default sphere; the quality of a scene that cannot be is undecided.
+TEST(SweepRows, ScenesThatCannotBeHaveTheirColumns) {
+  struct Case {
+    const char* name;
+    int work;
+    double y, z;
+    bool palm, hand;
+  } const cases[] = {
+      {"sphere into the palm", 1, 41, 0, true, true},
+      {"cuboid through the open hand", 4, 39.5, 70, false, true},
+      {"clean scene", 1, 50, 0, false, false},
+  };
+  set_ConsoleStream(nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SweepOptions o;
+    o.hands = {3};
+    o.works = {c.work};
+    o.axis[0] = fixed_Axis(0);
+    o.axis[1] = fixed_Axis(c.y);
+    o.axis[2] = fixed_Axis(c.z);
+    for (int k = 3; k < 6; k++) o.axis[k] = fixed_Axis(0);
+    ASSERT_EQ(sweep_Count(o), 1u);
+    SweepRow r;
+    compute_Row(o, sweep_Scene(o, 0), r);
+    EXPECT_EQ(r.grasp.palm_overlap, c.palm);
+    EXPECT_EQ(r.grasp.hand_overlap, c.hand);
+    EXPECT_EQ(row_Closure(r) == -1, c.palm || c.hand);
+    std::string line, csv;
+    row_Jsonl(o, r, line);
+    const json row = json::parse(line);
+    EXPECT_EQ(row["palm_overlap"], c.palm);
+    EXPECT_EQ(row["hand_overlap"], c.hand);
+    row_Csv(o, r, csv);
+    // The two columns where the field list puts them.
+    const std::vector<std::string> names = csv_Names(o);
+    const size_t column = std::find(names.begin(), names.end(), "palm_overlap") - names.begin();
+    ASSERT_LT(column + 1, names.size());
+    EXPECT_EQ(names[column + 1], "hand_overlap");
+    size_t at = 0;
+    for (size_t k = 0; k < column; k++) at = csv.find(',', at) + 1;
+    const std::string flags =
+        std::string(c.palm ? "true," : "false,") + (c.hand ? "true," : "false,");
+    EXPECT_EQ(csv.compare(at, flags.size(), flags), 0) << csv;
+  }
+}
+
+// The one list of row fields: the JSONL writer writes its members in its order, the CSV row
+// has its columns, and the schema names the same members.
+TEST(SweepRows, TheFieldListIsWhatTheWritersAndTheSchemaName) {
+  set_ConsoleStream(nullptr);
+  struct Case {
+    const char* name;
+    bool quality, volume;
+  } const cases[] = {
+      {"no quality", false, false}, {"quality", true, false}, {"volume", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SweepOptions o;
+    o.hands = {3};
+    o.works = {1};
+    o.quality.on = c.quality;
+    o.quality.options.volume = c.volume;
+    o.quality.options.cone_edges = 4;
+    SweepRow r;
+    compute_Row(o, sweep_Scene(o, 0), r);
+    std::string line, csv;
+    row_Jsonl(o, r, line);
+    std::vector<std::string> keys;
+    const nlohmann::ordered_json row = nlohmann::ordered_json::parse(line);
+    for (const auto& item : row.items()) keys.push_back(item.key());
+    EXPECT_EQ(keys, row_Names(o));
+    row_Csv(o, r, csv);
+    EXPECT_EQ(static_cast<size_t>(std::count(csv.begin(), csv.end(), ',')) + 1,
+              csv_Names(o).size());
+  }
+  std::ifstream in(std::string(GS_SOURCE_DIR) + "/docs/sweep-row.schema.json");
+  ASSERT_TRUE(in.good());
+  const json schema = json::parse(in);
+  std::vector<std::string> named;
+  for (const auto& item : schema["properties"].items()) named.push_back(item.key());
+  std::vector<std::string> listed;  // every field a row can have
+  for (const RowField* f = kRowFields; f->name; f++) listed.push_back(f->name);
+  for (const StepField* f = kStepFields; f->name; f++) listed.push_back(f->name);
+  std::sort(named.begin(), named.end());
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(named, listed);
 }

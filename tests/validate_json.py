@@ -13,6 +13,8 @@ import sys
 import jsonschema
 
 BATCH, SWEEP, DOCS = sys.argv[1:4]
+# A closed sphere of the test models installed with the build packages.
+MESH = "/usr/share/assimp/models/OBJ/empty_mat.obj"
 PLAN = sys.argv[4] if len(sys.argv) > 4 else None
 
 passed = failed = 0
@@ -63,6 +65,8 @@ cases = [
     ["--keys", "HWMJIAss2pxXyYzZ"],
     ["--work", "cuboid", "--size", "30,20,150", "--grasp", "--quality"],
     ["--size", "1,5.5", "--grasp"],
+    ["--work", "mesh", "--mesh", MESH, "--scale", "20", "--grasp", "--quality"],
+    ["--mesh", MESH, "--keys", "W5Assssss"],
 ]
 docs = []
 for args in cases:
@@ -80,6 +84,7 @@ sweeps = [
      "--no-quality"],
     ["--works", "cylinder,cone", "--size", "20:40:20,60:100:40", "--hands", "3"],
     ["--random", "8", "--works", "sphere", "--size", "1:500", "--no-quality"],
+    ["--mesh", MESH, "--scale", "20", "--works", "sphere,mesh", "--x", "-20:20:20"],
 ]
 rows = []
 for args in sweeps:
@@ -110,6 +115,11 @@ sphere = next(r for r in rows if r["work"] == "sphere")
 check(errors(row, dict(sphere, aCyl=50)), "row schema rejects another work's dimension")
 check(errors(row, {k: v for k, v in sphere.items() if k != "aSph"}),
       "row schema wants the row's work's dimensions")
+mesh_row = next(r for r in rows if r["work"] == "mesh")
+check(errors(row, {k: v for k, v in mesh_row.items() if k != "mesh_sha256"}),
+      "row schema wants a mesh row's hash")
+mesh_doc = next(d for d in docs if "mesh" in d)
+check(any("mesh_element" in s for s in mesh_doc["steps"]), "a mesh step names its element")
 
 # Plan rows: the plan's members, then a sweep row of the grasp's scene.
 plan_schema, plan = validator("plan-row.schema.json")

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Sweeps the work's position over a grid in front of the palm and draws the grasp quality
-(epsilon, 0 where the grasp is not force closure) as one map per work.
+(epsilon, 0 where the grasp is not force closure) as one map per work; a scene that no hand
+can be in (the work in the palm or in the open hand) is left blank.
 
     PYTHONPATH=build/python python3 examples/python/quality_map.py --out quality_map.png
 """
@@ -34,7 +35,8 @@ def main():
     for ax, work in zip(axes, graspsim.WORKS):
         w = rows[rows["work"] == work]
         eps = np.full((len(ys), len(xs)), np.nan)
-        eps[np.searchsorted(ys, w["y"]), np.searchsorted(xs, w["x"])] = w["epsilon"]
+        real = ~(w["palm_overlap"] | w["hand_overlap"])
+        eps[np.searchsorted(ys, w["y"]), np.searchsorted(xs, w["x"])] = w["epsilon"].where(real)
         held = w["force_closure"].fillna(False).mean()
         im = ax.imshow(eps, origin="lower", cmap="viridis", vmin=0.0, vmax=top,
                        extent=(xs[0] - a.step / 2, xs[-1] + a.step / 2,

@@ -23,7 +23,8 @@ WORKS = ("sphere", "cylinder", "cone", "cuboid")
 
 def sweep(x=None, y=None, z=None, rx=None, ry=None, rz=None, *, random=None, seed=1,
           hands=(1, 2, 3, 4), works=WORKS, init=None, size=None, quality=True, volume=False,
-          mu=None, cone_edges=None, shard=None, threads=0, frame=None, chunk=None):
+          mu=None, cone_edges=None, shard=None, threads=0, frame=None, chunk=None, mesh=None,
+          scale=None):
     """Scenes from a grid or from random poses, times hands, times works; for each the whole
     grasp and (unless quality=False) its quality, on `threads` worker threads (0: every core).
 
@@ -43,16 +44,25 @@ def sweep(x=None, y=None, z=None, rx=None, ry=None, rz=None, *, random=None, see
     With chunk=N the sweep is consumed in parts: an iterator of frames (or dicts) of at most
     N rows each, for sweeps larger than memory; the arguments are checked at once.
 
+    mesh is a closed triangle mesh file (STL, OBJ, PLY, OFF) for the work "mesh" (5), read
+    once and shared by every worker; scale turns its units into mm (default 1). With mesh
+    and works left at its default, the mesh is the only work. The rows then carry the
+    file's SHA-256 in the column mesh_sha256.
+
     Returns one row per scene, in scene order, with the sweep tool's CSV columns (the size
     columns NaN in the rows of the other works): a pandas
     DataFrame when pandas is there (frame=None) or asked for (frame=True), else (or with
     frame=False) a dict of NumPy arrays. force_closure is 1/0/-1 (undecided) in the arrays,
     True/False/<NA> in the DataFrame. A scene that runs no step (a first joint inside the
-    work) has sol -1, NaN angles and points, and empty pair and shape codes.
+    work) has sol -1, NaN angles and points, and empty pair and shape codes. palm_overlap and
+    hand_overlap mark a scene that no hand can be in (the work bites into the palm, or
+    overlaps the open hand); its force_closure is undecided.
     """
+    if mesh is not None and works is WORKS:
+        works = ("mesh",)
     kw = dict(x=x, y=y, z=z, rx=rx, ry=ry, rz=rz, random=random, seed=seed, hands=hands,
               works=works, init=init, size=size, quality=quality, volume=volume, mu=mu,
-              cone_edges=cone_edges, shard=shard, threads=threads)
+              cone_edges=cone_edges, shard=shard, threads=threads, mesh=mesh, scale=scale)
     if chunk is None:
         return as_frame(_graspsim._sweep(**kw), frame)
     import numpy as np
@@ -92,7 +102,7 @@ def as_frame(cols, frame=None):
 def plan(x=None, y=None, z=None, rx=None, ry=None, rz=None, *, hand=3, work="cone", init=None,
          size=None, mu=0.5, cone_edges=8, evaluations=None, seconds=None, starts=None, seed=1, top=3,
          distinct=(5.0, 10.0), method="rounds", threads=0, documents=False, trace=False,
-         frame=None):
+         frame=None, mesh=None, scale=None):
     """The `top` best distinct grasps of one work and hand over poses within bounds, as
     graspsim-plan finds them, on `threads` worker threads (0: every core).
 
@@ -104,7 +114,8 @@ def plan(x=None, y=None, z=None, rx=None, ry=None, rz=None, *, hand=3, work="con
     (default 16) drawn from `seed`; the same arguments give the same grasps on any number of
     threads or machines (a time limit excepted). Two grasps closer than distinct = (mm,
     degrees) in position and attitude are one. method is "rounds" (the planner), or for
-    comparison "crs2", "mlsl" or "random" (sampling).
+    comparison "crs2", "mlsl" or "random" (sampling). mesh and scale as for grasp (work
+    "mesh"; with mesh and work left at its default, the mesh is the work).
 
     Returns the plan tool's rows, best first: rank, evaluations (when the grasp was found),
     score, options (the batch tool's scene options that reproduce it) and the sweep's
@@ -112,18 +123,23 @@ def plan(x=None, y=None, z=None, rx=None, ry=None, rz=None, *, hand=3, work="con
     "document" holds each grasp's batch document; with trace=True the result is the pair
     (rows, trace), trace the best score so far against evaluations as a dict of two arrays.
     """
+    if mesh is not None and work == "cone":
+        work = "mesh"
     kw = _plan_kwargs(x, y, z, rx, ry, rz, hand, work, init, size, mu, cone_edges, evaluations,
-                      seconds, starts, seed, top, distinct, method, threads)
+                      seconds, starts, seed, top, distinct, method, threads, mesh, scale)
     cols, text = _graspsim._plan(**kw)
     return plan_result(cols, text, kw, documents, trace, frame)
 
 
 def _plan_kwargs(x, y, z, rx, ry, rz, hand, work, init, size, mu, cone_edges, evaluations,
-                 seconds, starts, seed, top, distinct, method, threads):
+                 seconds, starts, seed, top, distinct, method, threads, mesh=None, scale=None):
+    if mesh is not None and work == "cone":
+        work = "mesh"
     return dict(x=x, y=y, z=z, rx=rx, ry=ry, rz=rz, hand=hand, work=work, init=init, size=size,
                 mu=mu,
                 cone_edges=cone_edges, evaluations=evaluations, seconds=seconds, starts=starts,
-                seed=seed, top=top, distinct=distinct, method=method, threads=threads)
+                seed=seed, top=top, distinct=distinct, method=method, threads=threads, mesh=mesh,
+                scale=scale)
 
 
 def plan_result(cols, text, kw, documents, trace, frame):
@@ -138,7 +154,8 @@ def plan_result(cols, text, kw, documents, trace, frame):
             pose = [float(cols[k][i]) for k in ("x", "y", "z", "rx", "ry", "rz")]
             docs[i] = grasp(hand=kw["hand"], work=kw["work"], pose=pose,
                             init=(float(cols["j2"][i]), float(cols["j3"][i])), size=kw["size"],
-                            quality=True, mu=kw["mu"], cone_edges=kw["cone_edges"]).document()
+                            quality=True, mu=kw["mu"], cone_edges=kw["cone_edges"],
+                            mesh=kw.get("mesh"), scale=kw.get("scale")).document()
         cols["document"] = docs
     rows = as_frame(cols, frame)
     if not trace:

@@ -43,7 +43,9 @@ std::string shown(const py::handle& v);  // a value in a message
 double real(const py::handle& v, const char* name);
 long long whole(const py::handle& v, const char* name);
 int hand_Of(const py::handle& v, const char* name);
-int work_Of(const py::handle& v, const char* name);  // by name or 1..4
+int work_Of(const py::handle& v, const char* name);  // by name or 1..5
+// mesh= and scale=: the mesh read once and kept for the module's life; nullptr for None.
+const gs::MeshWork* mesh_Of(const py::handle& path, const py::handle& scale);
 int edges_Of(const py::handle& v);
 
 // The rows of a sweep (its scenes first .. first+count-1 of the shard) as a dict of NumPy

@@ -8,11 +8,16 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/console.h"
 #include "binding.h"
+#include "mesh/mesh.h"
 #include "run/rows.h"
 
 namespace gspy {
@@ -120,14 +125,41 @@ int hand_Of(const py::handle& v, const char* name) {
 int work_Of(const py::handle& v, const char* name) {
   if (py::isinstance<py::str>(v)) {
     const std::string s = v.cast<std::string>();
-    for (int w = 1; w <= 4; w++)
+    for (int w = 1; w <= 5; w++)
       if (s == gs::work_Name(w)) return w;
   } else {
     const long long w = whole(v, name);
-    if (w >= 1 && w <= 4) return static_cast<int>(w);
+    if (w >= 1 && w <= 5) return static_cast<int>(w);
   }
   fail(std::string(name) + ": " + shown(v) +
        " is no work (sphere, cylinder, cone, cuboid or 1..4)");
+}
+
+// Meshes read so far, kept for the life of the module: a result's run and every sweep worker
+// read them, and a notebook asks for the same file again and again. A file changed on disk
+// (another size or time) is read afresh.
+const gs::MeshWork* mesh_Of(const py::handle& path_arg, const py::handle& scale_arg) {
+  if (path_arg.is_none()) {
+    if (!scale_arg.is_none()) fail("scale requires mesh");
+    return nullptr;
+  }
+  const std::string path =
+      py::str(py::module_::import("os").attr("fspath")(path_arg)).cast<std::string>();
+  const double scale = scale_arg.is_none() ? 1.0 : real(scale_arg, "scale");
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  const auto time = std::filesystem::last_write_time(path, ec).time_since_epoch().count();
+  using Key = std::tuple<std::string, double, std::uintmax_t, long long>;
+  // Guarded by the interpreter lock, held throughout: released during the read, it would let
+  // a second caller in on the same map.
+  static std::map<Key, std::unique_ptr<gs::MeshWork>> cache;
+  const Key key{path, scale, ec ? 0 : size, ec ? 0 : static_cast<long long>(time)};
+  auto it = cache.find(key);
+  if (it != cache.end()) return it->second.get();
+  auto m = std::make_unique<gs::MeshWork>();
+  std::string err;
+  if (!gs::load_SceneMesh(path, scale, *m, err)) fail(python_Message(err));
+  return cache.emplace(key, std::move(m)).first->second.get();
 }
 
 namespace {
@@ -207,10 +239,13 @@ void size_Of(const py::handle& v, gs::SceneSetup& s) {
 
 Outcome grasp(const py::handle& hand, const py::handle& work, const py::handle& pose,
               const py::handle& init, const py::handle& size, bool quality, const py::handle& mu,
-              const py::handle& cone_edges, bool volume) {
+              const py::handle& cone_edges, bool volume, const py::handle& mesh,
+              const py::handle& scale) {
   gs::GraspRequest req;
   req.scene.hand = hand_Of(hand, "hand");
   if (!work.is_none()) req.scene.work = work_Of(work, "work");
+  req.scene.mesh = mesh_Of(mesh, scale);
+  if (req.scene.work == 5 && !req.scene.mesh) fail("work: mesh needs mesh=FILE");
   if (!pose.is_none()) {
     reals(pose, 6, "pose", "x, y, z, rx, ry, rz", req.scene.pose);
     req.scene.pose_set = true;
@@ -226,10 +261,13 @@ Outcome grasp(const py::handle& hand, const py::handle& work, const py::handle& 
 }
 
 Outcome replay(const py::handle& keys, const py::handle& size, const py::handle& work, bool quality,
-               const py::handle& mu, const py::handle& cone_edges, bool volume) {
+               const py::handle& mu, const py::handle& cone_edges, bool volume,
+               const py::handle& mesh, const py::handle& scale) {
   gs::GraspRequest req;
   req.keys = key_Bytes(keys);
   if (!work.is_none()) req.scene.work = work_Of(work, "work");
+  req.scene.mesh = mesh_Of(mesh, scale);  // without work, W then 5 selects it
+  if (req.scene.work == 5 && !req.scene.mesh) fail("work: mesh needs mesh=FILE");
   size_Of(size, req.scene);
   check(req.scene);
   return released_Grasp(req, quality, mu, cone_edges, volume);
@@ -320,14 +358,15 @@ gs::SweepOptions sweep_Options(const py::args& axes, const py::kwargs& kw, int& 
   for (size_t k = 0; k < axes.size(); k++) given[k] = axes[k];
   gs::SweepOptions o;
   py::object random = py::none(), seed, hands, works, init, shard, mu, edges, threads;
-  py::object quality_arg, volume_arg, size;
+  py::object quality_arg, volume_arg, size, mesh = py::none(), scale = py::none();
   struct Named {
     const char* name;
     py::object* slot;
   } const named[] = {{"random", &random},     {"seed", &seed},       {"hands", &hands},
                      {"works", &works},       {"init", &init},       {"quality", &quality_arg},
                      {"volume", &volume_arg}, {"mu", &mu},           {"cone_edges", &edges},
-                     {"shard", &shard},       {"threads", &threads}, {"size", &size}};
+                     {"shard", &shard},       {"threads", &threads}, {"size", &size},
+                     {"mesh", &mesh},         {"scale", &scale}};
   for (const auto& item : kw) {
     const std::string key = item.first.cast<std::string>();
     const py::handle v = item.second;
@@ -359,6 +398,9 @@ gs::SweepOptions sweep_Options(const py::args& axes, const py::kwargs& kw, int& 
     o.hands = list_Of(hands, "hands", [](const py::handle& h) { return hand_Of(h, "hands"); });
   if (works && !works.is_none())
     o.works = list_Of(works, "works", [](const py::handle& w) { return work_Of(w, "works"); });
+  o.mesh = mesh_Of(mesh, scale);
+  for (int w : o.works)
+    if (w == 5 && !o.mesh) fail("works: mesh needs mesh=FILE");
   if (init && !init.is_none()) reals(init, 2, "init", "J2, J3", o.init);
   o.quality.on = quality;
   o.quality.options.volume = quality && volume;
@@ -448,23 +490,27 @@ PYBIND11_MODULE(_graspsim, m) {
   m.def("grasp", &gspy::grasp, py::arg("hand") = 3, py::arg("work") = "cone",
         py::arg("pose") = py::none(), py::arg("init") = py::none(), py::arg("size") = py::none(),
         py::arg("quality") = false, py::arg("mu") = py::none(), py::arg("cone_edges") = py::none(),
-        py::arg("volume") = false,
-        "The whole six-link grasp of one scene: hand 1..4, work by name or 1..4 (None: the\n"
+        py::arg("volume") = false, py::arg("mesh") = py::none(), py::arg("scale") = py::none(),
+        "The whole six-link grasp of one scene: hand 1..4, work by name or 1..5 (None: the\n"
         "start-up cone at its start-up pose), pose (x, y, z, rx, ry, rz) in mm and degrees\n"
         "(None: the work's default pose), init (J2, J3) first-joint angles in rad, size the\n"
         "work's dimensions in mm (R; R, H; A, B, C; None: its start-up size; the default pose\n"
         "follows it). With quality, the grasp quality after it: mu (None: 0.5), cone_edges (None: "
         "8), with\n"
         "volume the wrench hull's volume too; these three only with quality. The\n"
-        "same as graspsim-batch --hand --work --pose --init --size --grasp [--quality --volume].");
+        "same as graspsim-batch --hand --work --pose --init --size --grasp [--quality --volume].\n"
+        "mesh a file (STL, OBJ, PLY, OFF) for work 'mesh' (5), scale its units to mm (None: 1),\n"
+        "as --mesh and --scale.");
   m.def("replay", &gspy::replay, py::arg("keys"), py::arg("size") = py::none(),
         py::arg("work") = py::none(), py::arg("quality") = false, py::arg("mu") = py::none(),
-        py::arg("cone_edges") = py::none(), py::arg("volume") = false,
+        py::arg("cone_edges") = py::none(), py::arg("volume") = false, py::arg("mesh") = py::none(),
+        py::arg("scale") = py::none(),
         "Start-up state, then each character of keys through the window's keyboard handler\n"
         "(a raw keystroke each: '\\x1b' is ESC). size gives the dimensions of work (None:\n"
         "the start-up cone), which is then selected at its default pose before the keys, as\n"
         "graspsim-batch --work --size --keys does. With quality, the grasp quality after it\n"
-        "(mu, cone_edges and volume as for grasp, only with quality).");
+        "(mu, cone_edges and volume as for grasp, only with quality). mesh and scale as for\n"
+        "grasp: without work, W then 5 selects the mesh.");
   m.def("_sweep", &gspy::sweep, "The sweep's rows as a dict of NumPy arrays (see graspsim.sweep)");
   m.def("_count", &gspy::count, "Scenes of the whole sweep of these arguments, checked");
   m.def("_scenes", &gspy::scenes, "Scenes of this shard of the sweep, checked");

@@ -37,6 +37,7 @@ std::uint64_t count_Of(const py::handle& v, const char* name, long long lo) {
 gs::PlanOptions plan_Options(const py::kwargs& kw, int& threads) {
   gs::PlanOptions o;
   threads = 0;
+  py::object mesh = py::none(), scale = py::none();
   for (const auto& item : kw) {
     const std::string key = item.first.cast<std::string>();
     const py::handle v = item.second;
@@ -96,6 +97,10 @@ gs::PlanOptions plan_Options(const py::kwargs& kw, int& threads) {
         if (m == names[i] && py::isinstance<py::str>(v)) found = i;
       if (found < 0) fail("method: " + shown(v) + " is not rounds, crs2, mlsl or random");
       o.method = static_cast<gs::PlanMethod>(found);
+    } else if (key == "mesh") {
+      mesh = py::reinterpret_borrow<py::object>(v);
+    } else if (key == "scale") {
+      scale = py::reinterpret_borrow<py::object>(v);
     } else if (key == "threads") {
       const long long t = whole(v, "threads");
       if (t < 0 || t > kThreadsMax)
@@ -106,6 +111,8 @@ gs::PlanOptions plan_Options(const py::kwargs& kw, int& threads) {
       throw py::type_error("plan: unexpected argument '" + key + "'");
     }
   }
+  o.mesh = mesh_Of(mesh, scale);
+  if (o.work == 5 && !o.mesh) fail("work: mesh needs mesh=FILE");
   std::string err;
   if (!gs::check_Plan(o, err)) fail(python_Message(err));
   return o;

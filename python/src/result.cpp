@@ -107,8 +107,7 @@ py::object reason(const gs::GraspQuality& q) {
 
 // The batch tool's own document, read back as Python values (its numbers round-trip).
 py::object document(const Outcome& o) {
-  nlohmann::ordered_json doc = gs::document_Json(o);
-  if (o.quality_done) gs::add_QualityJson(doc, o.quality);
+  const nlohmann::ordered_json doc = gs::document_Json(o);
   return py::module_::import("json").attr("loads")(doc.dump());
 }
 
@@ -158,6 +157,20 @@ void bind_Result(py::module_& m) {
       .def_property_readonly("WORK1", [](const O& o) { return chr_Str(o.WORK1); })
       .def_readonly("work", &O::work)
       .def_property_readonly(
+          "mesh",
+          [](const O& o) -> py::object {
+            if (!o.mesh.on) return py::none();
+            py::dict d;
+            d["path"] = o.mesh.path;
+            d["scale"] = o.mesh.scale;
+            d["triangles"] = o.mesh.triangles;
+            d["vertices"] = o.mesh.vertices;
+            d["sha256"] = o.mesh.sha256;
+            d["centroid"] = vec_Array(o.mesh.centroid);
+            return std::move(d);
+          },
+          "the mesh given (path, scale, triangles, vertices, sha256, centroid), None without")
+      .def_property_readonly(
           "rwG", [](const O& o) { return vec_Array(o.rwG); }, "work origin, base frame (mm)")
       .def_property_readonly(
           "EwG", [](const O& o) { return mat_Array(o.EwG); },
@@ -176,6 +189,9 @@ void bind_Result(py::module_& m) {
       .def_property_readonly("sgnCAL", [](const O& o) { return chr_Str(o.sgnCAL); })
       .def_property_readonly("sgnCALEnd", [](const O& o) { return chr_Str(o.sgnCALEnd); })
       .def_property_readonly("sgnInter0", [](const O& o) { return chr_Str(o.sgnInter0); })
+      .def_readonly("palm_overlap", &O::palm_overlap, "the work bites into the palm")
+      .def_readonly("hand_overlap", &O::hand_overlap,
+                    "the work overlaps a finger of the hand at its initial angles")
       .def_readonly("nFIN", &O::nFIN)
       .def_readonly("mFIN", &O::mFIN)
       .def_readonly("cntCONTACT", &O::cntCONTACT)

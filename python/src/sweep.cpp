@@ -7,14 +7,12 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "binding.h"
 #include "run/rows.h"
-#include "work/work.h"
 
 namespace gspy {
 
@@ -25,140 +23,165 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // its switch interval: at most every kSignalSeconds, the clock read every kClockRows rows.
 constexpr std::uint64_t kClockRows = 64;
 constexpr double kSignalSeconds = 0.1;
+// The work column holds the longest work name.
+constexpr int kWordWidth = 8;
 
-// A column written in place into its NumPy array, made for all rows before the sweep (with
-// the interpreter lock) and filled without the lock: no second copy of the rows.
-template <class T>
-struct Col {
-  py::array_t<T> a;
-  T* p = nullptr;
-  void reserve(std::uint64_t n) {
-    a = py::array_t<T>(static_cast<py::ssize_t>(n));
-    p = a.mutable_data();
+// Python's type of each column, from the field's kind (and, for a pair, its part).
+enum class Dtype { u64, i8, i32, f64, boolean, u1, word, object };
+
+Dtype dtype_Of(gs::FieldKind kind, int part) {
+  switch (kind) {
+    case gs::FieldKind::count:
+      return Dtype::u64;
+    case gs::FieldKind::small:
+    case gs::FieldKind::verdict:
+      return Dtype::i8;
+    case gs::FieldKind::integer:
+      return Dtype::i32;
+    case gs::FieldKind::real:
+    case gs::FieldKind::vector:
+      return Dtype::f64;
+    case gs::FieldKind::boolean:
+      return Dtype::boolean;
+    case gs::FieldKind::word:
+      return Dtype::word;
+    case gs::FieldKind::text:
+      return Dtype::object;
+    case gs::FieldKind::character:
+      return Dtype::u1;
+    case gs::FieldKind::pair:
+      return part < 2 ? Dtype::u1 : Dtype::i32;
   }
-  void push_back(T v) { *p++ = v; }
-};
+  return Dtype::f64;
+}
 
-// One-character codes as a str array ('' where there is none), written directly: NumPy's
-// own bytes-to-str conversion decodes element by element and took longer than the sweep.
-template <int Width>
-struct TextCol {
+// One column of the sweep tool's CSV rows, named and ordered as there. Its NumPy array is
+// made for all rows before the sweep (with the interpreter lock) and written in place without
+// it: no second copy of the rows. A step that did not run gives -1, NaN, False or '' by the
+// column's type.
+struct Column {
+  std::string name;
+  Dtype type = Dtype::f64;
+  gs::FieldKind kind = gs::FieldKind::real;
+  const gs::RowField* row = nullptr;    // a field of the scene, or
+  const gs::StepField* step = nullptr;  // a field of step k, its part-th column
+  int k = 0, part = 0;
   py::array a;
-  Py_UCS4* p = nullptr;
+  char* p = nullptr;               // the next element
+  std::vector<const char*> texts;  // object columns: made into str at the end
+
   void reserve(std::uint64_t n) {
-    a = py::array(py::dtype("U" + std::to_string(Width)),
-                  std::vector<py::ssize_t>{static_cast<py::ssize_t>(n)});
-    p = static_cast<Py_UCS4*>(a.mutable_data());
-  }
-  // A character code (0: none) in one-character columns, a work's number in the work column.
-  void push_back(int v) {
-    if (Width == 1) {
-      *p++ = static_cast<unsigned char>(v);
-      return;
+    const std::vector<py::ssize_t> shape{static_cast<py::ssize_t>(n)};
+    switch (type) {
+      case Dtype::u64:
+        a = py::array_t<std::uint64_t>(shape);
+        break;
+      case Dtype::i8:
+        a = py::array_t<std::int8_t>(shape);
+        break;
+      case Dtype::i32:
+        a = py::array_t<std::int32_t>(shape);
+        break;
+      case Dtype::f64:
+        a = py::array_t<double>(shape);
+        break;
+      case Dtype::boolean:
+        a = py::array_t<bool>(shape);
+        break;
+      case Dtype::u1:
+        a = py::array(py::dtype("U1"), shape);
+        break;
+      case Dtype::word:
+        a = py::array(py::dtype("U" + std::to_string(kWordWidth)), shape);
+        break;
+      case Dtype::object:
+        texts.reserve(n);
+        return;
     }
-    const char* text = gs::work_Name(v);
-    for (int i = 0; i < Width; i++) p[i] = *text ? static_cast<unsigned char>(*text++) : 0;
-    p += Width;
+    p = static_cast<char*>(a.mutable_data());
   }
-};
 
-// One column per field of the sweep tool's rows, filled on the delivering thread.
-struct Columns {
-  Col<std::uint64_t> scene;
-  Col<std::int8_t> hand, contacts, overlaps, force_closure;
-  TextCol<8> work;
-  Col<double> pose[6], init[2], epsilon, volume;
-  Col<bool> allowed;
-  // Every work's dimensions in record order; a column for those of the sweep's works only.
-  Col<double> dims[8];
-  bool dim_on[8] = {};
-  std::vector<const char*> reason;
-  struct Step {
-    Col<std::int32_t> sol, pair_index, pair_code;
-    Col<double> q, point[3], normal[3];
-    Col<bool> drawn;
-    TextCol<1> pair_finger, pair_work, shape;
-  } step[6];
-
-  void reserve(std::uint64_t n, const std::vector<int>& works) {
-    int d = 0;
-    for (int w = 1; w <= 4; w++)
-      for (int k = 0; k < gs::WorkSizeCount(static_cast<char>('0' + w)); k++, d++) {
-        dim_on[d] = std::find(works.begin(), works.end(), w) != works.end();
-        if (dim_on[d]) dims[d].reserve(n);
-      }
-    scene.reserve(n), hand.reserve(n), work.reserve(n), contacts.reserve(n), overlaps.reserve(n);
-    for (auto& v : pose) v.reserve(n);
-    for (auto& v : init) v.reserve(n);
-    allowed.reserve(n), force_closure.reserve(n), epsilon.reserve(n), volume.reserve(n);
-    reason.reserve(n);
-    for (Step& s : step) {
-      s.sol.reserve(n), s.pair_index.reserve(n), s.pair_code.reserve(n), s.q.reserve(n);
-      for (auto& v : s.point) v.reserve(n);
-      for (auto& v : s.normal) v.reserve(n);
-      s.drawn.reserve(n), s.pair_finger.reserve(n), s.pair_work.reserve(n), s.shape.reserve(n);
-    }
+  template <class T>
+  void put(T v) {
+    *reinterpret_cast<T*>(p) = v;
+    p += sizeof(T);
   }
 
   void add(const gs::SweepRow& r) {
-    const gs::SweepScene& c = r.scene;
-    scene.push_back(c.index);
-    hand.push_back(static_cast<std::int8_t>(c.hand));
-    work.push_back(static_cast<std::int8_t>(c.work));
-    for (int k = 0; k < 6; k++) pose[k].push_back(c.pose[k]);
-    for (int k = 0; k < 2; k++) init[k].push_back(c.init[k]);
-    int d = 0;  // the row's own work's dimensions, NaN in the other works' columns
-    for (int w = 1; w <= 4; w++)
-      for (int k = 0; k < gs::WorkSizeCount(static_cast<char>('0' + w)); k++, d++)
-        if (dim_on[d]) dims[d].push_back(w == c.work ? c.size[k] : kNaN);
-    const gs::GraspResult& g = r.grasp;
-    allowed.push_back(gs::row_Allowed(r));
-    contacts.push_back(static_cast<std::int8_t>(g.cntCONTACT));
-    overlaps.push_back(static_cast<std::int8_t>(gs::row_Overlaps(r)));
-    force_closure.push_back(static_cast<std::int8_t>(g.quality_done ? gs::row_Closure(r) : 0));
-    epsilon.push_back(g.quality.epsilon);
-    volume.push_back(g.quality.volume);
-    reason.push_back(g.quality.reason);
-    for (int k = 0; k < 6; k++) {
-      Step& s = step[k];
-      const bool ran = k < r.nsteps;
-      static const gs::GraspStep kNone{};
-      const gs::GraspStep& p = ran ? g.steps[k] : kNone;
-      const bool found = ran && p.sol != 0;  // the tool writes no point without an angle
-      s.sol.push_back(ran ? p.sol : -1);
-      s.q.push_back(ran ? gs::step_Angle(p) : kNaN);
-      s.drawn.push_back(ran && p.sgnCONTDraw == 'y');
-      for (int i = 0; i < 3; i++) {
-        s.point[i].push_back(found ? p.CPNTA[i] : kNaN);
-        s.normal[i].push_back(found ? p.NWA[i] : kNaN);
+    gs::FieldValue v;
+    const bool ran = !step || k < r.nsteps;
+    if (row)
+      v = row->get(r);
+    else if (ran)
+      v = step->get(r.grasp.steps[k]);
+    switch (type) {
+      case Dtype::u64:
+        put(static_cast<std::uint64_t>(v.i));
+        return;
+      case Dtype::i8:
+        put(static_cast<std::int8_t>(v.i));
+        return;
+      case Dtype::i32:
+        put(!ran ? -1
+                 : static_cast<std::int32_t>(kind == gs::FieldKind::pair ? v.pi[part - 2] : v.i));
+        return;
+      case Dtype::f64:
+        if (!ran || v.none)
+          put(kNaN);  // the tool writes no point without an angle
+        else
+          put(kind == gs::FieldKind::vector ? v.v[part] : v.d);
+        return;
+      case Dtype::boolean:
+        put(ran && v.i != 0);
+        return;
+      case Dtype::u1: {
+        const char c = !ran ? 0 : kind == gs::FieldKind::pair ? v.pc[part] : v.c;
+        put(static_cast<Py_UCS4>(static_cast<unsigned char>(c)));
+        return;
       }
-      s.pair_finger.push_back(ran ? static_cast<char>(p.ContPair[0]) : 0);
-      s.pair_work.push_back(ran ? static_cast<char>(p.ContPair[1]) : 0);
-      s.pair_index.push_back(ran ? p.ContPair[2] : -1);
-      s.pair_code.push_back(ran ? p.ContPair[3] : -1);
-      s.shape.push_back(ran ? p.CShape : 0);
+      case Dtype::word: {
+        const char* s = v.s ? v.s : "";
+        for (int i = 0; i < kWordWidth; i++)
+          put(static_cast<Py_UCS4>(*s ? static_cast<unsigned char>(*s++) : 0));
+        return;
+      }
+      case Dtype::object:
+        texts.push_back(v.s);
+        return;
     }
   }
 };
 
-// The filled columns' arrays.
-template <class T>
-py::array own_Array(Col<T>&& c) {
-  return std::move(c.a);
-}
-py::array bool_Array(Col<bool>& c) {
-  return std::move(c.a);
-}
-template <int Width>
-py::array char_Array(TextCol<Width>& c) {
-  return std::move(c.a);
-}
-py::array work_Array(TextCol<8>& c) {
-  return std::move(c.a);
+std::vector<Column> columns_Of(const gs::SweepOptions& o) {
+  std::vector<Column> cols;
+  for (const gs::RowField* f = gs::kRowFields; f->name; f++) {
+    if (!gs::field_Wanted(o, *f)) continue;
+    Column c;
+    c.name = f->name;
+    c.kind = f->kind;
+    c.type = dtype_Of(f->kind, 0);
+    c.row = f;
+    cols.push_back(std::move(c));
+  }
+  for (int k = 0; k < 6; k++)
+    for (const gs::StepField* f = gs::kStepFields; f->name; f++) {
+      int part = 0;
+      for (const char* const* p = gs::csv_Parts(f->kind); *p; p++, part++) {
+        Column c;
+        c.name = std::string(f->name) + std::to_string(k + 1) + (**p ? "_" : "") + *p;
+        c.kind = f->kind;
+        c.type = dtype_Of(f->kind, part);
+        c.step = f;
+        c.k = k;
+        c.part = part;
+        cols.push_back(std::move(c));
+      }
+    }
+  return cols;
 }
 
 // Texts of the engine are static: one Python str each.
-py::array reason_Array(const std::vector<const char*>& v) {
+py::array text_Array(const std::vector<const char*>& v) {
   py::array a(py::dtype("O"), std::vector<py::ssize_t>{static_cast<py::ssize_t>(v.size())});
   auto* p = static_cast<PyObject**>(a.mutable_data());
   const char* last = nullptr;
@@ -174,45 +197,10 @@ py::array reason_Array(const std::vector<const char*>& v) {
 }
 
 // The columns as NumPy arrays (their storage moves into the arrays).
-py::dict columns_Dict(const gs::SweepOptions& o, Columns& c) {
+py::dict columns_Dict(std::vector<Column>& cols) {
   py::dict d;
-  d["scene"] = own_Array(std::move(c.scene));
-  d["hand"] = own_Array(std::move(c.hand));
-  d["work"] = work_Array(c.work);
-  int di = 0;
-  for (char w = '1'; w <= '4'; w++)
-    for (int k = 0; k < gs::WorkSizeCount(w); k++, di++)
-      if (c.dim_on[di]) d[gs::WorkSizeName(w, k)] = own_Array(std::move(c.dims[di]));
-  const char* const axis[6] = {"x", "y", "z", "rx", "ry", "rz"};
-  for (int k = 0; k < 6; k++) d[axis[k]] = own_Array(std::move(c.pose[k]));
-  d["j2"] = own_Array(std::move(c.init[0]));
-  d["j3"] = own_Array(std::move(c.init[1]));
-  d["allowed"] = bool_Array(c.allowed);
-  d["contacts"] = own_Array(std::move(c.contacts));
-  d["overlaps"] = own_Array(std::move(c.overlaps));
-  if (o.quality.on) {
-    d["force_closure"] = own_Array(std::move(c.force_closure));
-    d["epsilon"] = own_Array(std::move(c.epsilon));
-    if (o.quality.options.volume) d["volume"] = own_Array(std::move(c.volume));
-    d["reason"] = reason_Array(c.reason);
-  }
-  const char* const xyz[3] = {"x", "y", "z"};
-  for (int k = 0; k < 6; k++) {
-    Columns::Step& s = c.step[k];
-    const std::string i = std::to_string(k + 1);
-    d[py::str("sol" + i)] = own_Array(std::move(s.sol));
-    d[py::str("q" + i)] = own_Array(std::move(s.q));
-    d[py::str("drawn" + i)] = bool_Array(s.drawn);
-    for (int j = 0; j < 3; j++)
-      d[py::str("point" + i + "_" + xyz[j])] = own_Array(std::move(s.point[j]));
-    for (int j = 0; j < 3; j++)
-      d[py::str("normal" + i + "_" + xyz[j])] = own_Array(std::move(s.normal[j]));
-    d[py::str("pair" + i + "_finger")] = char_Array(s.pair_finger);
-    d[py::str("pair" + i + "_work")] = char_Array(s.pair_work);
-    d[py::str("pair" + i + "_index")] = own_Array(std::move(s.pair_index));
-    d[py::str("pair" + i + "_code")] = own_Array(std::move(s.pair_code));
-    d[py::str("shape" + i)] = char_Array(s.shape);
-  }
+  for (Column& c : cols)
+    d[py::str(c.name)] = c.type == Dtype::object ? text_Array(c.texts) : std::move(c.a);
   return d;
 }
 
@@ -223,15 +211,15 @@ py::dict sweep_Columns(const gs::SweepOptions& o, int threads, std::uint64_t fir
   const std::uint64_t total = gs::sweep_Count(o);
   first = std::min(first, total);
   const std::uint64_t n = std::min(count, total - first);
-  auto cols = std::make_unique<Columns>();
-  cols->reserve(n, o.works);
+  std::vector<Column> cols = columns_Of(o);
+  for (Column& c : cols) c.reserve(n);
   bool interrupted = false;
   {
     py::gil_scoped_release free;
     std::uint64_t seen = 0;
     auto last = std::chrono::steady_clock::now();
     gs::run_Sweep(o, first, n, threads, [&](const gs::SweepRow& r, const std::string&) {
-      cols->add(r);
+      for (Column& c : cols) c.add(r);
       if (++seen % kClockRows != 0) return true;
       const auto now = std::chrono::steady_clock::now();
       if (std::chrono::duration<double>(now - last).count() >= kSignalSeconds) {
@@ -247,14 +235,15 @@ py::dict sweep_Columns(const gs::SweepOptions& o, int threads, std::uint64_t fir
   }
   if (interrupted) throw py::error_already_set();
 
-  return columns_Dict(o, *cols);
+  return columns_Dict(cols);
 }
 
 py::dict row_Columns(const gs::SweepOptions& o, const std::vector<gs::SweepRow>& rows) {
-  Columns c;
-  c.reserve(rows.size(), o.works);
-  for (const gs::SweepRow& r : rows) c.add(r);
-  return columns_Dict(o, c);
+  std::vector<Column> cols = columns_Of(o);
+  for (Column& c : cols) c.reserve(rows.size());
+  for (const gs::SweepRow& r : rows)
+    for (Column& c : cols) c.add(r);
+  return columns_Dict(cols);
 }
 
 }  // namespace gspy

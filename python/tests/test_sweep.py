@@ -176,3 +176,20 @@ def test_bad_values_of_python_raise(name, kwargs, exc, message):
     with pytest.raises(exc) as e:
         graspsim.sweep(**kwargs)
     assert str(e.value).startswith(message), (name, str(e.value))
+
+
+@pytest.mark.parametrize("name,work,y,z,palm,hand", [
+    ("sphere into the palm", "sphere", 41, 0, True, True),
+    ("cuboid through the open hand", "cuboid", 39.5, 70, False, True),
+    ("clean scene", "sphere", 50, 0, False, False),
+])
+def test_scenes_that_cannot_be_have_their_columns(name, work, y, z, palm, hand):
+    cols = graspsim.sweep(0, y, z, 0, 0, 0, hands=3, works=work, frame=False)
+    assert bool(cols["palm_overlap"][0]) == palm
+    assert bool(cols["hand_overlap"][0]) == hand
+    assert (cols["force_closure"][0] == -1) == (palm or hand)
+    g = graspsim.grasp(hand=3, work=work, pose=(0, y, z, 0, 0, 0), quality=True)
+    assert g.palm_overlap == palm and g.hand_overlap == hand
+    assert (g.quality.force_closure is None) == (palm or hand)
+    doc = g.document()
+    assert doc["palm_overlap"] == palm and doc["hand_overlap"] == hand

@@ -4,6 +4,7 @@
 #include "geom/print.h"
 #include "base/hooks.h"
 #include "app/model_state.h"
+#include "mesh/mesh.h"
 
 namespace gs {
 
@@ -25,6 +26,10 @@ void key_Work(unsigned char key) {
     Work.WORK1 = static_cast<char>(key);
     Work.work[1] = static_cast<char>(key);
     DefaultWorkPose(Work.WORK1, Work.rwG, Work.EwG);
+  } else if (key == '5' && WorkMesh) {  // only where a mesh was given
+    Work.WORK1 = '5';
+    Work.work[1] = '5';
+    MeshDefaultPose(*WorkMesh, Work.rwG, Work.EwG);
   }
   set_Work(Work.WORK1, Work.rwG, Work.EwG);
   reset_Grasp();

@@ -2,6 +2,8 @@
 // they live in the core and are tested without a display.
 #include "app/screen_text.h"
 
+#include "mesh/mesh.h"
+
 namespace gs {
 
 namespace {
@@ -32,6 +34,9 @@ const char* WorkName(char WORK1) {
       return "Cone\n";
     case '4':
       return "Cuboid\n";
+    case '5':
+      if (WorkMesh) return "Mesh\n";
+      break;
   }
   return nullptr;
 }
@@ -61,7 +66,8 @@ int ModeText(const ModeState& mode, const char* out[5]) {
     case 'W':
       out[k++] = "Execution Mode : W\n";
       out[k++] = "Select Work\n";
-      out[k++] = "Hit 1,2,3,4 : Sphere,Cylinder,Cone,Cuboid\n";
+      out[k++] = WorkMesh ? "Hit 1,2,3,4,5 : Sphere,Cylinder,Cone,Cuboid,Mesh\n"
+                          : "Hit 1,2,3,4 : Sphere,Cylinder,Cone,Cuboid\n";
       if (mode.sgnInter0 == 'N') out[k++] = kInside;
       break;
     case 'M':

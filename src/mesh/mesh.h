@@ -109,6 +109,12 @@ double SegmentMeshDistance(const MeshWork& m, const Vec3& a, const Vec3& b, doub
 // joint end counts as rounded.
 bool ElementInMesh(const MeshWork& m, const Vec3& rwG, const Mat3& EwG, const FingerElement& e,
                    double depth);
+// Some point of the rectangle (base frame: centre c, unit axes u and v, half extents hu, hv)
+// lies in the mesh posed at (rwG, EwG): the surface crosses it, away from its border by more
+// than depth and by more than depth on both sides of its plane, or it lies wholly inside.
+// A surface that only touches it, or lies in its plane, does not count.
+bool PlateInMesh(const MeshWork& m, const Vec3& rwG, const Mat3& EwG, const Vec3& c, const Vec3& u,
+                 const Vec3& v, double hu, double hv, double depth);
 
 // ---- contact (link frame, like the cuboid's search)
 

@@ -205,8 +205,9 @@ bool LinkInMesh(const MeshWork& m, bool last, double q) {
 
 // Candidates in the order the joint reaches them, closing first; the first that the rule
 // admits and that does not pass through the mesh wins. Where the link lies in the mesh it went
-// through the mesh to reach anything beyond: the closing ones stop there.
-int choose(const MeshWork& m, CuboidStep st, int& best) {
+// through the mesh to reach anything beyond: the closing ones stop there (qBlock, kNoAngle
+// where no candidate said so).
+int choose(const MeshWork& m, CuboidStep st, int& best, double& qBlock) {
   std::vector<MeshFound>& f = g_scr.found;
   const double q0 = st.q0 - kZeroAngle;
   auto key = [&](const MeshFound& a) {
@@ -224,7 +225,7 @@ int choose(const MeshWork& m, CuboidStep st, int& best) {
   best = -1;
   int bestSol = 0;
   double bestQ = kNoAngle;
-  double qBlock = kNoAngle;
+  qBlock = kNoAngle;
   for (int i = 0; i < static_cast<int>(f.size()); i++) {
     MeshFound& c = f[i];
     const bool closing = c.qc1 >= q0;
@@ -293,17 +294,24 @@ int FingerMeshContact(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW, in
     s.heap.push_back({lb, -1 - t});
     std::push_heap(s.heap.begin(), s.heap.end(), std::greater<>());
   };
+  // Past an angle where the link lies in the mesh no closing touch counts; what opens counts
+  // only for a link that starts in the mesh and has no closing winner.
+  double qBlock = kNoAngle;
+  auto blockedBefore = [&](int best, double lb) {
+    if (lb <= qBlock + kZeroAngle) return false;
+    return !st.startsIn || (ContSol2 > 0 && s.found[best].qc1 >= s.qFrom);
+  };
   s.heap.clear();
   push(0);
   int best = -1;
   size_t tried = 0, chosenAt = 0, nextChoose = 16;
   while (!s.heap.empty()) {
     const double lb = s.heap.front().first;
-    if (winnerBefore(best, lb)) {
+    if (winnerBefore(best, lb) || blockedBefore(best, lb)) {
       if (chosenAt == tried) break;
-      ContSol2 = choose(mesh, st, best);  // what was found since may change the winner
+      ContSol2 = choose(mesh, st, best, qBlock);  // what was found since may change the winner
       chosenAt = tried;
-      if (winnerBefore(best, lb)) break;
+      if (winnerBefore(best, lb) || blockedBefore(best, lb)) break;
     }
     std::pop_heap(s.heap.begin(), s.heap.end(), std::greater<>());
     const int id = s.heap.back().second;
@@ -321,12 +329,12 @@ int FingerMeshContact(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW, in
       continue;
     }
     if (tried >= nextChoose) {
-      ContSol2 = choose(mesh, st, best);
+      ContSol2 = choose(mesh, st, best, qBlock);
       chosenAt = tried;
       nextChoose *= 2;
     }
   }
-  if (chosenAt != tried || best < 0) ContSol2 = choose(mesh, st, best);
+  if (chosenAt != tried || best < 0) ContSol2 = choose(mesh, st, best, qBlock);
   if (ContSol2 == 0) return 0;
   const MeshFound& b = s.found[best];
   static const char kWrk[] = {'E', 'E', 'P', 'P', 'F'};  // by CuboidCase

@@ -226,6 +226,81 @@ bool ElementInMesh(const MeshWork& m, const Vec3& rwG, const Mat3& EwG, const Fi
   return PointInMesh(m, b);
 }
 
+bool PlateInMesh(const MeshWork& m, const Vec3& rwG, const Mat3& EwG, const Vec3& c, const Vec3& u,
+                 const Vec3& v, double hu, double hv, double depth) {
+  // In the mesh's frame; n the plate's normal.
+  const Vec3 o = MatTVec(EwG, VecSub(c, rwG));
+  const Vec3 U = MatTVec(EwG, u), W = MatTVec(EwG, v), n = VecCross(U, W);
+  if (std::fabs(VecDot(o, n)) > m.radius) return false;  // the plane misses the bounding ball
+  const double du = hu - depth, dv = hv - depth;
+  if (du <= 0.0 || dv <= 0.0) return false;
+  // The plate's box, for the hierarchy.
+  Vec3 lo = o, hi = o;
+  for (int i = 0; i < 3; i++) {
+    const double r = std::fabs(U[i]) * hu + std::fabs(W[i]) * hv + depth;
+    lo[i] -= r;
+    hi[i] += r;
+  }
+  int stack[128];
+  int top = 0;
+  stack[top++] = 0;
+  while (top) {
+    const MeshNode& nd = m.nodes[stack[--top]];
+    bool apart = false;
+    for (int i = 0; i < 3; i++) apart = apart || nd.lo[i] > hi[i] || nd.hi[i] < lo[i];
+    if (apart) continue;
+    if (nd.count == 0) {
+      stack[top++] = nd.left;
+      stack[top++] = nd.right;
+      continue;
+    }
+    for (int i = nd.first; i < nd.first + nd.count; i++) {
+      const std::array<int, 3>& t = m.T[m.order[i]];
+      double h[3];
+      for (int j = 0; j < 3; j++) h[j] = VecDot(n, VecSub(m.V[t[j]], o));
+      if (!(std::max({h[0], h[1], h[2]}) > depth && std::min({h[0], h[1], h[2]}) < -depth))
+        continue;  // touching or lying in the plane, or on one side
+      // The piece of the triangle in the plane: the two points where its edges cross it.
+      Vec3 cut[2];
+      int k = 0;
+      for (int j = 0; j < 3 && k < 2; j++) {
+        const int j2 = (j + 1) % 3;
+        if ((h[j] < 0.0) == (h[j2] < 0.0)) continue;
+        const double s = h[j] / (h[j] - h[j2]);
+        const Vec3 p = VecAdd(m.V[t[j]], VecScale(s, VecSub(m.V[t[j2]], m.V[t[j]])));
+        cut[k++] = {VecDot(VecSub(p, o), U), VecDot(VecSub(p, o), W), 0.0};
+      }
+      if (k < 2) continue;
+      // Clipped to the plate shrunk by depth (Liang-Barsky on the two axes).
+      double t0 = 0.0, t1 = 1.0;
+      const double dx = cut[1].x - cut[0].x, dy = cut[1].y - cut[0].y;
+      const double pq[4][2] = {
+          {-dx, cut[0].x + du}, {dx, du - cut[0].x}, {-dy, cut[0].y + dv}, {dy, dv - cut[0].y}};
+      bool out = false;
+      for (const auto& e : pq) {
+        if (e[0] == 0.0) {
+          if (e[1] < 0.0) out = true;
+          continue;
+        }
+        const double r = e[1] / e[0];
+        if (e[0] < 0.0)
+          t0 = std::max(t0, r);
+        else
+          t1 = std::min(t1, r);
+      }
+      if (!out && t0 <= t1) return true;
+    }
+  }
+  // The surface does not cross it: the plate lies wholly inside or wholly outside, or touches
+  // the surface. Any of its points clear of the surface tells which.
+  const double at[5][2] = {{0, 0}, {0.5, 0.5}, {-0.5, 0.5}, {0.5, -0.5}, {-0.5, -0.5}};
+  for (const auto& f : at) {
+    const Vec3 p = VecAdd(o, VecAdd(VecScale(f[0] * du, U), VecScale(f[1] * dv, W)));
+    if (SegmentMeshDistance(m, p, p, depth) >= depth) return PointInMesh(m, p);
+  }
+  return false;
+}
+
 // ---- the work model's questions about the mesh work
 
 namespace {
@@ -235,11 +310,16 @@ bool mesh_ElementIn(const FingerElement& e, const WorkState& w, double depth) {
 bool mesh_PointIn(const Vec3& pWork) {
   return WorkMesh && PointInMesh(*WorkMesh, pWork);
 }
+bool mesh_PlateIn(const Vec3& c, const Vec3& u, const Vec3& v, double hu, double hv,
+                  const WorkState& w, double depth) {
+  return WorkMesh && PlateInMesh(*WorkMesh, w.rwG, w.EwG, c, u, v, hu, hv, depth);
+}
 }  // namespace
 
 void set_WorkMesh(const MeshWork* m) {
   WorkMesh = m;
   set_MeshInsideHooks(m ? mesh_ElementIn : nullptr, m ? mesh_PointIn : nullptr);
+  set_MeshPlateHook(m ? mesh_PlateIn : nullptr);
   Work.rMesh = m ? m->radius : 0.0;
 }
 

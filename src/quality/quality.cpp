@@ -3,7 +3,9 @@
 #include <cmath>
 #include <vector>
 
+#include "base/state.h"
 #include "grasp/records.h"
+#include "work/overlap.h"
 #include "work/work.h"
 
 namespace gs {
@@ -143,6 +145,10 @@ void QualityFrame(Vec3& point, double& length) {
 }
 
 GraspQuality GraspQualityOf(const QualityOptions& o) {
+  return GraspQualityOf(o, SceneOverlapOf(Work, Ang.qq0));
+}
+
+GraspQuality GraspQualityOf(const QualityOptions& o, const SceneOverlap& scene) {
   Vec3 P[9], N[9];
   int nc = 0;
   bool startedInWork = false;
@@ -162,6 +168,9 @@ GraspQuality GraspQualityOf(const QualityOptions& o) {
   if (startedInWork)
     return Unasked(Asked(nc, point, length, o),
                    "a finger element lay in the work at its start angle");
+  // Nor is there a grasp to judge in a scene that no real hand can be in.
+  if (scene.palm) return Unasked(Asked(nc, point, length, o), kPalmOverlapReason);
+  if (scene.hand) return Unasked(Asked(nc, point, length, o), kHandOverlapReason);
   return ContactQuality(nc, P, N, point, length, o);
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "geom/geom.h"
+#include "work/overlap.h"
 
 namespace gs {
 
@@ -62,11 +63,18 @@ struct HullVerdict {
   bool fallback = false;         // the lean expansion met a degenerate step and Qhull decided
 };
 
+// Reasons of an undecided quality for a scene that no real hand can be in.
+constexpr const char* kPalmOverlapReason = "the work bites into the palm";
+constexpr const char* kHandOverlapReason = "the work overlaps the open hand";
+
 // ---- the grasp held in the contact record
 // Every contact with draw flag 'y' gives CPNTA and the push direction -NWA; the
-// reference point and length come from the selected work. A grasp in which some link
-// started in the work (sgnInWork0) is not scored: undecided, and the reason says so.
+// reference point and length come from the selected work. A scene in which the work bites
+// into the palm or overlaps a finger at its initial angles, and a grasp in which some link
+// started in the work (sgnInWork0), are not scored: undecided, and the reason says so.
 GraspQuality GraspQualityOf(const QualityOptions& o);
+// The same with the whole-scene checks already made (SceneOverlapOf of the model).
+GraspQuality GraspQualityOf(const QualityOptions& o, const SceneOverlap& scene);
 GraspQuality GraspQualityOf(double mu, int nEdge);  // the quick question with mu and nEdge
 // Reference point (centroid of the solid) and bounding radius about it, of the work.
 void QualityFrame(Vec3& point, double& length);

@@ -5,6 +5,7 @@
 #include <GL/glut.h>
 
 #include <cmath>
+#include <initializer_list>
 
 #include "render/render.h"
 #include "work/work.h"
@@ -112,6 +113,27 @@ void usrDrawSphereT(const Vec3& c, double radius, const float col[4]) {
   usrDrawSphere(c, radius, col);
   glCullFace(GL_BACK);
   usrDrawSphere(c, radius, col);
+  glDisable(GL_CULL_FACE);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+}
+
+// Triangles with one normal each, blended as the sphere is: back faces first, then front ones.
+void usrDrawTrianglesT(int count, const Vec3* pts, const Vec3* normals, const float col[4]) {
+  glMaterialfv(GL_FRONT, GL_AMBIENT, col);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  glEnable(GL_CULL_FACE);
+  for (const GLenum side : {GL_FRONT, GL_BACK}) {
+    glCullFace(side);
+    glBegin(GL_TRIANGLES);
+    for (int t = 0; t < count; t++) {
+      glNormal3d(normals[t].x, normals[t].y, normals[t].z);
+      for (int j = 0; j < 3; j++) vertex_mm(pts[3 * t + j]);
+    }
+    glEnd();
+  }
   glDisable(GL_CULL_FACE);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);

@@ -20,6 +20,8 @@ void usrDrawLine(const Vec3& p1, const Vec3& p2, double width, const float col[4
 void usrDrawCylinder(const Vec3& p1, const Vec3& p2, double radius, const float col[4]);
 void usrDrawSphere(const Vec3& c, double radius, const float col[4]);
 void usrDrawSphereT(const Vec3& c, double radius, const float col[4]);  // blended
+// count triangles, pts three corners each, one normal each; blended
+void usrDrawTrianglesT(int count, const Vec3* pts, const Vec3* normals, const float col[4]);
 void usrDrawDisk(double phi, double theta, const Vec3& c, double radius, const float col[4]);
 void usrDrawCircle(double phi, double theta, const Vec3& c, double radius, const float col[4]);
 void usrDrawCone(const Vec3& p1, const Vec3& p2, double radius, const float col[4]);  // base, apex
@@ -49,6 +51,7 @@ void usrDrawCuboidWork(const Vec3& rwG, const Mat3& EwG, double a, double b, dou
                        const float col[4]);
 void usrDrawCuboidMarks(const Vec3& rwG, const Mat3& EwG, double a, double b, double c,
                         const float col[4]);
+void usrDrawMeshWork(const Vec3& rwG, const Mat3& EwG, const float col[4]);  // WorkMesh
 void usrDrawContacts();  // every contact whose draw flag is 'y'
 
 }  // namespace gs

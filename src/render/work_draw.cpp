@@ -2,7 +2,10 @@
 // into the base frame.
 #include <cmath>
 
+#include <vector>
+
 #include "grasp/records.h"
+#include "mesh/mesh.h"
 #include "render/render.h"
 #include "work/work.h"
 
@@ -18,6 +21,7 @@ constexpr double kEdgeLine = 2.0;      // mm, cuboid edges and face lines
 constexpr double kContactBall = 2.5;   // mm
 constexpr double kNormalArrow = 40.0;  // mm
 constexpr int kGenerators = 12;
+constexpr size_t kMeshEdgesDrawn = 6000;  // a mesh with more edges is drawn without them
 
 Vec3 w(const Vec3& rwG, const Mat3& EwG, double x, double y, double z) {
   return VecAdd(rwG, MatVec(EwG, Vec3{x, y, z}));
@@ -38,6 +42,9 @@ void usrDrawWork(const char* work, const Vec3& rwG, const Mat3& EwG) {
       break;
     case '4':
       usrDrawCuboidWork(rwG, EwG, Work.aCub, Work.bCub, Work.cCub, kRed);
+      break;
+    case '5':
+      usrDrawMeshWork(rwG, EwG, kRed);
       break;
     default:
       usrDrawSphereWork(rwG, EwG, Work.aSph, kRed);
@@ -127,6 +134,27 @@ void usrDrawCuboidMarks(const Vec3& rwG, const Mat3& EwG, double a, double b, do
                        w(rwG, EwG, -xt, yt, zt)};
   usrDrawPolygon(4, 0.0, 0.0, 0.0, bottom, col);
   usrDrawPolygon(4, 0.0, 0.0, 0.0, top, col);
+}
+
+void usrDrawMeshWork(const Vec3& rwG, const Mat3& EwG, const float col[4]) {
+  if (!WorkMesh) return;
+  const MeshWork& m = *WorkMesh;
+  // Kept between frames: a large mesh would otherwise allocate on every redraw.
+  static std::vector<Vec3> pts, normals;
+  pts.resize(3 * m.T.size());
+  normals.resize(m.T.size());
+  for (size_t t = 0; t < m.T.size(); t++) {
+    for (int j = 0; j < 3; j++) pts[3 * t + j] = VecAdd(rwG, MatVec(EwG, m.V[m.T[t][j]]));
+    normals[t] = MatVec(EwG, m.N[t]);
+  }
+  usrDrawTrianglesT(static_cast<int>(m.T.size()), pts.data(), normals.data(), col);
+  // The creases show the facets as the sphere's lines show its curve; on a fine mesh they
+  // would only blacken it.
+  if (m.E.size() > kMeshEdgesDrawn) return;
+  for (size_t e = 0; e < m.E.size(); e++)
+    if (m.featureE[e] == 'y')
+      usrDrawLine(VecAdd(rwG, MatVec(EwG, m.V[m.E[e].v[0]])),
+                  VecAdd(rwG, MatVec(EwG, m.V[m.E[e].v[1]])), kThinLine, kBlack);
 }
 
 void usrDrawContacts() {

@@ -51,6 +51,11 @@ json document_Json(const GraspResult& m) {
   doc["HandType"] = chr(m.HandType);
   doc["WORK1"] = chr(m.WORK1);
   doc["work"] = m.work;
+  if (m.mesh.on) {
+    doc["mesh"] = {{"path", m.mesh.path},           {"scale", m.mesh.scale},
+                   {"triangles", m.mesh.triangles}, {"vertices", m.mesh.vertices},
+                   {"sha256", m.mesh.sha256},       {"centroid", vec(m.mesh.centroid)}};
+  }
   doc["rwG"] = vec(m.rwG);
   doc["EwG"] = mat(m.EwG);
   json dims;
@@ -61,6 +66,8 @@ json document_Json(const GraspResult& m) {
   doc["sgnCAL"] = chr(m.sgnCAL);
   doc["sgnCALEnd"] = chr(m.sgnCALEnd);
   doc["sgnInter0"] = chr(m.sgnInter0);
+  doc["palm_overlap"] = m.palm_overlap;
+  doc["hand_overlap"] = m.hand_overlap;
   doc["nFIN"] = m.nFIN;
   doc["mFIN"] = m.mFIN;
   doc["cntCONTACT"] = m.cntCONTACT;
@@ -76,7 +83,8 @@ json document_Json(const GraspResult& m) {
   doc["fingers"] = fingers;
 
   json steps = json::array();
-  for (const StepRecord& s : m.steps) {
+  for (size_t i = 0; i < m.steps.size(); i++) {
+    const StepRecord& s = m.steps[i];
     json st;
     st["n"] = s.n;
     st["m"] = s.m;
@@ -97,10 +105,17 @@ json document_Json(const GraspResult& m) {
                      s.ContPair[2], s.ContPair[3]});
     st["CShape"] = chr(s.CShape);
     if (s.start_overlap) st["start_overlap"] = true;
+    if (i < m.mesh_elements.size() && m.mesh_elements[i].kind) {
+      const MeshElement& e = m.mesh_elements[i];
+      json el = {{"kind", chr(e.kind)}, {"index", e.index}};
+      if (e.kind == 'E') el["vertices"] = json::array({e.v[0], e.v[1]});
+      st["mesh_element"] = el;
+    }
     steps.push_back(st);
   }
   doc["steps"] = steps;
   doc["ended_by_escape"] = m.ended_by_escape;
+  if (m.quality_done) add_QualityJson(doc, m.quality);
   return doc;
 }
 
@@ -120,6 +135,8 @@ std::string state_Text(const GraspResult& r) {
   std::ostringstream o;
   o << "hand " << r.HandType << "  work " << r.work << "  mode " << r.sgnCAL << "  end "
     << r.sgnCALEnd << "  inter " << r.sgnInter0 << "\n";
+  if (r.palm_overlap) o << "scene: the work bites into the palm\n";
+  if (r.hand_overlap) o << "scene: the work overlaps the open hand\n";
   o << "rwG " << v3(r.rwG) << "\n";
   o << "step (nFIN, mFIN) = (" << r.nFIN << ", " << r.mFIN << ")  contacts " << r.cntCONTACT
     << "\n";
@@ -139,6 +156,7 @@ std::string state_Text(const GraspResult& r) {
   }
   if (r.ended_by_escape)
     o << "ended by ESC in view mode after key " << r.keys_done << " of " << r.keys_total << "\n";
+  if (r.quality_done) o << quality_Text(r.quality);
   return o.str();
 }
 

@@ -21,10 +21,10 @@ GraspResult replay(const std::string& keys);
 // and the quality when asked: the tool's whole run, on this thread's model.
 GraspResult replay(const gs::GraspRequest& req);
 
-// The batch document of a run, without the quality members: the one writer of it, for the
-// tool and the Python module.
+// The batch document of a run, the quality members included when the run evaluated it: the
+// one writer of it, for the tool and the Python module.
 nlohmann::ordered_json document_Json(const GraspResult& r);
-std::string state_Text(const GraspResult& r);
+std::string state_Text(const GraspResult& r);  // with the quality lines when evaluated
 
 // --quality: the "quality", "quality_point" and "quality_length" members, and the text lines.
 void add_QualityJson(nlohmann::ordered_json& doc, const gs::GraspQuality& q);

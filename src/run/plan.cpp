@@ -12,6 +12,7 @@
 
 #include "base/console.h"
 #include "base/hooks.h"
+#include "mesh/mesh.h"
 #include "run/rows.h"
 #include "work/overlap.h"
 #include "work/work.h"
@@ -57,7 +58,10 @@ struct Dim {
 
 void plan_Dims(const PlanOptions& o, Dim d[kPlanDims]) {
   double dflt[6];
-  DefaultPose(o.work, o.size_count ? o.size : nullptr, dflt);
+  if (o.work == 5 && o.mesh)
+    MeshPose(*o.mesh, dflt);
+  else
+    DefaultPose(o.work, o.size_count ? o.size : nullptr, dflt);
   for (int k = 0; k < kPlanDims; k++) {
     const SweepAxis& a = k < 6 ? o.axis[k] : o.init[k - 6];
     const double v = k < 6 ? dflt[k] : 0.0;
@@ -320,7 +324,11 @@ bool check_Plan(const PlanOptions& o, std::string& error) {
     error = "--hand: " + std::to_string(o.hand) + " is out of range (1 to 4)";
     return false;
   }
-  if (o.work < 1 || o.work > 4) {
+  if (o.work == 5 && !o.mesh) {
+    error = "--work: mesh needs --mesh FILE";
+    return false;
+  }
+  if (o.work < 1 || o.work > 5) {
     error = "--work: " + std::to_string(o.work) + " is no work (1 to 4)";
     return false;
   }
@@ -376,35 +384,11 @@ std::uint64_t plan_Evaluation(const PlanOptions& o, int start, std::uint64_t i) 
   return i * static_cast<std::uint64_t>(plan_Starts(o)) + static_cast<std::uint64_t>(start) + 1;
 }
 
-namespace {
-// The work's lowest point along the palm's normal, from its pose and size.
-double work_Lowest(const WorkState& w, const SweepScene& s) {
-  const Mat3 E = PoseAttitude(s.pose[3], s.pose[4], s.pose[5]);
-  const double y = s.pose[1];
-  const double uy = E(1, 2);  // the work's z axis along the base frame's y
-  const double side = std::sqrt(std::max(0.0, 1.0 - uy * uy));
-  switch (s.work) {
-    case 1:
-      return y - w.aSph;
-    case 2:
-      return std::min(y, y + w.hCyl * uy) - w.aCyl * side;
-    case 3:
-      return std::min(y + w.hCone * uy, y - w.aCone * side);
-    default:
-      return y - (std::fabs(E(1, 0)) * w.aCub + std::fabs(E(1, 1)) * w.bCub +
-                  std::fabs(E(1, 2)) * w.cCub) /
-                     2.0;
-  }
-}
-
-}  // namespace
-
 bool plan_Valid(const SweepRow& row) {
-  if (!row_Allowed(row) || row_Overlaps(row) > 0 || row.exit_status != 0) return false;
-  // TEMPORARY until the whole-scene check reaches the rows: the work must lie wholly in
-  // front of the palm's plane (over its whole extent, which asks a little more than the
-  // palm itself). Reads the work's size from this thread's model, as compute_Row left it.
-  return work_Lowest(Work, row.scene) >= -kInWorkDepth;
+  // A scene no hand can be in: a first joint or a link that starts in the work, the work in
+  // the palm or through the open hand.
+  return row_Allowed(row) && row_Overlaps(row) == 0 && row.exit_status == 0 &&
+         !row.grasp.palm_overlap && !row.grasp.hand_overlap;
 }
 
 double plan_Score(const SweepRow& row) {
@@ -435,6 +419,7 @@ SweepOptions plan_SweepOptions(const PlanOptions& o) {
   SweepOptions so;
   so.hands = {o.hand};
   so.works = {o.work};
+  so.mesh = o.mesh;
   so.quality = {true, o.quality};
   so.size_count = o.size_count;
   for (int i = 0; i < o.size_count; i++) so.size[i] = fixed_Axis(o.size[i]);
@@ -476,6 +461,9 @@ std::string plan_SceneOptions(const SweepScene& s, int size_count) {
   for (int k = 0; k < 6; k++) t += (k ? "," : "") + num(s.pose[k]);
   t += " --init " + num(s.init[0]) + "," + num(s.init[1]);
   for (int i = 0; i < size_count; i++) t += (i ? "," : " --size ") + num(s.size[i]);
+  // The mesh of this thread, which computed the row.
+  if (s.work == 5 && WorkMesh)
+    t += " --mesh " + WorkMesh->path + " --scale " + num(WorkMesh->scale);
   return t;
 }
 

@@ -33,6 +33,7 @@ enum class PlanMethod { rounds, crs2, mlsl, random };
 struct PlanOptions {
   int hand = 3;
   int work = 3;
+  const MeshWork* mesh = nullptr;  // work 5: the mesh (shared by every worker thread)
   int size_count = 0;   // the work's dimensions (see WorkSizeCount); 0: its start-up size
   double size[3] = {};  // mm; the unset pose bounds follow the size's default pose
   // Pose bounds as random axes (from..to; from == to fixes it; not set: the work's default).

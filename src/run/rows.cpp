@@ -1,15 +1,14 @@
 #include "run/rows.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-
-#include "work/work.h"
 
 namespace gs {
 
 const char* work_Name(int work) {
-  static const char* const names[] = {"sphere", "cylinder", "cone", "cuboid"};
-  return work >= 1 && work <= 4 ? names[work - 1] : "";
+  static const char* const names[] = {"sphere", "cylinder", "cone", "cuboid", "mesh"};
+  return work >= 1 && work <= 5 ? names[work - 1] : "";
 }
 
 namespace {
@@ -77,193 +76,304 @@ void put_CsvText(std::string& t, const char* s) {
   t += '"';
 }
 
-const char* const kAxis[6] = {"x", "y", "z", "rx", "ry", "rz"};
+const char* const kWhole[] = {"", nullptr};
+const char* const kXyz[] = {"x", "y", "z", nullptr};
+const char* const kPair[] = {"finger", "work", "index", "code", nullptr};
+
+FieldValue whole(std::int64_t i) {
+  FieldValue v;
+  v.i = i;
+  return v;
+}
+FieldValue real(double d) {
+  FieldValue v;
+  v.d = d;
+  return v;
+}
+FieldValue flag(bool b) {
+  return whole(b ? 1 : 0);
+}
+FieldValue text(const char* s) {
+  FieldValue v;
+  v.s = s;
+  return v;
+}
+FieldValue letter(char c) {
+  FieldValue v;
+  v.c = c;
+  return v;
+}
+// Dimension k of work w: none in the rows of the other works.
+template <int w, int k>
+FieldValue size_Of(const SweepRow& r) {
+  FieldValue v;
+  v.d = r.scene.size[k];
+  v.none = r.scene.work != w;
+  return v;
+}
+// A step's stored point or normal: none where the step found no angle.
+FieldValue found(const GraspStep& s, const Vec3& p) {
+  FieldValue v;
+  v.v = p;
+  v.none = s.sol == 0;
+  return v;
+}
+
+void put_Json(std::string& t, FieldKind kind, const FieldValue& v) {
+  switch (kind) {
+    case FieldKind::count:
+    case FieldKind::small:
+    case FieldKind::integer:
+      put_Int(t, v.i);
+      return;
+    case FieldKind::real:
+      put(t, v.d);
+      return;
+    case FieldKind::boolean:
+      put(t, v.i ? "true" : "false");
+      return;
+    case FieldKind::verdict:
+      put(t, v.i > 0 ? "true" : (v.i == 0 ? "false" : "null"));
+      return;
+    case FieldKind::word:
+    case FieldKind::text:
+      if (v.s)
+        put_String(t, v.s);
+      else
+        put(t, "null");
+      return;
+    case FieldKind::character:
+      put_Char(t, v.c);
+      return;
+    case FieldKind::vector:
+      if (v.none)
+        put(t, "null");
+      else
+        put_Vec(t, v.v);
+      return;
+    case FieldKind::pair:
+      t += '[';
+      put_Char(t, v.pc[0]);
+      t += ',';
+      put_Char(t, v.pc[1]);
+      t += ',';
+      put_Int(t, v.pi[0]);
+      t += ',';
+      put_Int(t, v.pi[1]);
+      t += ']';
+      return;
+  }
+}
+
+// The CSV columns of one value, each after a comma.
+void put_Csv(std::string& t, FieldKind kind, const FieldValue& v) {
+  t += ',';
+  switch (kind) {
+    case FieldKind::count:
+    case FieldKind::small:
+    case FieldKind::integer:
+      put_Int(t, v.i);
+      return;
+    case FieldKind::real:
+      if (!v.none) put(t, v.d);
+      return;
+    case FieldKind::boolean:
+      put(t, v.i ? "true" : "false");
+      return;
+    case FieldKind::verdict:
+      if (v.i >= 0) put(t, v.i > 0 ? "true" : "false");
+      return;
+    case FieldKind::word:
+    case FieldKind::text:
+      if (v.s) put_CsvText(t, v.s);
+      return;
+    case FieldKind::character:
+      if (v.c) t += v.c;
+      return;
+    case FieldKind::vector:
+      for (int i = 0; i < 3; i++) {
+        if (i) t += ',';
+        if (!v.none) put(t, v.v[i]);
+      }
+      return;
+    case FieldKind::pair:
+      if (v.pc[0]) t += v.pc[0];
+      t += ',';
+      if (v.pc[1]) t += v.pc[1];
+      t += ',';
+      put_Int(t, v.pi[0]);
+      t += ',';
+      put_Int(t, v.pi[1]);
+      return;
+  }
+}
 
 }  // namespace
 
-void row_Jsonl(const SweepOptions& o, const SweepRow& r, std::string& t) {
-  const SweepScene& s = r.scene;
-  put(t, "{\"scene\":");
-  put_Int(t, static_cast<long long>(s.index));
-  put(t, ",\"hand\":");
-  put_Int(t, s.hand);
-  put(t, ",\"work\":\"");
-  put(t, work_Name(s.work));
-  put(t, "\"");
-  const char w = static_cast<char>('0' + s.work);
-  for (int k = 0; k < WorkSizeCount(w); k++) {
-    put(t, ",\"");
-    put(t, WorkSizeName(w, k));
-    put(t, "\":");
-    put(t, s.size[k]);
-  }
-  for (int k = 0; k < 6; k++) {
-    put(t, ",\"");
-    put(t, kAxis[k]);
-    put(t, "\":");
-    put(t, s.pose[k]);
-  }
-  put(t, ",\"j2\":");
-  put(t, s.init[0]);
-  put(t, ",\"j3\":");
-  put(t, s.init[1]);
-  const GraspResult& g = r.grasp;
-  put(t, row_Allowed(r) ? ",\"allowed\":true" : ",\"allowed\":false");
-  put(t, ",\"contacts\":");
-  put_Int(t, g.cntCONTACT);
-  put(t, ",\"overlaps\":");
-  put_Int(t, row_Overlaps(r));
-  if (g.quality_done) {
-    const int fc = row_Closure(r);
-    put(t, ",\"force_closure\":");
-    put(t, fc > 0 ? "true" : (fc == 0 ? "false" : "null"));
-    put(t, ",\"epsilon\":");
-    put(t, g.quality.epsilon);
-    if (o.quality.options.volume) {
-      put(t, ",\"volume\":");
-      put(t, g.quality.volume);
-    }
-    put(t, ",\"reason\":");
-    if (g.quality.reason)
-      put_String(t, g.quality.reason);
-    else
-      put(t, "null");
-  }
-  auto list = [&](const char* name, auto item) {
-    put(t, ",\"");
-    put(t, name);
-    put(t, "\":[");
-    for (int k = 0; k < r.nsteps; k++) {
-      if (k) t += ',';
-      item(g.steps[k]);
-    }
-    t += ']';
-  };
-  list("sol", [&](const GraspStep& p) { put_Int(t, p.sol); });
-  list("q", [&](const GraspStep& p) { put(t, step_Angle(p)); });
-  list("drawn", [&](const GraspStep& p) { put(t, p.sgnCONTDraw == 'y' ? "true" : "false"); });
-  list("point", [&](const GraspStep& p) {
-    if (p.sol == 0)
-      put(t, "null");
-    else
-      put_Vec(t, p.CPNTA);
-  });
-  list("normal", [&](const GraspStep& p) {
-    if (p.sol == 0)
-      put(t, "null");
-    else
-      put_Vec(t, p.NWA);
-  });
-  list("pair", [&](const GraspStep& p) {
-    t += '[';
-    put_Char(t, static_cast<char>(p.ContPair[0]));
-    t += ',';
-    put_Char(t, static_cast<char>(p.ContPair[1]));
-    t += ',';
-    put_Int(t, p.ContPair[2]);
-    t += ',';
-    put_Int(t, p.ContPair[3]);
-    t += ']';
-  });
-  list("shape", [&](const GraspStep& p) { put_Char(t, p.CShape); });
-  put(t, "}\n");
-}
+const RowField kRowFields[] = {
+    {"scene", RowWhen::always, FieldKind::count,
+     [](const SweepRow& r) { return whole(static_cast<std::int64_t>(r.scene.index)); }},
+    {"hand", RowWhen::always, FieldKind::small,
+     [](const SweepRow& r) { return whole(r.scene.hand); }},
+    {"work", RowWhen::always, FieldKind::word,
+     [](const SweepRow& r) { return text(work_Name(r.scene.work)); }},
+    // matches the row to its mesh file later
+    {"mesh_sha256", RowWhen::mesh, FieldKind::text,
+     [](const SweepRow& r) { return text(r.mesh_sha256); }},
+    {"aSph", RowWhen::size, FieldKind::real, size_Of<1, 0>, 1, 0},
+    {"aCyl", RowWhen::size, FieldKind::real, size_Of<2, 0>, 2, 0},
+    {"hCyl", RowWhen::size, FieldKind::real, size_Of<2, 1>, 2, 1},
+    {"aCone", RowWhen::size, FieldKind::real, size_Of<3, 0>, 3, 0},
+    {"hCone", RowWhen::size, FieldKind::real, size_Of<3, 1>, 3, 1},
+    {"aCub", RowWhen::size, FieldKind::real, size_Of<4, 0>, 4, 0},
+    {"bCub", RowWhen::size, FieldKind::real, size_Of<4, 1>, 4, 1},
+    {"cCub", RowWhen::size, FieldKind::real, size_Of<4, 2>, 4, 2},
+    {"x", RowWhen::always, FieldKind::real,
+     [](const SweepRow& r) { return real(r.scene.pose[0]); }},
+    {"y", RowWhen::always, FieldKind::real,
+     [](const SweepRow& r) { return real(r.scene.pose[1]); }},
+    {"z", RowWhen::always, FieldKind::real,
+     [](const SweepRow& r) { return real(r.scene.pose[2]); }},
+    {"rx", RowWhen::always, FieldKind::real,
+     [](const SweepRow& r) { return real(r.scene.pose[3]); }},
+    {"ry", RowWhen::always, FieldKind::real,
+     [](const SweepRow& r) { return real(r.scene.pose[4]); }},
+    {"rz", RowWhen::always, FieldKind::real,
+     [](const SweepRow& r) { return real(r.scene.pose[5]); }},
+    {"j2", RowWhen::always, FieldKind::real,
+     [](const SweepRow& r) { return real(r.scene.init[0]); }},
+    {"j3", RowWhen::always, FieldKind::real,
+     [](const SweepRow& r) { return real(r.scene.init[1]); }},
+    {"allowed", RowWhen::always, FieldKind::boolean,
+     [](const SweepRow& r) { return flag(row_Allowed(r)); }},
+    {"contacts", RowWhen::always, FieldKind::small,
+     [](const SweepRow& r) { return whole(r.grasp.cntCONTACT); }},
+    {"overlaps", RowWhen::always, FieldKind::small,
+     [](const SweepRow& r) { return whole(row_Overlaps(r)); }},
+    {"palm_overlap", RowWhen::always, FieldKind::boolean,
+     [](const SweepRow& r) { return flag(r.grasp.palm_overlap); }},
+    {"hand_overlap", RowWhen::always, FieldKind::boolean,
+     [](const SweepRow& r) { return flag(r.grasp.hand_overlap); }},
+    {"force_closure", RowWhen::quality, FieldKind::verdict,
+     [](const SweepRow& r) { return whole(row_Closure(r)); }},
+    {"epsilon", RowWhen::quality, FieldKind::real,
+     [](const SweepRow& r) { return real(r.grasp.quality.epsilon); }},
+    {"volume", RowWhen::volume, FieldKind::real,
+     [](const SweepRow& r) { return real(r.grasp.quality.volume); }},
+    {"reason", RowWhen::quality, FieldKind::text,
+     [](const SweepRow& r) { return text(r.grasp.quality.reason); }},
+    {nullptr, RowWhen::always, FieldKind::count, nullptr},
+};
 
-namespace {
-// Works of the sweep in record order, so that the size columns come out in one order.
-bool in_Sweep(const SweepOptions& o, int work) {
-  for (int w : o.works)
-    if (w == work) return true;
+const StepField kStepFields[] = {
+    {"sol", FieldKind::integer, [](const GraspStep& s) { return whole(s.sol); }},
+    {"q", FieldKind::real, [](const GraspStep& s) { return real(step_Angle(s)); }},
+    {"drawn", FieldKind::boolean, [](const GraspStep& s) { return flag(s.sgnCONTDraw == 'y'); }},
+    {"point", FieldKind::vector, [](const GraspStep& s) { return found(s, s.CPNTA); }},
+    {"normal", FieldKind::vector, [](const GraspStep& s) { return found(s, s.NWA); }},
+    {"pair", FieldKind::pair,
+     [](const GraspStep& s) {
+       FieldValue v;
+       v.pc[0] = static_cast<char>(s.ContPair[0]);
+       v.pc[1] = static_cast<char>(s.ContPair[1]);
+       v.pi[0] = s.ContPair[2];
+       v.pi[1] = s.ContPair[3];
+       return v;
+     }},
+    {"shape", FieldKind::character, [](const GraspStep& s) { return letter(s.CShape); }},
+    {nullptr, FieldKind::count, nullptr},
+};
+
+bool field_Wanted(const SweepOptions& o, const RowField& f) {
+  switch (f.when) {
+    case RowWhen::always:
+      return true;
+    case RowWhen::quality:
+      return o.quality.on;
+    case RowWhen::volume:
+      return o.quality.on && o.quality.options.volume;
+    case RowWhen::size:
+      return std::find(o.works.begin(), o.works.end(), f.work) != o.works.end();
+    case RowWhen::mesh:
+      return o.mesh != nullptr;
+  }
   return false;
 }
-}  // namespace
+
+bool field_Wanted(const SweepOptions& o, const RowField& f, const SweepRow& r) {
+  return field_Wanted(o, f) && (f.when != RowWhen::size || r.scene.work == f.work);
+}
+
+const char* const* csv_Parts(FieldKind kind) {
+  return kind == FieldKind::vector ? kXyz : kind == FieldKind::pair ? kPair : kWhole;
+}
+
+std::vector<std::string> row_Names(const SweepOptions& o) {
+  std::vector<std::string> names;
+  for (const RowField* f = kRowFields; f->name; f++)
+    if (field_Wanted(o, *f)) names.push_back(f->name);
+  for (const StepField* f = kStepFields; f->name; f++) names.push_back(f->name);
+  return names;
+}
+
+std::vector<std::string> csv_Names(const SweepOptions& o) {
+  std::vector<std::string> names;
+  for (const RowField* f = kRowFields; f->name; f++)
+    if (field_Wanted(o, *f)) names.push_back(f->name);
+  for (int k = 1; k <= 6; k++)
+    for (const StepField* f = kStepFields; f->name; f++)
+      for (const char* const* p = csv_Parts(f->kind); *p; p++)
+        names.push_back(std::string(f->name) + std::to_string(k) + (**p ? "_" : "") + *p);
+  return names;
+}
 
 std::string csv_Header(const SweepOptions& o) {
-  std::string h = "scene,hand,work";
-  for (int w = 1; w <= 4; w++)
-    if (in_Sweep(o, w))
-      for (int k = 0; k < WorkSizeCount(static_cast<char>('0' + w)); k++)
-        h += std::string(",") + WorkSizeName(static_cast<char>('0' + w), k);
-  h += ",x,y,z,rx,ry,rz,j2,j3,allowed,contacts,overlaps";
-  if (o.quality.on)
-    h += o.quality.options.volume ? ",force_closure,epsilon,volume,reason"
-                                  : ",force_closure,epsilon,reason";
-  for (int k = 1; k <= 6; k++) {
-    const std::string i = std::to_string(k);
-    h += ",sol" + i + ",q" + i + ",drawn" + i;
-    for (const char* c : {"x", "y", "z"}) h += std::string(",point") + i + "_" + c;
-    for (const char* c : {"x", "y", "z"}) h += std::string(",normal") + i + "_" + c;
-    h += ",pair" + i + "_finger,pair" + i + "_work,pair" + i + "_index,pair" + i + "_code";
-    h += ",shape" + i;
+  std::string h;
+  for (const std::string& name : csv_Names(o)) {
+    if (!h.empty()) h += ',';
+    h += name;
   }
   h += '\n';
   return h;
 }
 
+void row_Jsonl(const SweepOptions& o, const SweepRow& r, std::string& t) {
+  char sep = '{';
+  for (const RowField* f = kRowFields; f->name; f++) {
+    if (!field_Wanted(o, *f, r)) continue;
+    t += sep;
+    sep = ',';
+    put_String(t, f->name);
+    t += ':';
+    put_Json(t, f->kind, f->get(r));
+  }
+  for (const StepField* f = kStepFields; f->name; f++) {
+    t += ',';
+    put_String(t, f->name);
+    t += ":[";
+    for (int k = 0; k < r.nsteps; k++) {
+      if (k) t += ',';
+      put_Json(t, f->kind, f->get(r.grasp.steps[k]));
+    }
+    t += ']';
+  }
+  put(t, "}\n");
+}
+
 void row_Csv(const SweepOptions& o, const SweepRow& r, std::string& t) {
-  const SweepScene& s = r.scene;
-  put_Int(t, static_cast<long long>(s.index));
-  t += ',';
-  put_Int(t, s.hand);
-  t += ',';
-  put(t, work_Name(s.work));
-  for (int w = 1; w <= 4; w++)  // the row's own work's columns filled, the others empty
-    if (in_Sweep(o, w))
-      for (int k = 0; k < WorkSizeCount(static_cast<char>('0' + w)); k++) {
-        t += ',';
-        if (w == s.work) put(t, s.size[k]);
+  const size_t start = t.size();
+  for (const RowField* f = kRowFields; f->name; f++)
+    if (field_Wanted(o, *f)) put_Csv(t, f->kind, f->get(r));
+  for (int k = 0; k < 6; k++)
+    for (const StepField* f = kStepFields; f->name; f++) {
+      if (k < r.nsteps) {
+        put_Csv(t, f->kind, f->get(r.grasp.steps[k]));
+        continue;
       }
-  for (int k = 0; k < 6; k++) {
-    t += ',';
-    put(t, s.pose[k]);
-  }
-  for (double j : s.init) {
-    t += ',';
-    put(t, j);
-  }
-  const GraspResult& g = r.grasp;
-  put(t, row_Allowed(r) ? ",true," : ",false,");
-  put_Int(t, g.cntCONTACT);
-  t += ',';
-  put_Int(t, row_Overlaps(r));
-  if (o.quality.on) {
-    const int fc = row_Closure(r);
-    put(t, fc > 0 ? ",true," : (fc == 0 ? ",false," : ",,"));
-    put(t, g.quality.epsilon);
-    if (o.quality.options.volume) {
-      t += ',';
-      put(t, g.quality.volume);
+      // The step did not run: its columns are empty.
+      for (const char* const* p = csv_Parts(f->kind); *p; p++) t += ',';
     }
-    t += ',';
-    if (g.quality.reason) put_CsvText(t, g.quality.reason);
-  }
-  for (int k = 0; k < 6; k++) {
-    if (k >= r.nsteps) {
-      t += ",,,,,,,,,,,,,,";  // fourteen empty fields: the step did not run
-      continue;
-    }
-    const GraspStep& p = g.steps[k];
-    t += ',';
-    put_Int(t, p.sol);
-    t += ',';
-    put(t, step_Angle(p));
-    put(t, p.sgnCONTDraw == 'y' ? ",true" : ",false");
-    for (const Vec3* v : {&p.CPNTA, &p.NWA})
-      for (int i = 0; i < 3; i++) {
-        t += ',';
-        if (p.sol != 0) put(t, (*v)[i]);
-      }
-    t += ',';
-    if (p.ContPair[0]) t += static_cast<char>(p.ContPair[0]);
-    t += ',';
-    if (p.ContPair[1]) t += static_cast<char>(p.ContPair[1]);
-    t += ',';
-    put_Int(t, p.ContPair[2]);
-    t += ',';
-    put_Int(t, p.ContPair[3]);
-    t += ',';
-    if (p.CShape) t += p.CShape;
-  }
+  t.erase(start, 1);  // the first column has no comma before it
   t += '\n';
 }
 

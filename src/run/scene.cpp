@@ -1,6 +1,7 @@
 #include "run/scene.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cmath>
 #include <string>
 
@@ -9,6 +10,8 @@
 #include "base/console.h"
 #include "base/hooks.h"
 #include "hand/hand.h"
+#include "mesh/mesh.h"
+#include "work/overlap.h"
 #include "work/work.h"
 
 namespace gs {
@@ -77,6 +80,28 @@ void DefaultPose(int work, const double* size, double pose[6]) {
   for (int k = 0; k < 6; k++) pose[k] = p[k];
 }
 
+void MeshPose(const MeshWork& m, double pose[6]) {
+  Vec3 r;
+  Mat3 E;
+  MeshDefaultPose(m, r, E);
+  const double p[6] = {r.x, r.y, r.z, 0.0, 0.0, 0.0};
+  for (int k = 0; k < 6; k++) pose[k] = p[k];
+}
+
+bool load_SceneMesh(const std::string& path, double scale, MeshWork& m, std::string& error) {
+  if (!(scale >= kMeshScaleMin && scale <= kMeshScaleMax)) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "--scale: %g is out of range (%g to %g)", scale, kMeshScaleMin,
+                  kMeshScaleMax);
+    error = buf;
+    return false;
+  }
+  std::string message;
+  if (load_Mesh(path.c_str(), scale, m, message) == meshOK) return true;
+  error = "--mesh: " + message;
+  return false;
+}
+
 bool scene_Given(const SceneSetup& s) {
   return s.hand != 0 || s.work != 0 || s.pose_set || s.init_set || s.size_count != 0;
 }
@@ -101,7 +126,11 @@ bool check_Scene(const SceneSetup& s, std::string& error) {
     error = "--hand: " + std::to_string(s.hand) + " is out of range (1 to 4)";
     return false;
   }
-  if (s.work < 0 || s.work > 4) {
+  if (s.work == 5 && !s.mesh) {
+    error = "--work: mesh needs --mesh FILE";
+    return false;
+  }
+  if (s.work < 0 || s.work > 5) {
     error = "--work: " + std::to_string(s.work) +
             " is no work (sphere, cylinder, cone, cuboid or 1..4)";
     return false;
@@ -181,6 +210,7 @@ void key(unsigned char k) {
 }  // namespace
 
 void apply_Scene(const SceneSetup& s) {
+  if (s.mesh) set_WorkMesh(s.mesh);  // a mesh alone presses no key: W then 5 selects it
   if (!scene_Given(s)) return;
   if (s.size_count != 0) {
     const char w = static_cast<char>('0' + (s.work ? s.work : 3));
@@ -225,6 +255,16 @@ thread_local Run t_run;
 
 void on_Step(const StepResult& s) {
   t_run.out->steps.push_back(s);
+  MeshElement e;
+  if (Work.WORK1 == '5' && WorkMesh && s.sol != 0) {
+    e.kind = static_cast<char>(s.ContPair[1]);
+    e.index = s.ContPair[2];
+    if (e.kind == 'E') {
+      e.v[0] = WorkMesh->E[e.index].v[0];
+      e.v[1] = WorkMesh->E[e.index].v[1];
+    }
+  }
+  t_run.out->mesh_elements.push_back(e);
 }
 
 void on_Exit(int status) {
@@ -242,6 +282,13 @@ void clear_Traces() {
 
 void compute_Grasp(const GraspRequest& req, GraspResult& out) {
   out.steps.clear();
+  out.mesh_elements.clear();
+  out.mesh = MeshSummary{};
+  if (const MeshWork* m = req.scene.mesh) {
+    out.mesh = {
+        true,      m->path, m->scale, static_cast<int>(m->T.size()), static_cast<int>(m->V.size()),
+        m->sha256, m->shift};
+  }
   out.exited = false;
   out.exit_status = 0;
   out.keys_done = 0;
@@ -252,6 +299,7 @@ void compute_Grasp(const GraspRequest& req, GraspResult& out) {
   set_ExitHook(on_Exit);
   set_StepHook(on_Step);
 
+  set_WorkMesh(req.scene.mesh);  // none left over from an earlier run of the thread
   start_Model();
   if (!req.pauses) clear_Traces();
   apply_Scene(req.scene);
@@ -262,8 +310,9 @@ void compute_Grasp(const GraspRequest& req, GraspResult& out) {
     key(k);
     out.keys_done++;
   }
+  const SceneOverlap scene = SceneOverlapOf(Work, Ang.qq0);
   if (req.quality.on) {
-    out.quality = GraspQualityOf(req.quality.options);
+    out.quality = GraspQualityOf(req.quality.options, scene);
     out.quality_done = true;
   }
   out.ended_by_escape = out.exited && out.exit_status == 0;
@@ -281,6 +330,8 @@ void compute_Grasp(const GraspRequest& req, GraspResult& out) {
   out.sgnCAL = Mode.sgnCAL;
   out.sgnCALEnd = Mode.sgnCALEnd;
   out.sgnInter0 = Mode.sgnInter0;
+  out.palm_overlap = scene.palm;
+  out.hand_overlap = scene.hand;
   out.nFIN = Mode.nFIN;
   out.mFIN = Mode.mFIN;
   out.cntCONTACT = Mode.cntCONTACT;

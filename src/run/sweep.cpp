@@ -13,6 +13,7 @@
 
 #include "base/console.h"
 #include "base/hooks.h"
+#include "mesh/mesh.h"
 #include "work/work.h"
 
 namespace gs {
@@ -120,10 +121,10 @@ std::string num(double v) {
   return std::string(buf, r.ptr);
 }
 
-bool valid_Item(const std::vector<int>& list) {
+bool valid_Item(const std::vector<int>& list, int last = 4) {
   if (list.empty()) return false;
   for (size_t i = 0; i < list.size(); i++) {
-    if (list[i] < 1 || list[i] > 4) return false;
+    if (list[i] < 1 || list[i] > last) return false;
     for (size_t j = 0; j < i; j++)
       if (list[j] == list[i]) return false;
   }
@@ -245,8 +246,12 @@ bool check_Sweep(const SweepOptions& o, std::string& error) {
     error = "--hands: hands 1..4, each at most once";
     return false;
   }
-  if (!valid_Item(o.works)) {
+  if (!valid_Item(o.works, 5)) {
     error = "--works: works 1..4, each at most once";
+    return false;
+  }
+  if (!o.mesh && std::find(o.works.begin(), o.works.end(), 5) != o.works.end()) {
+    error = "--works: mesh needs --mesh FILE";
     return false;
   }
   if (o.size_count != 0)
@@ -318,7 +323,10 @@ SweepScene sweep_Scene(const SweepOptions& o, std::uint64_t j) {
     }
   }
   double dflt[6];
-  DefaultPose(s.work, s.size, dflt);
+  if (s.work == 5 && o.mesh)
+    MeshPose(*o.mesh, dflt);
+  else
+    DefaultPose(s.work, s.size, dflt);
   if (o.random) {
     for (int k = 0; k < 6; k++) {
       const SweepAxis& a = o.axis[k];
@@ -351,9 +359,11 @@ SweepScene sweep_Scene(const SweepOptions& o, std::uint64_t j) {
 }
 
 void compute_Row(const SweepOptions& o, const SweepScene& s, SweepRow& row) {
+  row.mesh_sha256 = o.mesh ? o.mesh->sha256.c_str() : nullptr;
   GraspRequest req;
   req.scene.hand = s.hand;
   req.scene.work = s.work;
+  req.scene.mesh = o.mesh;
   req.scene.pose_set = true;
   for (int k = 0; k < 6; k++) req.scene.pose[k] = s.pose[k];
   req.scene.init_set = true;
@@ -470,6 +480,7 @@ void work_Chunks(Shared& sh) {
 void worker(Shared& sh) {
   set_ConsoleStream(nullptr);
   set_RedrawHook(nullptr);
+  set_WorkMesh(sh.o->mesh);
   try {
     work_Chunks(sh);
   } catch (...) {

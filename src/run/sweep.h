@@ -51,7 +51,8 @@ struct SweepOptions {
   int size_count = 0;
   SweepAxis size[3];
   std::vector<int> hands{1, 2, 3, 4};
-  std::vector<int> works{1, 2, 3, 4};  // 1 sphere, 2 cylinder, 3 cone, 4 cuboid
+  std::vector<int> works{1, 2, 3, 4};  // 1 sphere, 2 cylinder, 3 cone, 4 cuboid, 5 mesh
+  const MeshWork* mesh = nullptr;      // work 5; every worker thread is given it
   double init[2] = {0.0, 0.0};         // first-joint angles of fingers 2 and 3 (rad), every scene
   QualityRequest quality{true, {}};    // options.volume: also the hull volume (the whole hull)
   std::uint64_t shard_k = 0, shard_n = 1;  // keep index k when k % shard_n == shard_k
@@ -88,6 +89,7 @@ SweepScene sweep_Scene(const SweepOptions& o, std::uint64_t j);
 struct SweepRow {
   SweepScene scene;
   GraspResult grasp;
+  const char* mesh_sha256 = nullptr;  // the sweep's mesh file (SHA-256, hex), none without one
   int nsteps;       // 6, or 0 when a first joint lies inside the work (no step ran)
   int exit_status;  // 0; else the model ended itself during the scene (memory overflow: 1)
 };

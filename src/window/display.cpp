@@ -7,11 +7,14 @@
 
 #include <chrono>
 #include <climits>
+#include <cstring>
 
 #include "app/keyboard.h"
 #include "app/model_state.h"
 #include "app/screen_text.h"
+#include "mesh/mesh.h"
 #include "render/render.h"
+#include "work/overlap.h"
 
 namespace gs {
 
@@ -30,6 +33,9 @@ const char kHelp[9][kTextRowLen] = {
     "\n",
     "\n",
 };
+// The work row with the fifth work, shown only where a mesh was given.
+const char kHelpWorkMesh[kTextRowLen] =
+    "'W' : Select Work 1(Sphere),2(Cylinder),3(Cone),4(Cuboid),5(Mesh)\n";
 
 FramePacer g_pacer;
 long g_frames = 0;
@@ -66,13 +72,21 @@ void draw_Row(float x, float y, void* font, const char* s, int maxLen) {
 // Last in the frame and without depth test, so no part of the scene covers it.
 void draw_ScreenText() {
   void* const font = GLUT_BITMAP_HELVETICA_18;
-  usrDrawText(5.0f, 580.0f, 9, -20.0f, font, kHelp, kFromTop);
+  char help[9][kTextRowLen];
+  std::memcpy(help, kHelp, sizeof help);
+  if (WorkMesh) std::memcpy(help[2], kHelpWorkMesh, sizeof help[2]);
+  usrDrawText(5.0f, 580.0f, 9, -20.0f, font, help, kFromTop);
   if (const char* s = HandName(Sel.HandType)) usrDrawString(5.0f, 20.0f, font, s, kFromBottom);
   if (const char* s = WorkName(Work.WORK1)) usrDrawString(5.0f, 40.0f, font, s, kFromBottom);
   const char* lines[5];
   const int count = ModeText(Mode, lines);
   for (int i = 0; i < count; i++) usrDrawString(5.0f, 340.0f - 20.0f * i, font, lines[i], kFromTop);
-  if (g_consoleWait) usrDrawString(5.0f, 340.0f - 20.0f * count, font, kConsoleWaitText, kFromTop);
+  int row = count;
+  if (g_consoleWait) usrDrawString(5.0f, 340.0f - 20.0f * row++, font, kConsoleWaitText, kFromTop);
+  // A scene that no real hand can be in: told under the mode text while it lasts.
+  const SceneOverlap scene = SceneOverlapOf(Work, Ang.qq0);
+  if (scene.palm) usrDrawString(5.0f, 340.0f - 20.0f * row++, font, kPalmOverlapText, kFromTop);
+  if (scene.hand) usrDrawString(5.0f, 340.0f - 20.0f * row++, font, kHandOverlapText, kFromTop);
 }
 }  // namespace
 
@@ -140,6 +154,8 @@ long usrFrameCount() {
 }
 
 const char kConsoleWaitText[] = "Paused: hit a key in the console\n";
+const char kPalmOverlapText[] = "The work bites into the palm\n";
+const char kHandOverlapText[] = "The work overlaps the open hand\n";
 
 void usrConsoleWait(bool waiting) {
   g_consoleWait = waiting;

@@ -47,6 +47,10 @@ long usrFrameCount();                               // frames drawn by usrFrame 
 // says so (the console's pause hook).
 extern const char kConsoleWaitText[];
 void usrConsoleWait(bool waiting);
+// Under them, a line for each whole-scene check that fails: the work bites into the palm,
+// the work overlaps a finger at its initial angles.
+extern const char kPalmOverlapText[];
+extern const char kHandOverlapText[];
 
 // The window of the program: size, toolkit, display mode, title, callbacks and
 // clear colour. open_Window stops before the event loop; init_Window enters it and

@@ -25,13 +25,14 @@ constexpr int kMaxSteps = 64;
 constexpr double kFlat = 1e-10;
 
 // The solids in the work's own frame, as support mappings.
-enum class SolidKind { Box, Cylinder, Cone, Rod };
+enum class SolidKind { Box, Cylinder, Cone, Rod, Plate };
 struct Solid {
   SolidKind kind;
-  Vec3 half;      // box: half edges
+  Vec3 half;      // box: half edges; plate: half extents along u and v (x, y)
   double r, h;    // cylinder, cone: radius and height (base disk at the origin, axis +z)
-  Vec3 start, a;  // rod: start of the axis and its unit direction
+  Vec3 start, a;  // rod: start of the axis and its unit direction; plate: centre and u
   double len;     // rod: length of the axis (radius r)
+  Vec3 b;         // plate: its second unit direction v
 };
 
 // The point of s farthest along d.
@@ -54,6 +55,11 @@ Vec3 Support(const Solid& s, const Vec3& d) {
       }
       const Vec3 apex{0.0, 0.0, s.h};
       return VecDot(d, apex) > VecDot(d, rim) ? apex : rim;
+    }
+    case SolidKind::Plate: {
+      const Vec3 pu = VecScale(VecDot(d, s.a) >= 0.0 ? s.half.x : -s.half.x, s.a);
+      const Vec3 pv = VecScale(VecDot(d, s.b) >= 0.0 ? s.half.y : -s.half.y, s.b);
+      return VecAdd(s.start, VecAdd(pu, pv));
     }
     case SolidKind::Rod: {
       const double along = VecDot(d, s.a);
@@ -286,6 +292,11 @@ void set_MeshInsideHooks(ElementInWorkFn element, PointInWorkFn point) {
   g_meshPointIn = point;
 }
 
+thread_local PlateInWorkFn g_meshPlateIn = nullptr;
+void set_MeshPlateHook(PlateInWorkFn plate) {
+  g_meshPlateIn = plate;
+}
+
 bool MeshPointInside(const Vec3& pWork) {
   return g_meshPointIn && g_meshPointIn(pWork);
 }
@@ -356,6 +367,81 @@ bool ElementInWork(const FingerElement& e, const WorkState& w, double depth, con
     if (VecDot(n, Support(rod, VecNeg(n))) > VecDot(n, Support(work, n))) return false;
   }
   return SolidsMeet(rod, work, mid, inWork);
+}
+
+void PalmExtent(double& halfX, double& halfZ) {
+  halfX = (Hand.JH[2][0].x - Hand.JH[3][0].x + 2.0 * aFin) / 2.0;
+  halfZ = (Hand.JH[3][0].z - Hand.JH[1][0].z) / 2.0;
+}
+
+bool PalmInWork(const WorkState& w, double depth) {
+  double hx, hz;
+  PalmExtent(hx, hz);
+  if (w.WORK1 == '5')
+    return g_meshPlateIn && g_meshPlateIn({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, hx, hz, w, depth);
+  // The palm in the work's frame, against the work eroded by depth: a point of the palm lies
+  // deeper than depth exactly when the palm meets the eroded solid.
+  Solid plate{};
+  plate.kind = SolidKind::Plate;
+  plate.start = ToWork(w, {0.0, 0.0, 0.0});
+  plate.a = MatTVec(w.EwG, {1.0, 0.0, 0.0});
+  plate.b = MatTVec(w.EwG, {0.0, 0.0, 1.0});
+  plate.half = {hx, hz, 0.0};
+  Solid work{};
+  Vec3 inWork{};
+  switch (w.WORK1) {
+    case '1': {
+      // The sphere's centre against the rectangle, in closed form.
+      const double u = std::min(hx, std::max(-hx, -VecDot(plate.start, plate.a)));
+      const double v = std::min(hz, std::max(-hz, -VecDot(plate.start, plate.b)));
+      const Vec3 nearest = VecAdd(plate.start, VecAdd(VecScale(u, plate.a), VecScale(v, plate.b)));
+      return VecNorm(nearest) < w.aSph - depth;
+    }
+    case '2':
+      work.kind = SolidKind::Cylinder;
+      work.r = w.aCyl - depth;
+      work.h = w.hCyl - 2.0 * depth;
+      break;
+    case '3': {
+      // The inner parallel body of a cone is a cone of the same angle: its base rises by
+      // depth and its apex sinks by depth / sin(half angle).
+      const double slant = std::hypot(w.aCone, w.hCone);
+      work.kind = SolidKind::Cone;
+      work.h = w.hCone - depth - depth * slant / w.aCone;
+      work.r = work.h * w.aCone / w.hCone;
+      break;
+    }
+    default:
+      work.kind = SolidKind::Box;
+      work.half = {w.aCub / 2.0 - depth, w.bCub / 2.0 - depth, w.cCub / 2.0 - depth};
+      if (work.half.x <= 0.0 || work.half.y <= 0.0 || work.half.z <= 0.0) return false;
+      return SolidsMeet(plate, work, plate.start, inWork);
+  }
+  if (work.r <= 0.0 || work.h <= 0.0) return false;
+  // The eroded cylinder and cone start depth above the base: the plate moves down instead.
+  plate.start.z -= depth;
+  inWork = {0.0, 0.0, work.kind == SolidKind::Cone ? work.h / 4.0 : work.h / 2.0};
+  return SolidsMeet(plate, work, plate.start, inWork);
+}
+
+bool HandInWork(const WorkState& w, const double (&q)[4][4], double depth) {
+  // The window draws from the last finger pose; a look at the scene must not change it.
+  const FingerPose saved = Pose;
+  bool in = false;
+  for (int n = 1; n <= 3 && !in; n++) {
+    FinPose(n, Hand.NJ[n], q[n]);  // once per finger: every link's frame at once
+    for (int m = 1; m <= Hand.NJ[n] && !in; m++)
+      in = ElementInWork(LinkElement(n, m, Pose.J[m], Pose.EJ[m], q[n][m]), w, depth);
+  }
+  Pose = saved;
+  return in;
+}
+
+SceneOverlap SceneOverlapOf(const WorkState& w, const double (&q)[4][4]) {
+  SceneOverlap o;
+  o.palm = PalmInWork(w, kInWorkDepth);
+  o.hand = HandInWork(w, q, kInWorkDepth);
+  return o;
 }
 
 }  // namespace gs

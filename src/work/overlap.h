@@ -52,6 +52,32 @@ bool ElementInWork(const FingerElement& e, const WorkState& w, double depth,
 using ElementInWorkFn = bool (*)(const FingerElement& e, const WorkState& w, double depth);
 using PointInWorkFn = bool (*)(const Vec3& pWork);
 void set_MeshInsideHooks(ElementInWorkFn element, PointInWorkFn point);
+// And whether the palm (the rectangle about c, base frame, with unit axes u, v and half
+// extents hu, hv) bites into it deeper than depth.
+using PlateInWorkFn = bool (*)(const Vec3& c, const Vec3& u, const Vec3& v, double hu, double hv,
+                               const WorkState& w, double depth);
+void set_MeshPlateHook(PlateInWorkFn plate);
 bool MeshPointInside(const Vec3& pWork);  // false while no mesh is set
+
+// ---- the whole scene
+// Checks that a real hand could be in the scene at all, beside the first-joint check (which
+// tests one point per finger and stays as it is).
+// The palm: the plane y = 0 of the base frame over the drawn palm's extent, from the finger
+// bases (|x| up to half of JH[2][0].x - JH[3][0].x + 2 aFin, |z| up to half of
+// JH[3][0].z - JH[1][0].z): 30 x 20 mm on the narrow palm, 60 x 50 mm on the broad one.
+void PalmExtent(double& halfX, double& halfZ);
+// True when some point of the palm lies deeper than depth (mm) in the selected work.
+bool PalmInWork(const WorkState& w, double depth);
+// True when some finger element (every link of every finger with the balls at its joints and
+// the fingertip, at the joint angles q[n][1..NJ]) lies deeper than depth in the work.
+// Leaves the last finger pose (Pose) as it was.
+bool HandInWork(const WorkState& w, const double (&q)[4][4], double depth);
+
+struct SceneOverlap {
+  bool palm = false;  // the work bites into the palm
+  bool hand = false;  // the work overlaps a finger at the initial angles qq0
+};
+// Both checks at contact accuracy (kInWorkDepth), the fingers at the angles q.
+SceneOverlap SceneOverlapOf(const WorkState& w, const double (&q)[4][4]);
 
 }  // namespace gs

@@ -793,6 +793,39 @@ TEST_F(Render, ConsolePauseSaysSoInTheModeTextArea) {
   for (int i = 0; i < count; i++) ExpectLineAt(g_seen[0], 340 - 20 * i, Line(lines[i]));
 }
 
+// A scene that no hand can be in is told under the mode text; a clean one tells nothing.
+TEST_F(Render, SceneOverlapNoticeUnderTheModeText) {
+  struct Case {
+    const char* name;
+    char WORK1;
+    gs::Vec3 rwG;
+    std::vector<const char*> notices;
+  } const cases[] = {
+      {"sphere into the palm", '1', {0, 41, 0}, {gs::kPalmOverlapText, gs::kHandOverlapText}},
+      {"sphere only touching the palm", '1', {0, 50, 0}, {}},
+      {"cuboid through the fingers", '4', {0, 37.5 + 2.0, 70}, {gs::kHandOverlapText}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gs::start_Model();
+    gs::Work.WORK1 = c.WORK1;
+    gs::Work.work[1] = c.WORK1;
+    gs::DefaultWorkPose(c.WORK1, gs::Work.rwG, gs::Work.EwG);
+    gs::Work.rwG = c.rwG;
+    gs::set_Work(c.WORK1, gs::Work.rwG, gs::Work.EwG);
+    SceneAway();
+    const Picture pic = Draw();
+    const char* lines[5];
+    const int count = gs::ModeText(gs::Mode, lines);
+    int y = 340 - 20 * count;
+    for (const char* text : c.notices) {
+      ExpectLineAt(pic, y, Line(text));
+      y -= 20;
+    }
+    ExpectBlankAt(pic, y);
+  }
+}
+
 // Without a terminal the pause returns at once and the window is not bothered.
 TEST_F(Render, ConsolePauseWithoutATerminalSaysNothing) {
   int fds[2];

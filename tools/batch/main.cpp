@@ -54,9 +54,7 @@ bool read_All(const std::string& path, size_t max, std::string& text, std::strin
 void write_Document(gs::GraspResult& run, std::FILE* out) {
   const std::vector<gs::GraspStep> steps = std::move(run.steps);
   run.steps.clear();
-  nlohmann::ordered_json state = gs::document_Json(run);
-  if (run.quality_done) gs::add_QualityJson(state, run.quality);
-  const std::string doc = state.dump(2);
+  const std::string doc = gs::document_Json(run).dump(2);
   const std::string empty = "\n  \"steps\": []";
   const size_t at = doc.find(empty);
   size_t from = 0;
@@ -66,6 +64,8 @@ void write_Document(gs::GraspResult& run, std::FILE* out) {
     gs::GraspResult one;  // a step's document, without the model around it
     for (size_t i = 0; i < steps.size(); i++) {
       one.steps.assign(1, steps[i]);
+      one.mesh_elements.assign(
+          1, i < run.mesh_elements.size() ? run.mesh_elements[i] : gs::MeshElement{});
       const std::string text = gs::document_Json(one)["steps"][0].dump(2);
       std::string nested = i ? ",\n    " : "\n    ";
       for (char c : text) nested += c == '\n' ? std::string("\n    ") : std::string(1, c);
@@ -156,8 +156,7 @@ int main(int argc, char** argv) {
       write_Document(run, stdout);
     } else {
       if (!quiet) std::fputc('\n', stdout);
-      std::string text = gs::state_Text(run);
-      if (run.quality_done) text += gs::quality_Text(run.quality);
+      const std::string text = gs::state_Text(run);
       std::fwrite(text.data(), 1, text.size(), stdout);
     }
     if (!gs::cli::flush_Stdout(err)) return fail(err, 1);

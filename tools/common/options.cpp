@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "quality/quality.h"
 #include "run/scene.h"
@@ -212,12 +214,12 @@ std::string parse_Reals(const std::string& text, int count, const double* lo, co
 }
 
 namespace {
-const char* const kWorkNames[] = {"sphere", "cylinder", "cone", "cuboid"};
+const char* const kWorkNames[] = {"sphere", "cylinder", "cone", "cuboid", "mesh"};
 }  // namespace
 
 std::string parse_Work(const std::string& text, int& out) {
   if (text.empty()) return "empty value";
-  for (int w = 1; w <= 4; w++)
+  for (int w = 1; w <= 5; w++)  // mesh (5) is checked against --mesh with the scene
     if (text == kWorkNames[w - 1] || text == std::to_string(w)) {
       out = w;
       return "";
@@ -347,6 +349,40 @@ CLI::Option* add_Init(CLI::App& app, std::string& text, const std::string& help)
       ->type_name("J2,J3");
 }
 
+std::string parse_Scale(const std::string& text, double& out) {
+  return parse_Real(text, gs::kMeshScaleMin, gs::kMeshScaleMax, out);
+}
+
+CLI::Option* add_Mesh(CLI::App& app, std::string& path, std::string& scale) {
+  CLI::Option* mesh =
+      app.add_option("--mesh", path,
+                     "a closed triangle mesh (STL, OBJ, PLY, OFF) as work 5, mesh (W and 5)")
+          ->check(check(
+              [](const std::string& s) -> std::string { return s.empty() ? "empty value" : ""; },
+              "FILE"))
+          ->type_name("FILE");
+  app.add_option("--scale", scale, "file units to mm for --mesh (default 1)")
+      ->check(check(
+          [](const std::string& s) {
+            double v;
+            return parse_Scale(s, v);
+          },
+          "S"))
+      ->type_name("S")
+      ->needs(mesh);
+  return mesh;
+}
+
+int load_MeshOption(const std::string& path, const std::string& scale, gs::MeshWork& m,
+                    const char* tool) {
+  double s = 1.0;
+  if (!scale.empty()) parse_Scale(scale, s);
+  std::string err;
+  if (gs::load_SceneMesh(path, s, m, err)) return -1;
+  std::fprintf(stderr, "%s: %s\n", tool, err.c_str());
+  return 2;
+}
+
 CLI::Option* add_Size(CLI::App& app, std::string& text) {
   return app
       .add_option("--size", text,
@@ -394,7 +430,8 @@ void add_Scene(CLI::App& app, SceneText& t) {
           "1..4"))
       ->type_name("1..4");
   app.add_option("--work", t.work,
-                 "sphere, cylinder, cone, cuboid or 1..4, at its default pose (W and the digit)")
+                 "sphere, cylinder, cone, cuboid, mesh or 1..5, at its default pose (W and the "
+                 "digit; mesh with --mesh)")
       ->check(check(
           [](const std::string& s) {
             int v;
@@ -414,6 +451,7 @@ void add_Scene(CLI::App& app, SceneText& t) {
       ->type_name("X,Y,Z,RX,RY,RZ");
   add_Init(app, t.init, "first-joint angles of fingers 2 and 3 (rad; the J keys)");
   add_Size(app, t.size);
+  add_Mesh(app, t.mesh, t.scale);
 }
 
 bool scene_Of(const SceneText& t, gs::SceneSetup& s, std::string& err) {
@@ -425,6 +463,15 @@ bool scene_Of(const SceneText& t, gs::SceneSetup& s, std::string& err) {
   s.init_set = !t.init.empty();
   if (s.init_set) parse_Init(t.init, s.init);
   if (!t.size.empty()) parse_Size(t.size, s.size, s.size_count);
+  if (!t.mesh.empty()) {
+    // A tool reads one scene per run: the mesh stays for the program's whole life.
+    static std::vector<std::unique_ptr<gs::MeshWork>> loaded;
+    double scale = 1.0;
+    if (!t.scale.empty()) parse_Scale(t.scale, scale);
+    loaded.push_back(std::make_unique<gs::MeshWork>());
+    if (!gs::load_SceneMesh(t.mesh, scale, *loaded.back(), err)) return false;
+    s.mesh = loaded.back().get();
+  }
   return gs::check_Scene(s, err);
 }
 

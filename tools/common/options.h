@@ -9,6 +9,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "mesh/mesh.h"
 #include "run/scene.h"
 #include "run/sweep.h"
 
@@ -32,7 +33,7 @@ std::string parse_Real(const std::string& text, double lo, double hi, double& ou
 // count numbers separated by commas, number i within lo[i]..hi[i].
 std::string parse_Reals(const std::string& text, int count, const double* lo, const double* hi,
                         double* out);
-// A work by name (sphere, cylinder, cone, cuboid) or digit 1..4; out is 1..4.
+// A work by name (sphere, cylinder, cone, cuboid, mesh) or digit 1..5; out is 1..5.
 std::string parse_Work(const std::string& text, int& out);
 // Comma lists of hands (1..4) or works, no repeats, in the order given.
 std::string parse_HandList(const std::string& text, std::vector<int>& out);
@@ -68,12 +69,19 @@ CLI::Option* add_Mu(CLI::App& app, std::string& text);
 CLI::Option* add_Size(CLI::App& app, std::string& text);
 CLI::Option* add_ConeEdges(CLI::App& app, std::string& text);
 
+// --mesh FILE and --scale S (which needs --mesh); the mesh itself is read after parsing.
+std::string parse_Scale(const std::string& text, double& out);
+CLI::Option* add_Mesh(CLI::App& app, std::string& path, std::string& scale);
+// Reads the mesh of those options: -1 on success, else 2 after the one line "TOOL: message".
+int load_MeshOption(const std::string& path, const std::string& scale, gs::MeshWork& m,
+                    const char* tool);
 // The options that set a scene, as the batch tool and the window program take them.
 struct SceneText {
-  std::string hand, work, pose, init, size;
+  std::string hand, work, pose, init, size, mesh, scale;
 };
-void add_Scene(CLI::App& app, SceneText& t);  // --hand --work --pose --init --size
-// The scene of those options; false with a one-line message when its parts do not fit.
+void add_Scene(CLI::App& app, SceneText& t);  // --hand --work --pose --init --size --mesh --scale
+// The scene of those options, the mesh read (it lives as long as the program); false with a
+// one-line message when its parts do not fit or the mesh cannot be used.
 bool scene_Of(const SceneText& t, gs::SceneSetup& s, std::string& err);
 
 // Parses the command line strictly, an empty "--name=" included. -1: go on; otherwise the

@@ -81,7 +81,8 @@ CLI::Validator valid(Parse parse) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string axis_text[6], hand_text, work_text, init_text, mu_text, edges_text;
+  std::string axis_text[6], hand_text, work_text, init_text, mu_text, edges_text, mesh_path,
+      scale_text;
   std::string evals_text, seconds_text, starts_text, threads_text, seed_text, top_text;
   std::string distinct_text, trace_path, method_text, size_text, format_text = "jsonl";
   bool no_header = false, version = false;
@@ -108,12 +109,14 @@ int main(int argc, char** argv) {
         return gs::cli::parse_Hand(s, v);
       }))
       ->type_name("N");
-  app.add_option("--work", work_text, "sphere, cylinder, cone (default) or cuboid, or 1..4")
+  app.add_option("--work", work_text,
+                 "sphere, cylinder, cone (default), cuboid or mesh, or 1..5 (with --mesh: mesh)")
       ->check(valid([](const std::string& s) {
         int v;
         return gs::cli::parse_Work(s, v);
       }))
       ->type_name("NAME");
+  gs::cli::add_Mesh(app, mesh_path, scale_text);
   app.add_option("--init", init_text,
                  "first-joint angles of fingers 2 and 3 (rad): J2,J3 fixed or J2a:J2b,J3a:J3b")
       ->check(valid([](const std::string& s) {
@@ -199,7 +202,10 @@ int main(int argc, char** argv) {
   for (int k = 0; k < 6; k++)
     if (!axis_text[k].empty()) gs::cli::parse_Axis(axis_text[k], k, true, o.axis[k]);
   if (!hand_text.empty()) gs::cli::parse_Hand(hand_text, o.hand);
-  if (!work_text.empty()) gs::cli::parse_Work(work_text, o.work);
+  if (!work_text.empty())
+    gs::cli::parse_Work(work_text, o.work);
+  else if (!mesh_path.empty())
+    o.work = 5;
   if (!init_text.empty()) parse_InitRange(init_text, o.init);
   if (!size_text.empty()) gs::cli::parse_Size(size_text, o.size, o.size_count);
   if (!mu_text.empty()) gs::cli::parse_Mu(mu_text, o.quality.mu);
@@ -218,6 +224,13 @@ int main(int argc, char** argv) {
   const bool csv = format_text == "csv";
 
   std::string err;
+  gs::MeshWork mesh;  // every worker thread's work, for the whole plan
+  if (!mesh_path.empty()) {
+    if (int status = gs::cli::load_MeshOption(mesh_path, scale_text, mesh, "graspsim-plan");
+        status >= 0)
+      return status;
+    o.mesh = &mesh;
+  }
   if (!gs::check_Plan(o, err)) return fail(err, 2);
   FILE* trace = nullptr;
   if (!trace_path.empty()) {

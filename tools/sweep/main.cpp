@@ -167,7 +167,8 @@ struct OutputFile {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string axis_text[6], random_text, seed_text, hands_text, works_text, init_text;
+  std::string axis_text[6], random_text, seed_text, hands_text, works_text, init_text, mesh_path,
+      scale_text;
   std::string mu_text, edges_text, threads_text, format_text = "jsonl", shard_text;
   std::string skip_text, output_path, size_text;
   bool no_quality = false, volume = false, no_header = false, count_only = false;
@@ -219,7 +220,8 @@ int main(int argc, char** argv) {
           "LIST"))
       ->type_name("LIST");
   app.add_option("--works", works_text,
-                 "works by name or number, e.g. sphere,cuboid (default all four)")
+                 "works by name or number, e.g. sphere,cuboid (default all four; with --mesh "
+                 "the mesh alone)")
       ->check(gs::cli::check(
           [](const std::string& s) {
             std::vector<int> v;
@@ -228,6 +230,7 @@ int main(int argc, char** argv) {
           "LIST"))
       ->type_name("LIST");
   gs::cli::add_Init(app, init_text, "first-joint angles of fingers 2 and 3 (rad), every scene");
+  gs::cli::add_Mesh(app, mesh_path, scale_text);
   app.add_option("--size", size_text,
                  "the works' size (mm), a RANGE per dimension as --x: R (sphere), R,H (cylinder, "
                  "cone), A,B,C (cuboid); the unset pose axes follow it; default: each work's "
@@ -311,7 +314,11 @@ int main(int argc, char** argv) {
     if (!e.empty()) return fail("--size: " + e, 2);
   }
   if (!hands_text.empty()) gs::cli::parse_HandList(hands_text, o.hands);
-  if (!works_text.empty()) gs::cli::parse_WorkList(works_text, o.works);
+  if (!works_text.empty())
+    gs::cli::parse_WorkList(works_text, o.works);
+  else if (!mesh_path.empty())
+    o.works = {5};
+  gs::MeshWork mesh;  // read by every worker thread, for the whole sweep
   if (!init_text.empty()) gs::cli::parse_Init(init_text, o.init);
   o.quality.on = !no_quality;
   o.quality.options.volume = volume;
@@ -329,6 +336,12 @@ int main(int argc, char** argv) {
   if (!skip_text.empty()) gs::cli::parse_UInt64(skip_text, 0, ~std::uint64_t{0}, skip);
 
   std::string err;
+  if (!mesh_path.empty()) {
+    if (int status = gs::cli::load_MeshOption(mesh_path, scale_text, mesh, "graspsim-sweep");
+        status >= 0)
+      return status;
+    o.mesh = &mesh;
+  }
   if (!gs::check_Sweep(o, err)) return fail(err, 2);
   const std::uint64_t shard_count = gs::sweep_Count(o);
   skip = std::min(skip, shard_count);

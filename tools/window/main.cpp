@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,7 +21,8 @@ namespace {
 // The scene options of the batch tool, taken out of argv (the toolkit gets the rest, as
 // before): "--name VALUE" or "--name=VALUE".
 std::vector<std::string> take_SceneArgs(int& argc, char** argv) {
-  static const char* const kNames[] = {"--hand", "--work", "--pose", "--init", "--size", "--keys"};
+  static const char* const kNames[] = {"--hand", "--work", "--pose",  "--init",
+                                       "--size", "--mesh", "--scale", "--keys"};
   std::vector<std::string> ours{"graspsim"};
   int out = 1;
   for (int i = 1; i < argc; i++) {
