@@ -46,6 +46,7 @@ with open(os.path.join(SOURCE, "README.md")) as f:
     runs = examples(f.read())
 check(len(runs) >= 10, f"the README's examples were found: {len(runs)}")
 has_module = os.path.isdir(os.path.join(BUILD, "python", "graspsim"))
+has_window = os.path.exists(os.path.join(BUILD, "graspsim"))  # not in a build without the GUI
 
 with tempfile.TemporaryDirectory() as d:
     os.symlink(BUILD, os.path.join(d, "build"))
@@ -59,6 +60,8 @@ with tempfile.TemporaryDirectory() as d:
                PATH=os.path.dirname(sys.executable) + os.pathsep + os.environ["PATH"])
     for cmd, shown in runs:
         if "build/python" in cmd and not has_module:
+            continue
+        if cmd.startswith("scripts/snapshot") and not has_window:
             continue
         r = subprocess.run(["bash", "-o", "pipefail", "-c", cmd], cwd=d, env=env,
                            capture_output=True, text=True, timeout=300)
