@@ -193,7 +193,11 @@ double SegmentDistance(const MeshWork& m, const Vec3& a, const Vec3& b, double l
   while (top) {
     const MeshNode& nd = m.nodes[stack[--top]];
     const double grow = std::sqrt(best2);
-    if (!MeetsBox(nd, grow, a, d, 1.0)) continue;
+    // The segment's own box first: comparisons only, and most boxes fail it.
+    bool apart = false;
+    for (int k = 0; k < 3 && !apart; k++)
+      apart = std::min(a[k], b[k]) - grow > nd.hi[k] || std::max(a[k], b[k]) + grow < nd.lo[k];
+    if (apart || !MeetsBox(nd, grow, a, d, 1.0)) continue;
     if (nd.count == 0) {
       stack[top++] = nd.left;
       stack[top++] = nd.right;
