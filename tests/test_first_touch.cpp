@@ -9,6 +9,7 @@
 // GS_FIRST_TOUCH_SCENES raises the number of scenes per work for a large run;
 // GS_FIRST_TOUCH_VERBOSE lists every faulty step with its scene; GS_FIRST_TOUCH_KEYS judges
 // the steps of the key strings it lists (separated by spaces) and prints each;
+// GS_FIRST_TOUCH_SCENE replays one continuous scene as a fault's description gives it;
 // GS_FIRST_TOUCH_SIZES=LO:HI draws the sizes of the sized cases from another range (mm), to
 // probe the solvers' limits.
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -48,7 +50,7 @@ constexpr int kDefaultScenes = 300;  // per work in the normal test run
 
 struct Scene {
   char hand, work;
-  int nsize = 0;     // 0: the start-up dimensions
+  int nsize = 0;  // 0: the start-up dimensions
   double size[3] = {};
   Vec3 move;         // added to the work's default position (mm)
   Mat3 turn;         // the work turned about its own origin, as the turn keys do
@@ -215,12 +217,15 @@ struct Step {
   Vec3 RC;
   double q[4];   // the finger's joint angles at the step (q[m] = q0)
   bool flagged;  // the step said it started in the work
+  int pair[4];   // what touched what (finger element, work element, index, code)
+  char shape;
 };
 
 thread_local std::vector<Step>* g_steps = nullptr;
 
 void RecordStep(const gs::StepResult& r) {
-  Step s{r.n, r.m, r.sgnLT, r.q0, r.qc, r.sol, r.RC, {}, r.start_overlap};
+  Step s{r.n, r.m, r.sgnLT, r.q0, r.qc, r.sol, r.RC, {}, r.start_overlap, {}, r.CShape};
+  for (int k = 0; k < 4; k++) s.pair[k] = r.ContPair[k];
   for (int k = 0; k <= 3; k++) s.q[k] = gs::Ang.qqf[r.n][k];
   s.q[r.m] = r.q0;
   g_steps->push_back(s);
@@ -234,10 +239,10 @@ struct Tally {
   // link reached through the work or short of it in the air, a start in the work not
   // flagged, and a flag on a step that did not start in the work.
   int fingerMissed = 0, through = 0, inAir = 0, unflagged = 0, wronglyFlagged = 0;
-  int handInWork = 0;      // scenes with the open hand in the work
-  int late = 0;            // contacts more than kFirstTol after the first touch, for information
+  int handInWork = 0;  // scenes with the open hand in the work
+  int late = 0;        // contacts more than kFirstTol after the first touch, for information
   double sizeMin = 0.0, sizeMax = 0.0;  // the dimensions drawn (sized cases)
-  std::string firstFault;  // the first faulty step, to reproduce it
+  std::string firstFault;               // the first faulty step, to reproduce it
 };
 
 std::string Describe(const Scene& s, const Step& st, const char* what, double ref) {
@@ -357,6 +362,34 @@ void Judge(const Scene& sc, const Step& st, Tally& t) {
     fault(t.notFirst, "not first (opening)", up.found ? up.q : (down.found ? down.q : NAN));
 }
 
+// What the reference sees at a step: the element's first touch closing and opening, the
+// straight finger's closing, and how far the element lies from the work at the reported angle.
+void PrintReference(const Step& st) {
+  Vec3 JM;
+  Mat3 Efm;
+  gsref::LinkFrameOf(st.n, st.m, st.q, JM, Efm);
+  const gsref::WorkSolid w =
+      gsref::ToFrame(gsref::WorkFromModel(gs::Work.WORK1, gs::Work.rwG, gs::Work.EwG), JM, Efm);
+  const gsref::Element e = gsref::ElementOf(st.n, st.m);
+  const gsref::Touch up = gsref::FirstTouch(e, w, st.q0, kTravelEnd);
+  const gsref::Touch down = gsref::FirstTouch(e, w, st.q0, kLowest);
+  const auto ch = [](int c) { return static_cast<char>(c > 32 ? c : '.'); };
+  std::printf("      pair %c %c %d %d shape %c; reference: closing %s %.9f, opening %s %.9f",
+              ch(st.pair[0]), ch(st.pair[1]), st.pair[2], st.pair[3], ch(st.shape),
+              up.found ? "at" : "none", up.q, down.found ? "at" : "none", down.q);
+  if (st.lt == 'L') {
+    const gsref::Touch fin =
+        gsref::FirstTouch(gsref::StraightFingerOf(st.n, st.m), w, st.q0, kTravelEnd);
+    std::printf(", straight finger %s %.9f", fin.found ? "at" : "none", fin.q);
+  }
+  if (st.sol != 0) {
+    double lower = 0.0;
+    const double d = gsref::ElementWorkDistance(e, st.qc, w, &lower);
+    std::printf("; at qc apart %.3g (>= %.3g)", d, lower);
+  }
+  std::printf("\n");
+}
+
 int ScenesPerWork() {
   const char* v = std::getenv("GS_FIRST_TOUCH_SCENES");
   const int n = v ? std::atoi(v) : 0;
@@ -373,7 +406,7 @@ Tally RunWork(char work, int scenes, unsigned seed, bool sized, bool behind = fa
   std::mt19937 rng(seed);
   Tally t;
   while (t.scenes < scenes) {
-    const Scene sc = behind                     ? RandomKeyScene(rng, work, true)
+    const Scene sc = behind                       ? RandomKeyScene(rng, work, true)
                      : (!sized && (t.scenes % 2)) ? RandomKeyScene(rng, work)
                                                   : RandomScene(rng, work, sized);
     if (!SetScene(sc)) continue;
@@ -646,6 +679,93 @@ TEST(FirstTouchScenes, LargeRimsAreSearchedAlongTheirWholeLength) {
   }
 }
 
+// Cone scenes that the solvers got wrong, each judged whole by the reference.
+TEST(FirstTouchScenes, ConeFaultsAreMended) {
+  struct Case {
+    const char* name;
+    Scene scene;
+  } const cases[] = {
+      // The surface just below a small cone's apex is met a little before the apex itself
+      // (the link stopped at the apex, 1e-4 mm in the cone, or went through it beyond the link).
+      {"small cone, link below the apex",
+       {'3',
+        '3',
+        2,
+        {2.4295560583295117, 9.4361054206579844, 0},
+        {-32.514118577223279, 5.9881808480103667, -2.3978760428226877},
+        gs::MatIdentity(),
+        0.064795624773027694,
+        0,
+        {}}},
+      {"small cone, straight finger below the apex",
+       {'2',
+        '3',
+        2,
+        {17.692783610184211, 73.388040857570587, 0},
+        {-40.067155703770162, 47.27241806508016, -10.122057463887565},
+        gs::MatIdentity(),
+        0,
+        -0.060543788971141321,
+        {}}},
+      {"smaller cone, straight finger below the apex",
+       {'2',
+        '3',
+        2,
+        {9.7899188750163457, 13.420996293309949, 0},
+        {-47.844871999824186, 54.184478546608382, -7.1234663994710132},
+        gs::MatIdentity(),
+        0,
+        0.29506610865842364,
+        {}}},
+      // The fingertip's surface root at its start angle lost to a smaller one off the surface
+      // (the tip then went on into the cone, or to a later touch).
+      {"fingertip touching the surface at its start",
+       {'2',
+        '3',
+        2,
+        {125.27343745374671, 129.50416903894657, 0},
+        {-19.670712211337829, 6.6308171968870546, -32.763550722376308},
+        gs::MatRows({0.44872563164971369, 0.53421781919196643, -0.71641931098927314},
+                    {-0.85337820000955666, 0.018148412354261456, -0.52097627861301787},
+                    {-0.26531293833700353, 0.84515203175925646, 0.46403349875217659}),
+        -0.19776889314514434,
+        0.19155702386940998,
+        {}}},
+      {"fingertip meeting the surface before a later root",
+       {'1',
+        '3',
+        0,
+        {},
+        {49.412780971162725, -17.568690926993071, 36.754638288654988},
+        gs::MatRows({-0.63020879244058114, 0.663659655299771, -0.40297982562154855},
+                    {0.36353838110582509, -0.20639093687012128, -0.90842865798081762},
+                    {-0.6860588337697725, -0.71899836098927428, -0.11119637359732928}),
+        0,
+        0,
+        {}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Scene& sc = c.scene;
+    gs::set_RedrawHook(nullptr);
+    gs::start_Model();
+    gs::sgnTrace = 0;
+    std::vector<Step> steps;
+    g_steps = &steps;
+    gs::set_StepHook(RecordStep);
+    ASSERT_TRUE(SetScene(sc));
+    for (int i = 0; i < 6; i++) gs::keyboard('s', 0, 0);
+    gs::set_StepHook(nullptr);
+    g_steps = nullptr;
+    ASSERT_EQ(steps.size(), 6u);
+    Tally t;
+    for (const Step& st : steps) Judge(sc, st, t);
+    EXPECT_EQ(t.inside + t.notFirst + t.low + t.missed + t.offSurface, 0) << t.firstFault;
+    EXPECT_EQ(t.fingerMissed + t.through + t.inAir + t.unflagged + t.wronglyFlagged, 0)
+        << t.firstFault;
+  }
+}
+
 namespace {
 // Judges and prints every step of the key strings in GS_FIRST_TOUCH_KEYS (space separated),
 // or of the continuous scene in GS_FIRST_TOUCH_SCENE (hand, work, move, turn by rows, J, as a
@@ -655,10 +775,23 @@ TEST(FirstTouchScenes, Listed) {
     Scene sc{};
     double t[9];
     char h, w;
-    ASSERT_EQ(std::sscanf(sv, " %c %c %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &h,
-                          &w, &sc.move.x, &sc.move.y, &sc.move.z, &t[0], &t[1], &t[2], &t[3], &t[4],
-                          &t[5], &t[6], &t[7], &t[8], &sc.j2, &sc.j3),
-              16);
+    // Either the numbers alone or a fault's description after "scene:" (with its size).
+    if (std::strstr(sv, "hand")) {
+      ASSERT_EQ(
+          std::sscanf(sv,
+                      " hand %c work %c size %lf %lf %lf move %lf %lf %lf turn %lf %lf %lf %lf "
+                      "%lf %lf %lf %lf %lf J %lf %lf",
+                      &h, &w, &sc.size[0], &sc.size[1], &sc.size[2], &sc.move.x, &sc.move.y,
+                      &sc.move.z, &t[0], &t[1], &t[2], &t[3], &t[4], &t[5], &t[6], &t[7], &t[8],
+                      &sc.j2, &sc.j3),
+          19);
+      sc.nsize = sc.size[0] > 0.0 ? gs::WorkSizeCount(w) : 0;
+    } else {
+      ASSERT_EQ(std::sscanf(sv, " %c %c %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf",
+                            &h, &w, &sc.move.x, &sc.move.y, &sc.move.z, &t[0], &t[1], &t[2], &t[3],
+                            &t[4], &t[5], &t[6], &t[7], &t[8], &sc.j2, &sc.j3),
+                16);
+    }
     sc.hand = h, sc.work = w;
     sc.turn = gs::MatRows({t[0], t[1], t[2]}, {t[3], t[4], t[5]}, {t[6], t[7], t[8]});
     gs::set_RedrawHook(nullptr);
@@ -674,8 +807,10 @@ TEST(FirstTouchScenes, Listed) {
     for (const Step& st : steps) {
       Tally tl;
       Judge(sc, st, tl);
-      std::printf("  (%d,%d) %c sol %d q0 %.7f qc %.7f flagged %d: %s\n", st.n, st.m, st.lt, st.sol,
-                  st.q0, st.qc, st.flagged, tl.firstFault.empty() ? "ok" : tl.firstFault.c_str());
+      std::printf("  (%d,%d) %c sol %d q0 %.10f qc %.10f flagged %d: %s\n", st.n, st.m, st.lt,
+                  st.sol, st.q0, st.qc, st.flagged,
+                  tl.firstFault.empty() ? "ok" : tl.firstFault.c_str());
+      PrintReference(st);
     }
   }
   const char* v = std::getenv("GS_FIRST_TOUCH_KEYS");
@@ -695,8 +830,10 @@ TEST(FirstTouchScenes, Listed) {
     for (const Step& st : steps) {
       Tally t;
       Judge(sc, st, t);
-      std::printf("  (%d,%d) %c sol %d q0 %.7f qc %.7f flagged %d: %s\n", st.n, st.m, st.lt, st.sol,
-                  st.q0, st.qc, st.flagged, t.firstFault.empty() ? "ok" : t.firstFault.c_str());
+      std::printf("  (%d,%d) %c sol %d q0 %.10f qc %.10f flagged %d: %s\n", st.n, st.m, st.lt,
+                  st.sol, st.q0, st.qc, st.flagged,
+                  t.firstFault.empty() ? "ok" : t.firstFault.c_str());
+      PrintReference(st);
     }
   }
 }
@@ -738,6 +875,14 @@ TEST(FirstTouchScenes, TheLastClassesAreMended) {
        "H3W4MyyyyyZZZZZZZZZZZZZZZxxxxxxxxxxxAssssss", 1, 1, 1, NAN},
       {"sphere behind the palm: the fingertip took the wrong root",
        Keys("H3W1M", 110, 'y', (std::string(80, 'Z') + "Assssss").c_str()), 1, 2, 0, -1.4127077},
+      // Whole-millimetre poses where the fingertip touches the base rim at its start angle: the
+      // rim search from the first touch started past it, and nothing was reported.
+      {"cylinder: a fingertip on the rim at its start angle",
+       Keys("H1W2M", 44, 'X', (std::string(57, 'Y') + std::string(9, 'z') + "Assssss").c_str()), 3,
+       3, 1, NAN},
+      {"cone: a fingertip on the rim at its start angle",
+       Keys("H2W3M", 48, 'X', (std::string(50, 'Y') + std::string(15, 'z') + "Assssss").c_str()), 2,
+       3, 1, NAN},
       {"cone behind the palm: a trailing-side test wrapped near pi",
        Keys("H3W3M", 105, 'y', (std::string(40, 'z') + "Assssss").c_str()), 1, 2, 1, 3.0888600},
   };

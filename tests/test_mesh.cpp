@@ -610,6 +610,8 @@ TEST(MeshFirstTouch, CuboidAsTwelveTrianglesGivesTheCuboidsResults) {
       "first touches of the straight finger or by opening the mesh does not look for\n",
       scenes, steps, contacts, otherElement, beyondReach, cuboidMissed, cuboidFurther);
   EXPECT_GT(contacts, scenes);
+  // The mesh sweeps the straight finger's tip and opens as the cuboid does.
+  EXPECT_EQ(cuboidFurther, 0);
 }
 
 // ---- the property test against the reference
@@ -642,17 +644,26 @@ void Judge(const MeshWork& mesh, const Shape& shape, const Step& st, Tally& t) {
     return;
   }
   const gsref::Touch up = gsref::FirstTouchMesh(e, w, st.q0, gs::PI);
+  // A link with a next one touches with the straight finger beyond it too, its tip included:
+  // what that finger meets first closing is the step's touch, on the link or beyond it.
+  const bool beyond = gs::LinkOrTip(st.n, st.m) == 'L';
+  const gsref::Element finger = gsref::StraightFingerOf(st.n, st.m);
+  const gsref::Touch upFinger =
+      beyond ? gsref::FirstTouchMesh(finger, w, st.q0, gs::PI) : gsref::Touch{};
+  const bool closing = st.qc >= st.q0 - kFirstTol;
   if (st.sol == 0) {
     if (up.found) fault(t.missed, "missed", up.q);
+    if (upFinger.found) fault(t.missed, "missed beyond the link", upFinger.q);
     return;
   }
+  if (beyond && closing && st.sol <= 3 &&
+      (!upFinger.found || std::fabs(st.qc - upFinger.q) > kFirstTol))
+    fault(t.notFirst, "not the straight finger's first", upFinger.found ? upFinger.q : NAN);
   if (st.sol != 1) {
     // Beyond a link with a next one: the straight finger touches there and lies outside the
     // mesh. (On a last link such a position only stands in when nothing is touched.)
-    if (gs::LinkOrTip(st.n, st.m) != 'L') return;
-    gsref::Element finger = e;
-    finger.length = 2.0 * gs::lFin;
-    if (st.qc >= st.q0 - kFirstTol && st.sol <= 3 &&
+    if (!beyond) return;
+    if (closing && st.sol <= 3 &&
         (gsref::ElementMeshDistance(finger, st.qc, w) > 1e-5 ||
          gsref::ElementInsideMesh(finger, st.qc, w, kInsideTol)))
       fault(t.beyondFalse, "beyond, not a touch", 0.0);

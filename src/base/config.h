@@ -11,3 +11,11 @@
 #else
 #define GS_CONSTINIT
 #endif
+
+// A small routine inside the loops of a search, called from more than one place there: the
+// compiler's size limits would keep the call.
+#if defined(__GNUC__)
+#define GS_INLINE inline __attribute__((always_inline))
+#else
+#define GS_INLINE inline
+#endif

@@ -33,11 +33,19 @@ double TipCircleContactGrad2(const double pm[2], double aw, const Vec3& RWG, con
 // pmx is the scaled vector [q, L / LScale, phi, theta].
 double CircleContactGrad4(const double pmx[4], double aw, const Vec3& RWG, const Mat3& EWG,
                           double IEPN[4][4], double dpm[4], double& dpmmax);
+// The same where pm(x) has been evaluated already: cs its trig (as above) and E0 its errors.
+double TipCircleContactGrad2(const double pm[2], const double cs[2][2], const double E0[2],
+                             double aw, const Vec3& RWG, const Mat3& EWG, double IEPN[2][2],
+                             double dpm[2], double& dpmmax);
+double CircleContactGrad4(const double pmx[4], const double cs[3][2], const double E0[4], double aw,
+                          const Vec3& RWG, const Mat3& EWG, double IEPN[4][4], double dpm[4],
+                          double& dpmmax);
 
 // ---- the damped Newton search both iterations share (N <= 4 unknowns)
 // eval evaluates a point and holds its outputs as the latest; keep makes the latest
 // outputs the best ones; show presents a trial point; grad builds a new Jacobian at a
-// point and returns its determinant, the Newton step and its largest component.
+// point and returns its determinant, the Newton step and its largest component. The point
+// of grad is always the one kept last, so grad may reuse what keep saved of it.
 struct NewtonSteps {
   int N;
   void* ctx;

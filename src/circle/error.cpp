@@ -9,8 +9,8 @@ thread_local GS_CONSTINIT long cntCircleErr = 0;
 
 namespace {
 // Point, radial and tangent unit vectors of the circle at the angle with cos c, sin s.
-void CirclePoint(double c, double s, double aw, const Vec3& RWG, const Mat3& EWG, Vec3& RW,
-                 Vec3& PW, Vec3& TW) {
+GS_INLINE void CirclePoint(double c, double s, double aw, const Vec3& RWG, const Mat3& EWG,
+                           Vec3& RW, Vec3& PW, Vec3& TW) {
   const Vec3 u = MatCol(EWG, 0), v = MatCol(EWG, 1);
   PW = VecAdd(VecScale(c, u), VecScale(s, v));
   TW = VecAdd(VecScale(-s, u), VecScale(c, v));

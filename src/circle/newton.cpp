@@ -40,12 +40,11 @@ void ShowTrial(double q) {
 // ---- gradients
 
 // Each Jacobian column moves one component by h; only a moved angle needs new trig.
-double TipCircleContactGrad2(const double pm[2], double aw, const Vec3& RWG, const Mat3& EWG,
-                             double IEPN[2][2], double dpm[2], double& dpmmax) {
+double TipCircleContactGrad2(const double pm[2], const double cs[2][2], const double E0[2],
+                             double aw, const Vec3& RWG, const Mat3& EWG, double IEPN[2][2],
+                             double dpm[2], double& dpmmax) {
   Vec3 RF, NF, RW, NW, TW;
-  double E0[2], E1[2];
-  const double cs[2][2] = {{std::cos(pm[0]), std::sin(pm[0])}, {std::cos(pm[1]), std::sin(pm[1])}};
-  TipCircleContactErr2(cs, aw, RWG, EWG, RF, NF, RW, NW, TW, E0);
+  double E1[2];
   for (int k = 0; k < 2; k++) {
     double ck[2][2] = {{cs[0][0], cs[0][1]}, {cs[1][0], cs[1][1]}};
     const double a = pm[k] + kH;
@@ -58,16 +57,25 @@ double TipCircleContactGrad2(const double pm[2], double aw, const Vec3& RWG, con
   return det;
 }
 
-double CircleContactGrad4(const double pmx[4], double aw, const Vec3& RWG, const Mat3& EWG,
-                          double IEPN[4][4], double dpm[4], double& dpmmax) {
+double TipCircleContactGrad2(const double pm[2], double aw, const Vec3& RWG, const Mat3& EWG,
+                             double IEPN[2][2], double dpm[2], double& dpmmax) {
+  Vec3 RF, NF, RW, NW, TW;
+  double E0[2];
+  const double cs[2][2] = {{std::cos(pm[0]), std::sin(pm[0])}, {std::cos(pm[1]), std::sin(pm[1])}};
+  TipCircleContactErr2(cs, aw, RWG, EWG, RF, NF, RW, NW, TW, E0);
+  return TipCircleContactGrad2(pm, cs, E0, aw, RWG, EWG, IEPN, dpm, dpmmax);
+}
+
+namespace {
+// Component k of pmx is angle slot kAngle[k] of the trig (-1 for L).
+constexpr int kAngle[4] = {0, -1, 1, 2};
+}  // namespace
+
+double CircleContactGrad4(const double pmx[4], const double cs[3][2], const double E0[4], double aw,
+                          const Vec3& RWG, const Mat3& EWG, double IEPN[4][4], double dpm[4],
+                          double& dpmmax) {
   Vec3 RF, NF, RW, PW, TW;
-  double E0[4], E1[4];
-  // Trig of q, phi, theta; component k of pmx is angle slot kAngle[k] (-1 for L).
-  static const int kAngle[4] = {0, -1, 1, 2};
-  const double cs[3][2] = {{std::cos(pmx[0]), std::sin(pmx[0])},
-                           {std::cos(pmx[2]), std::sin(pmx[2])},
-                           {std::cos(pmx[3]), std::sin(pmx[3])}};
-  CircleContactErr4(cs, LScale * pmx[1], aw, RWG, EWG, RF, NF, RW, PW, TW, E0);
+  double E1[4];
   for (int k = 0; k < 4; k++) {
     double ck[3][2];
     for (int i = 0; i < 3; i++) ck[i][0] = cs[i][0], ck[i][1] = cs[i][1];
@@ -83,6 +91,17 @@ double CircleContactGrad4(const double pmx[4], double aw, const Vec3& RWG, const
   const double det = MatInv(4, &IEPN[0][0], 4);
   NewtonStep(4, &IEPN[0][0], E0, dpm, dpmmax);
   return det;
+}
+
+double CircleContactGrad4(const double pmx[4], double aw, const Vec3& RWG, const Mat3& EWG,
+                          double IEPN[4][4], double dpm[4], double& dpmmax) {
+  Vec3 RF, NF, RW, PW, TW;
+  double E0[4];
+  const double cs[3][2] = {{std::cos(pmx[0]), std::sin(pmx[0])},
+                           {std::cos(pmx[2]), std::sin(pmx[2])},
+                           {std::cos(pmx[3]), std::sin(pmx[3])}};
+  CircleContactErr4(cs, LScale * pmx[1], aw, RWG, EWG, RF, NF, RW, PW, TW, E0);
+  return CircleContactGrad4(pmx, cs, E0, aw, RWG, EWG, IEPN, dpm, dpmmax);
 }
 
 // ---- the shared search
@@ -144,17 +163,24 @@ struct TipRun {
   Vec3 RWG;
   Mat3 EWG;
   Vec3 RF, NF, RW, NW, TW;  // latest evaluation
+  double cs[2][2], E[2];    // ... its trig and errors
   Vec3 bRW, bNF, bNW, bTW;  // best point's
+  double bcs[2][2], bE[2];
 };
 
 double TipEval(void* c, const double* p) {
   TipRun& r = *static_cast<TipRun*>(c);
-  double PNErr[2];
-  return TipCircleContactErr2(p, r.aw, r.RWG, r.EWG, r.RF, r.NF, r.RW, r.NW, r.TW, PNErr);
+  // Through locals: stores into r could alias p, and the cosine and sine of one angle
+  // then no longer share one call.
+  const double a0 = p[0], a1 = p[1];
+  r.cs[0][0] = std::cos(a0), r.cs[0][1] = std::sin(a0);
+  r.cs[1][0] = std::cos(a1), r.cs[1][1] = std::sin(a1);
+  return TipCircleContactErr2(r.cs, r.aw, r.RWG, r.EWG, r.RF, r.NF, r.RW, r.NW, r.TW, r.E);
 }
 void TipKeep(void* c) {
   TipRun& r = *static_cast<TipRun*>(c);
   r.bRW = r.RW, r.bNF = r.NF, r.bNW = r.NW, r.bTW = r.TW;
+  for (int i = 0; i < 2; i++) r.bcs[i][0] = r.cs[i][0], r.bcs[i][1] = r.cs[i][1], r.bE[i] = r.E[i];
 }
 void TipShow(void*, const double* p) {
   if (!g_show) return;
@@ -163,10 +189,11 @@ void TipShow(void*, const double* p) {
   con_printf(" qqf[n=%d][]=", Mode.nFIN);
   prtVec(1, 3, Ang.qqf[Mode.nFIN]);
 }
+// The search builds a Jacobian only at its best point so far: its trig and errors are kept.
 double TipGrad(void* c, const double* p, double* dpm, double& dpmmax) {
   TipRun& r = *static_cast<TipRun*>(c);
   double IEPN[2][2];
-  return TipCircleContactGrad2(p, r.aw, r.RWG, r.EWG, IEPN, dpm, dpmmax);
+  return TipCircleContactGrad2(p, r.bcs, r.bE, r.aw, r.RWG, r.EWG, IEPN, dpm, dpmmax);
 }
 }  // namespace
 
@@ -220,18 +247,24 @@ struct LinkRun {
   Vec3 RWG;
   Mat3 EWG;
   Vec3 RF, NF, RW, PW, TW;
+  double cs[3][2], E[4];  // trig of q, phi, theta and errors of the latest evaluation
   Vec3 bRF, bNF, bPW, bTW;
+  double bcs[3][2], bE[4];
 };
 
 double LinkEval(void* c, const double* px) {
   LinkRun& r = *static_cast<LinkRun*>(c);
-  const double p[4] = {px[0], LScale * px[1], px[2], px[3]};
-  double PNErr[4];
-  return CircleContactErr4(p, r.aw, r.RWG, r.EWG, r.RF, r.NF, r.RW, r.PW, r.TW, PNErr);
+  const double q = px[0], L = LScale * px[1], phi = px[2], th = px[3];  // locals, as in TipEval
+  r.cs[0][0] = std::cos(q), r.cs[0][1] = std::sin(q);
+  r.cs[1][0] = std::cos(phi), r.cs[1][1] = std::sin(phi);
+  r.cs[2][0] = std::cos(th), r.cs[2][1] = std::sin(th);
+  return CircleContactErr4(r.cs, L, r.aw, r.RWG, r.EWG, r.RF, r.NF, r.RW, r.PW, r.TW, r.E);
 }
 void LinkKeep(void* c) {
   LinkRun& r = *static_cast<LinkRun*>(c);
   r.bRF = r.RF, r.bNF = r.NF, r.bPW = r.PW, r.bTW = r.TW;
+  for (int i = 0; i < 3; i++) r.bcs[i][0] = r.cs[i][0], r.bcs[i][1] = r.cs[i][1];
+  for (int j = 0; j < 4; j++) r.bE[j] = r.E[j];
 }
 void LinkShow(void*, const double* px) {
   ShowTrial(px[0]);
@@ -239,7 +272,7 @@ void LinkShow(void*, const double* px) {
 double LinkGrad(void* c, const double* px, double* dpm, double& dpmmax) {
   LinkRun& r = *static_cast<LinkRun*>(c);
   double IEPN[4][4];
-  return CircleContactGrad4(px, r.aw, r.RWG, r.EWG, IEPN, dpm, dpmmax);
+  return CircleContactGrad4(px, r.bcs, r.bE, r.aw, r.RWG, r.EWG, IEPN, dpm, dpmmax);
 }
 }  // namespace
 

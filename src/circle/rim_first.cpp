@@ -2,6 +2,8 @@
 // of the rim by the link body or the fingertip, and the test that a rim contact is
 // made from outside the work.
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 #include "circle/circle.h"
 #include "hand/hand.h"
@@ -42,16 +44,13 @@ Vec3 RimPointCS(const EntryScan& r, double c, double s) {
   return {r.C.x + r.a * (c * r.u.x + s * r.v.x), r.C.y + r.a * (c * r.u.y + s * r.v.y),
           r.C.z + r.a * (c * r.u.z + s * r.v.z)};
 }
-Vec3 RimPoint(const EntryScan& r, double th) {
-  return RimPointCS(r, std::cos(th), std::sin(th));
-}
 
 // How far, closing from q0, the link body (or the fingertip) turns before it first touches
 // the rim point with cos c and sin s of its angle, as a pseudo-angle; kNoTouch when it does
 // not, or touches it at q0. For the link body the touch must have its foot within reach of
 // the joint; the entry direction and the foot L are returned on request.
-double EntryCS(const EntryScan& r, double cth, double sth, double* ex = nullptr,
-               double* ey = nullptr, double* LOut = nullptr) {
+GS_INLINE double EntryCS(const EntryScan& r, double cth, double sth, double* ex = nullptr,
+                         double* ey = nullptr, double* LOut = nullptr) {
   const Vec3 P = RimPointCS(r, cth, sth);
   if (std::fabs(P.z) > aFin) return kNoTouch;
   const double rho2 = P.x * P.x + P.y * P.y;
@@ -249,10 +248,13 @@ bool RimLinkStart(const RimFaces& r, double q0, double reach, double qBefore, do
   if (!MayComeBefore(r, q0, qBefore, false)) return false;
   const EntryScan sc = Scan(r, q0, reach, false);
   double th = 0.0, x = 0.0, y = 0.0, L = 0.0;
-  if (!FirstEntry(sc, th) || Entry(sc, th, &x, &y, &L) >= kNoTouch) return false;
+  if (!FirstEntry(sc, th)) return false;
+  const double cth = std::cos(th), sth = std::sin(th);
+  if (EntryCS(sc, cth, sth, &x, &y, &L) >= kNoTouch) return false;
   const double q = std::atan2(y, x);
-  const Vec3 P = RimPoint(sc, th);
-  const Vec3 e = {std::cos(q), std::sin(q), 0.0}, side = {-std::sin(q), std::cos(q), 0.0};
+  const Vec3 P = RimPointCS(sc, cth, sth);
+  const double cq = std::cos(q), sq = std::sin(q);
+  const Vec3 e = {cq, sq, 0.0}, side = {-sq, cq, 0.0};
   const Vec3 nf = VecSub(P, VecScale(L, e));  // from the foot to the rim point
   start[0] = q, start[1] = L, start[2] = std::atan2(nf.z, VecDot(nf, side)), start[3] = th;
   Vec3 RF, NF, RW, PW, TW;
@@ -274,7 +276,8 @@ bool RimTipStart(const RimFaces& r, double q0, double qBefore, double start[2]) 
   return TipCircleContactErr2(start, r.a, r.C, r.E, RF, NF, RW, NW, TW, PNErr) < kNoTangency;
 }
 
-bool RimMayTouch(const RimFaces& r, bool tip, double reach, double qa, double qb) {
+namespace {
+bool MayTouchOnce(const RimFaces& r, bool tip, double reach, double qa, double qb) {
   const double W = qb - qa;
   if (!(W >= 0.0)) return false;
   const double R0 = tip ? lFin : 0.0, R1 = tip ? lFin : reach;
@@ -309,6 +312,30 @@ bool RimMayTouch(const RimFaces& r, bool tip, double reach, double qa, double qb
     stack[top++] = {arc.c * cq + arc.s * sq, arc.s * cq - arc.c * sq, l};
   }
   return false;
+}
+
+}  // namespace
+
+bool RimMayTouch(const RimFaces& r, bool tip, double reach, double qa, double qb) {
+  // A step asks the same of a rim again while the touch it must beat stays where it was (the
+  // added searches first, then the fixed ones): the last answers, matched by their bytes.
+  struct Asked {
+    RimFaces r;
+    double reach, qa, qb;
+    bool tip, answer;
+  };
+  constexpr int kAsked = 4;
+  thread_local GS_CONSTINIT Asked asked[kAsked];
+  thread_local GS_CONSTINIT int filled = 0, next = 0;
+  // Compared as bytes up to the answer: all doubles and the flag, no padding between.
+  Asked key{r, reach, qa, qb, tip, false};
+  for (int i = 0; i < filled; i++)
+    if (std::memcmp(&asked[i], &key, offsetof(Asked, answer)) == 0) return asked[i].answer;
+  key.answer = MayTouchOnce(r, tip, reach, qa, qb);
+  asked[next] = key;
+  next = (next + 1) % kAsked;
+  if (filled < kAsked) filled++;
+  return key.answer;
 }
 
 }  // namespace gs

@@ -63,6 +63,9 @@ double SolidDistance(const SweptSolid& s, const Vec3& p, Vec3& nearest) {
   for (int k = 0; k < ne; k++) {
     double cr, cz;
     ClosestOnSegment(rho, z, er[k][0], ez[k][0], er[k][1], ez[k][1], cr, cz);
+    // hypot is never below its larger leg: an edge that far off cannot be nearer.
+    const double lr = std::fabs(rho - cr), lz = std::fabs(z - cz);
+    if ((lr > lz ? lr : lz) >= best) continue;
     const double dd = std::hypot(rho - cr, z - cz);
     if (dd < best) best = dd, br = cr, bz = cz;
   }

@@ -205,12 +205,14 @@ int traced_Case(ConeStep& s, ConeCase c, char gate, ConeFound& f) {
 // Offers a candidate to the first-touch rule; taken, it becomes the step's result at once:
 // recorded, stored and shown.
 bool offer(ConeStep& s, const ConeCaseRow& r, int k, double q, bool exact, double foot,
-           const Vec3& rc, const Vec3& nf, const Vec3& nw, char fin, char wrk, char shape) {
-  if (!FirstTouchAdmit(s.pick, k, q, exact, s.q0)) return false;
+           const Vec3& rc, const Vec3& nf, const Vec3& nw, char fin, char wrk, char shape,
+           bool searched = true) {
+  if (!FirstTouchAdmit(s.pick, k, q, exact, s.q0, searched)) return false;
   const int n = s.n, m = s.m;
   if (trcCone > 0)
     con_printf("\n▲%s後の解の置き換え sol=%d→%s=%d", r.tag, s.pick.sol, r.solName, k);
   s.pick.exact = exact;
+  s.pick.searched = searched;
   s.pick.sol = k;
   Ang.qqf[n][m] = s.qc = s.pick.qc = q;
   s.L1 = foot;
@@ -236,8 +238,10 @@ void put(ConeStep& s, ConeCase c, int k, const ConeFound& f) {
   const ConeCaseRow& r = kConeCases[c];
   if ((r.link ? k < 1 : k != 1) || !f.outside) return;
   const bool exact = !r.link || k == 1 || (!s.tip && f.foot <= 2.0 * lFin);
-  const bool taken =
-      offer(s, r, k, f.q, exact, r.link ? f.foot : lFin, f.rc, f.nf, f.nw, r.fin, r.wrk, r.shape);
+  // The rims are found by Newton's method, the other cases in closed form.
+  const bool searched = c == caseLC || c == caseTC;
+  const bool taken = offer(s, r, k, f.q, exact, r.link ? f.foot : lFin, f.rc, f.nf, f.nw, r.fin,
+                           r.wrk, r.shape, searched);
   if (taken && c == caseTD && sgnTrace > 0 && !s.pick.closingOnly) {
     const int* cp = Cont.ContPair[s.n][s.m];
     con_printf("\n(7)T-D後 sol=%d qcc[6]=%6.3f→%c-%c *qc=%6.3f", s.pick.sol, s.qcc[caseTD], cp[0],
@@ -363,7 +367,9 @@ void SimPut(const ConeStep& s, TouchPick& sim, ConeCase c, int k, const ConeFoun
   const ConeCaseRow& r = kConeCases[c];
   if ((r.link ? k < 1 : k != 1) || !f.outside) return;
   const bool exact = !r.link || k == 1 || (!s.tip && f.foot <= 2.0 * lFin);
-  if (FirstTouchAdmit(sim, k, f.q, exact, s.q0)) sim.sol = k, sim.qc = f.q, sim.exact = exact;
+  const bool searched = c == caseLC || c == caseTC;
+  if (FirstTouchAdmit(sim, k, f.q, exact, s.q0, searched))
+    sim.sol = k, sim.qc = f.q, sim.exact = exact, sim.searched = searched;
 }
 
 // Can the fixed rim cases (5) and (6) still change the pick? Against every candidate offered
@@ -385,14 +391,15 @@ void RimSearchesMatter(ConeStep& s, bool& link, bool& tip) {
   if (s.slab.rimIn && LinkRimTouch(s, sim)) {
     const TouchFound& t = s.linkTouch;
     if (FirstTouchAdmit(sim, t.code, t.q, true, s.q0))
-      sim.sol = t.code, sim.qc = t.q, sim.exact = true;
+      sim.sol = t.code, sim.qc = t.q, sim.exact = true, sim.searched = true;
   }
   if (s.tip) {
     if (!s.ran[caseTP] && s.slab.apexIn) probe(caseTP);
     if (!s.ran[caseTF] && reachSurface) probe(caseTF);
     if (s.slab.rimIn && TipRimTouch(s, sim)) {
       const TouchFound& t = s.tipTouch;
-      if (FirstTouchAdmit(sim, 1, t.q, true, s.q0)) sim.sol = 1, sim.qc = t.q, sim.exact = true;
+      if (FirstTouchAdmit(sim, 1, t.q, true, s.q0))
+        sim.sol = 1, sim.qc = t.q, sim.exact = true, sim.searched = true;
     }
     if (s.slab.rimIn) probe(caseTD);
   }
@@ -431,6 +438,15 @@ void AddedSearches(ConeStep& s) {
       offer(s, kConeCases[caseTC], 1, t.q, true, lFin, t.rc, t.nf, t.nw, 'T', 'C', 'L');
     }
     if (!s.ran[caseTD] && s.slab.rimIn) put(s, caseTD, run_Case(s, caseTD, f), f);
+    // The fixed case takes the smallest root of its window, on the surface or not.
+    if (reachSurface) {
+      f = ConeFound{};
+      double L2;
+      const int k =
+          TipConeFirstTouch(s.RWG, s.hCone, s.alpha, s.EWG, s.q0, f.q, L2, f.rc, f.nf, f.nw);
+      // The same root as the fixed case's was offered already.
+      if (!(s.ran[caseTF] && s.qcc[caseTF] == f.q)) put(s, caseTF, k, f);
+    }
   } else {
     const SweptSolid solid{s.RWG, s.EWG, s.aCone, s.hCone, true};
     if (StraightFingerTouch(solid, s.q0, TouchBefore(s.pick, s.q0), t))

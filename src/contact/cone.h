@@ -32,5 +32,10 @@ int FinTipConeContact(const Vec3& RWG, double hCone, double alpha, const Mat3& E
 // root in [-pi/4, pi] (the later of equal roots), then its contact on the cone.
 int TipConeRootWalk(int nq, const double* qk, const Vec3& RWG, double hCone, double alpha,
                     const Mat3& EWG, double& qc, double& L2, Vec3& RC, Vec3& NF, Vec3& NW);
+// The fingertip's first touch of the cone's surface from q0: of the roots above -pi/2 whose
+// contact lies on the surface, the first met (closing first). The solver above takes the smallest
+// root of its window, which may lie off the surface and hide a touch at q0. Returns 1 or 0.
+int TipConeFirstTouch(const Vec3& RWG, double hCone, double alpha, const Mat3& EWG, double q0,
+                      double& qc, double& L2, Vec3& RC, Vec3& NF, Vec3& NW);
 
 }  // namespace gs

@@ -5,6 +5,7 @@
 #include "base/hooks.h"
 #include "circle/circle.h"
 #include "contact/cone.h"
+#include "contact/first_touch.h"
 #include "contact/tolerances.h"
 #include "equations/equations.h"
 #include "equations/tolerances.h"
@@ -193,37 +194,70 @@ int TipConeRootWalk(int nq, const double* qk, const Vec3& RWG, double hCone, dou
   return onSurface ? 1 : 0;
 }
 
-int FinTipConeContact(const Vec3& RWG, double hCone, double alpha, const Mat3& EWG, double& qc,
-                      double& L2, Vec3& RC, Vec3& NF, Vec3& NW) {
+namespace {
+// The tip centre lFin*(cos q, sin q, 0) on the cone offset outward by aFin: the coefficients
+// of its equation in cos q and sin q.
+struct TipConeEquation {
+  double BC2, BS2, BCS, BC1, BS1, B0;
+};
+TipConeEquation TipConeOf(const Vec3& RWG, double hCone, double alpha, const Mat3& EWG) {
   const double sa = std::sin(alpha), ca = std::cos(alpha), ta = std::tan(alpha);
   const Vec3 xW = MatCol(EWG, 0), yW = MatCol(EWG, 1);
   const Vec3 mt = VecNeg(MatCol(EWG, 2));
   const Vec3 TW = VecAdd(RWG, VecScale(hCone, MatCol(EWG, 2)));
   const double p = VecDot(TW, xW), s = VecDot(TW, yW);
   const double Rc = -(VecDot(TW, mt) - aFin * sa) * ta + aFin * ca;
+  const double l2 = lFin * lFin, t2 = ta * ta;
+  return {l2 * (xW.x * xW.x + yW.x * yW.x - t2 * mt.x * mt.x),
+          l2 * (xW.y * xW.y + yW.y * yW.y - t2 * mt.y * mt.y),
+          l2 * (xW.x * xW.y + yW.x * yW.y - t2 * mt.x * mt.y),
+          -lFin * (p * xW.x + s * yW.x + ta * Rc * mt.x),
+          -lFin * (p * xW.y + s * yW.y + ta * Rc * mt.y),
+          p * p + s * s - Rc * Rc};
+}
+}  // namespace
+
+int FinTipConeContact(const Vec3& RWG, double hCone, double alpha, const Mat3& EWG, double& qc,
+                      double& L2, Vec3& RC, Vec3& NF, Vec3& NW) {
   qc = kNoAngleCurved;
   L2 = 0.0;
   if (trcCone > 0)
     con_printf("\n◇------FinTipConeContact() 始め---------------------------------◇");
 
-  // The tip centre lFin*(cos q, sin q, 0) on the cone offset outward by aFin.
-  const double l2 = lFin * lFin, t2 = ta * ta;
-  const double BC2 = l2 * (xW.x * xW.x + yW.x * yW.x - t2 * mt.x * mt.x);
-  const double BS2 = l2 * (xW.y * xW.y + yW.y * yW.y - t2 * mt.y * mt.y);
-  const double BCS = l2 * (xW.x * xW.y + yW.x * yW.y - t2 * mt.x * mt.y);
-  const double BC1 = -lFin * (p * xW.x + s * yW.x + ta * Rc * mt.x);
-  const double BS1 = -lFin * (p * xW.y + s * yW.y + ta * Rc * mt.y);
-  const double B0 = p * p + s * s - Rc * Rc;
+  const TipConeEquation e = TipConeOf(RWG, hCone, alpha, EWG);
   if (trcCone > 0) {
-    con_printf("\n  (Bc2=%6.3f)*cq*cq + (Bs2=%6.3f)*sq*sq + 2*(Bcs==%6.3f)*cq*sq", BC2, BS2, BCS);
-    con_printf("\n  2*(Bc1=%6.3f)*cq  + (Bs1=%6.3f)*sq    + (Bx=%6.3f) = 0", BC1, BS1, B0);
+    con_printf("\n  (Bc2=%6.3f)*cq*cq + (Bs2=%6.3f)*sq*sq + 2*(Bcs==%6.3f)*cq*sq", e.BC2, e.BS2,
+               e.BCS);
+    con_printf("\n  2*(Bc1=%6.3f)*cq  + (Bs1=%6.3f)*sq    + (Bx=%6.3f) = 0", e.BC1, e.BS1, e.B0);
   }
   double qk[4];
-  const int nq = TRI2(BC2, BS2, BCS, BC1, BS1, B0, qk);
+  const int nq = TRI2(e.BC2, e.BS2, e.BCS, e.BC1, e.BS1, e.B0, qk);
   const int sol = TipConeRootWalk(nq, qk, RWG, hCone, alpha, EWG, qc, L2, RC, NF, NW);
   if (trcCone > 0) {
     con_printf("\n◇----------------TipConeContact()解 sol=%d------------------◇", sol);
     con_printf("\n  qc=%7.4f L2=%6.3f hw=%6.3f", qc, L2, hCone);
+  }
+  return sol;
+}
+
+int TipConeFirstTouch(const Vec3& RWG, double hCone, double alpha, const Mat3& EWG, double q0,
+                      double& qc, double& L2, Vec3& RC, Vec3& NF, Vec3& NW) {
+  const TipConeEquation e = TipConeOf(RWG, hCone, alpha, EWG);
+  double qk[4];
+  const int nq = TRI2(e.BC2, e.BS2, e.BCS, e.BC1, e.BS1, e.B0, qk);
+  int sol = 0;
+  double order = 0.0;
+  for (int k = 0; k < nq; k++) {
+    double q, l2;
+    Vec3 rc, nf, nw;
+    // One root at a time: the walk tells whether its contact lies on the surface.
+    if (!(qk[k] > -PIH) ||
+        TipConeRootWalk(1, &qk[k], RWG, hCone, alpha, EWG, q, l2, rc, nf, nw) != 1)
+      continue;
+    const double o = TouchOrder(q, q0);
+    if (sol && o >= order) continue;
+    sol = 1, order = o;
+    qc = q, L2 = l2, RC = rc, NF = nf, NW = nw;
   }
   return sol;
 }

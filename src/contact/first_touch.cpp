@@ -17,13 +17,15 @@ double TouchOrder(double q, double q0) {
   return PI2 + (q0 - q);
 }
 
-bool FirstTouchAdmit(const TouchPick& pick, int code, double q, bool exact, double q0) {
+bool FirstTouchAdmit(const TouchPick& pick, int code, double q, bool exact, double q0,
+                     bool searched) {
   if (code <= 0) return false;
   if (!(q > -PIH && q <= pick.qMax)) return false;
   // The mirror pass looks for touches only: where nothing touches, no stand-in further out.
   if (pick.closingOnly && (q < q0 - kOpeningTol || !exact)) return false;
   if (pick.sol == 0) return true;
-  const bool earlier = TouchOrder(q, q0) < TouchOrder(pick.qc, q0) - kSameTouch;
+  const double same = (searched || pick.searched) ? kSameTouch : kSameRoot;
+  const bool earlier = TouchOrder(q, q0) < TouchOrder(pick.qc, q0) - same;
   if (exact) return !pick.exact || earlier;
   return !pick.exact && earlier;
 }
@@ -62,18 +64,57 @@ bool RimLinkFirstTouch(const RimFaces& rim, double q0, double reach, double befo
   return L >= -kContactAccuracy && L <= reach && RimFromOutside(rim, pm[3], t.nw);
 }
 
+namespace {
+// The fingertip's centre at q and its distance from the rim circle, with the rim's nearest
+// point and its angle on the rim.
+double TipRimDistance(const RimFaces& rim, double q, Vec3& T, Vec3& P, double& theta) {
+  T = Vec3{lFin * std::cos(q), lFin * std::sin(q), 0.0};
+  const Vec3 d = VecSub(T, rim.C);
+  const Vec3 u = MatCol(rim.E, 0), v = MatCol(rim.E, 1);
+  theta = std::atan2(VecDot(d, v), VecDot(d, u));
+  P = VecAdd(rim.C,
+             VecAdd(VecScale(rim.a * std::cos(theta), u), VecScale(rim.a * std::sin(theta), v)));
+  return VecDist(T, P);
+}
+
+// A fingertip that already touches the rim at its start angle and closes into it: the touch
+// is at q0 (the search from the first touch, when it finds nothing, started past it).
+bool RimTipAtStart(const RimFaces& rim, double q0, TouchFound& t) {
+  Vec3 T, P, T1, P1;
+  double theta, theta1;
+  const double d0 = TipRimDistance(rim, q0, T, P, theta);
+  if (std::fabs(d0 - aFin) > kContactAccuracy) return false;
+  constexpr double kProbe = 1e-4;  // rad: closing this far moves the tip 5e-3 mm
+  if (TipRimDistance(rim, q0 + kProbe, T1, P1, theta1) >= d0) return false;
+  t.q = q0;
+  t.nw = VecUnit(VecSub(T, P));
+  t.nf = VecNeg(t.nw);
+  t.rc = P;
+  return RimFromOutside(rim, theta, t.nw);
+}
+}  // namespace
+
 bool RimTipFirstTouch(const RimFaces& rim, double q0, double before, TouchFound& t) {
   double st[2], pm[2];
   Vec3 TW;
-  if (!MayBeat(rim, true, lFin, q0, before) || !RimTipStart(rim, q0, before, st) ||
-      FinTipCircleNewtonAt(st, rim.C, rim.a, rim.E, t.q, t.rc, t.nf, t.nw, TW, pm) != 1)
-    return false;
+  if (!MayBeat(rim, true, lFin, q0, before)) return false;
+  const bool found =
+      RimTipStart(rim, q0, before, st) &&
+      FinTipCircleNewtonAt(st, rim.C, rim.a, rim.E, t.q, t.rc, t.nf, t.nw, TW, pm) == 1;
   t.code = 1;
-  t.q = WrapAngle(t.q);
-  t.nw = VecNeg(t.nf);
   t.foot = lFin;
   t.element = 'C';
-  return RimFromOutside(rim, pm[1], t.nw);
+  if (found) {
+    t.q = WrapAngle(t.q);
+    t.nw = VecNeg(t.nf);
+    // The search found the touch at the start, or one that is met first.
+    if (std::fabs(t.q - q0) <= kSameTouch && RimFromOutside(rim, pm[1], t.nw)) return true;
+    const TouchFound searched = t;
+    if (RimTipAtStart(rim, q0, t)) return true;
+    t = searched;
+    return RimFromOutside(rim, pm[1], t.nw);
+  }
+  return RimTipAtStart(rim, q0, t);
 }
 
 bool StraightFingerTouch(const SweptSolid& solid, double q0, double before, TouchFound& t) {

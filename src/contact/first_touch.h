@@ -17,6 +17,9 @@ constexpr double kOpeningTol = 1e-5;
 // contact an earlier case found lands up to about 1e-6 rad off it): the earlier case keeps it,
 // and at a tie a contact of the link itself wins over a position beyond it.
 constexpr double kSameTouch = 2e-6;
+// rad: the same between two closed-form roots, good to rounding: a different touch of a small
+// work (the cone's surface just below its apex, met before the apex) lies farther apart.
+constexpr double kSameRoot = 1e-10;
 
 // The current choice of a step.
 struct TouchPick {
@@ -27,6 +30,7 @@ struct TouchPick {
   // search for what opening meets first, in the mirror image, see MirrorLink).
   double qMax = PI;
   bool closingOnly = false;
+  bool searched = true;  // the pick came from an iterative search, not a closed form
 };
 
 // Where the angle q comes in the order the link meets things from its start angle q0:
@@ -38,8 +42,10 @@ double TouchOrder(double q, double q0);
 // straight finger beyond any other link). Such touches compete by TouchOrder: the first met
 // wins, angles within kSameTouch keep the earlier case. Other positions beyond the link stand in
 // only while no exact touch is found, again the first met. Angles at or below -pi/2 or above
-// pick.qMax are never taken.
-bool FirstTouchAdmit(const TouchPick& pick, int code, double q, bool exact, double q0);
+// pick.qMax are never taken. Between two closed-form roots (searched false here and in the
+// pick) kSameRoot stands for kSameTouch.
+bool FirstTouchAdmit(const TouchPick& pick, int code, double q, bool exact, double q0,
+                     bool searched = true);
 
 // Searches that can only add a later touch stop here: at the current pick when it is a touch
 // met closing, else at pick.qMax.

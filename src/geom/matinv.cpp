@@ -8,33 +8,41 @@
 namespace gs {
 
 namespace {
-void* default_alloc(unsigned long bytes) { return std::malloc(bytes); }
+void* default_alloc(unsigned long bytes) {
+  return std::malloc(bytes);
+}
 thread_local MatInvAlloc g_alloc = default_alloc;
 }  // namespace
 
-void set_MatInvAlloc(MatInvAlloc fn) { g_alloc = fn ? fn : default_alloc; }
+void set_MatInvAlloc(MatInvAlloc fn) {
+  g_alloc = fn ? fn : default_alloc;
+}
 
 double MatInv(int n, double* A, int lda) {
-  // Work storage for one call: LU copy, row order and two scratch arrays.
-  double* W = static_cast<double*>(g_alloc(sizeof(double) * n * n));
-  int* p = static_cast<int*>(g_alloc(sizeof(int) * n));
-  int* r = static_cast<int*>(g_alloc(sizeof(int) * n));
-  int* q = static_cast<int*>(g_alloc(sizeof(int) * n));
-  if (!W || !p || !r || !q) {
-    con_printf("memory overflow\n");
-    gs_exit(1);
-    std::free(W);  // reached only when a test's exit hook returns
-    std::free(p);
-    std::free(r);
-    std::free(q);
-    return 0.0;
-  }
+  // Work storage for one call: LU copy, row order and two scratch arrays. The Newton
+  // searches invert 2x2 and 4x4 Jacobians many times a step: those fit on the stack,
+  // unless a test has replaced the allocation.
+  constexpr int kSmall = 4;
+  double Ws[kSmall * kSmall];
+  int ps[kSmall], rs[kSmall], qs[kSmall];
+  const bool heap = n > kSmall || g_alloc != default_alloc;
+  double* W = heap ? static_cast<double*>(g_alloc(sizeof(double) * n * n)) : Ws;
+  int* p = heap ? static_cast<int*>(g_alloc(sizeof(int) * n)) : ps;
+  int* r = heap ? static_cast<int*>(g_alloc(sizeof(int) * n)) : rs;
+  int* q = heap ? static_cast<int*>(g_alloc(sizeof(int) * n)) : qs;
   auto release = [&]() {
+    if (!heap) return;
     std::free(W);
     std::free(p);
     std::free(r);
     std::free(q);
   };
+  if (!W || !p || !r || !q) {
+    con_printf("memory overflow\n");
+    gs_exit(1);
+    release();  // reached only when a test's exit hook returns
+    return 0.0;
+  }
 
   for (int i = 0; i < n; i++) {
     for (int j = 0; j < n; j++) W[i * n + j] = A[i * lda + j];

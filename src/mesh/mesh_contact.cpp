@@ -7,9 +7,11 @@
 
 #include "base/hooks.h"
 #include "base/state.h"
+#include "contact/first_touch.h"
 #include "contact/tip_edge_face.h"
 #include "contact/tolerances.h"
 #include "cuboid/cuboid.h"
+#include "equations/equations.h"
 #include "equations/tolerances.h"
 #include "grasp/records.h"
 #include "hand/foot.h"
@@ -29,7 +31,8 @@ struct MeshFound {
   int sol;
   double qc1, LL1, LL2;
   Vec3 RC1, NF1, NW1;
-  char in = 0;  // the link at qc1 lies in the mesh: 'y', 'n', 0 not asked yet
+  char in = 0;    // the link at qc1 lies in the mesh: 'y', 'n', 0 not asked yet
+  char elem = 0;  // the straight finger's tip: what it touched ('F', 'E', 'P')
 };
 
 // Per-thread scratch of the search, sized to the mesh once.
@@ -94,19 +97,138 @@ bool inSlab(double z) {
   return -aFin <= z && z <= aFin;
 }
 
+// ---- the tip of the straight finger beyond a link with a next one: a ball of radius aFin
+// whose centre runs on the circle of radius R about the joint in the plane of motion
+
+Vec3 ballAt(double R, double q) {
+  return {R * std::cos(q), R * std::sin(q), 0.0};
+}
+
+// The smallest of n roots at or above qFrom where the ball closes in on the element and that ok
+// admits, after Newton steps on the squared-distance equation: f(c, s, q, d) gives its value at
+// the angle q (c, s its cosine and sine) and its derivative in d; a falling one closes in.
+template <class F, class Ok>
+double firstRoot(const double* r, int n, double qFrom, const F& f, const Ok& ok) {
+  double best = kNoAngle;
+  for (int i = 0; i < n; i++) {
+    double q = r[i], d = 0.0;
+    double v = f(std::cos(q), std::sin(q), q, d);
+    for (int it = 0; it < 3 && d != 0.0; it++) {  // the trigonometric solve leaves some 1e-10 rad
+      const double step = v / d;
+      if (std::fabs(step) > 1e-6 || step == 0.0) break;
+      q -= step;
+      v = f(std::cos(q), std::sin(q), q, d);
+    }
+    if (q >= qFrom && q < best && d < 0.0 && ok(q)) best = q;
+  }
+  return best;
+}
+
+// Can a ball of radius aFin whose centre stays at R from the joint touch points that all lie
+// between lo and hi from it? With a little room for rounding.
+bool inShell(double lo, double hi, double R) {
+  return lo <= R + aFin + eps1e3 && hi >= R - aFin - eps1e3;
+}
+bool pointInShell(const Vec3& P, double R) {
+  const double d = VecNorm(P);
+  return inShell(d, d, R);
+}
+bool edgeInShell(const Vec3& P0, const Vec3& P1, double R) {
+  // The segment lies in the ball about its midpoint through its ends.
+  const double lo = VecNorm(VecScale(0.5, VecAdd(P0, P1))) - 0.5 * VecDist(P0, P1);
+  return inShell(std::max(0.0, lo), std::max(VecNorm(P0), VecNorm(P1)), R);
+}
+bool triangleInShell(const Vec3& A, const Vec3& B, const Vec3& C, double R) {
+  // The triangle lies in the ball about its centroid through its farthest corner.
+  const Vec3 c = VecScale(1.0 / 3.0, VecAdd(A, VecAdd(B, C)));
+  const double r = std::max({VecDist(A, c), VecDist(B, c), VecDist(C, c)});
+  return inShell(std::max(0.0, VecNorm(c) - r), std::max({VecNorm(A), VecNorm(B), VecNorm(C)}), R);
+}
+
+int BallVertexSweep(const Vec3& P, double R, double qFrom, MeshFound& f) {
+  double r[2];
+  const int n = TRI1(-2.0 * R * P.x, -2.0 * R * P.y, VecDot(P, P) + R * R - aFin * aFin, r);
+  auto g = [&](double c, double sn, double, double& d) {
+    d = 2.0 * R * (P.x * sn - P.y * c);
+    return R * R + VecDot(P, P) - 2.0 * R * (P.x * c + P.y * sn) - aFin * aFin;
+  };
+  const double q = firstRoot(r, n, qFrom, g, [](double) { return true; });
+  if (q >= kNoAngle) return 0;
+  f.qc1 = q;
+  f.RC1 = P;
+  f.NF1 = VecUnit(VecSub(P, ballAt(R, q)));
+  f.NW1 = VecNeg(f.NF1);
+  return kCodeNextLink;
+}
+
+int BallEdgeSweep(const Vec3& P0, const Vec3& P1, double R, double qFrom, MeshFound& f) {
+  const Vec3 d = VecSub(P1, P0);
+  const double len = VecNorm(d);
+  if (len <= 0.0) return 0;
+  const Vec3 u = VecScale(1.0 / len, d);
+  // |w|^2 - (w.u)^2 = aFin^2 with w = R mm(q) - P0: quadratic in cos q and sin q.
+  const double pu = VecDot(P0, u);
+  double r[4];
+  const int n =
+      TRI2(-R * R * u.x * u.x, -R * R * u.y * u.y, -R * R * u.x * u.y, R * (pu * u.x - P0.x),
+           R * (pu * u.y - P0.y), R * R + VecDot(P0, P0) - pu * pu - aFin * aFin, r);
+  auto along = [&](double q) { return VecDot(VecSub(ballAt(R, q), P0), u); };
+  auto g = [&](double c, double sn, double, double& d) {
+    const Vec3 w = VecSub({R * c, R * sn, 0.0}, P0), dw{-R * sn, R * c, 0.0};
+    const double wu = VecDot(w, u);
+    d = 2.0 * (VecDot(w, dw) - wu * VecDot(dw, u));
+    return VecDot(w, w) - wu * wu - aFin * aFin;
+  };
+  const double q = firstRoot(r, n, qFrom, g, [&](double q) {
+    const double t = along(q);
+    return t >= 0.0 && t <= len;
+  });
+  if (q >= kNoAngle) return 0;
+  f.qc1 = q;
+  f.LL2 = along(q);
+  f.RC1 = VecAdd(P0, VecScale(f.LL2, u));
+  f.NF1 = VecUnit(VecSub(f.RC1, ballAt(R, q)));
+  f.NW1 = VecNeg(f.NF1);
+  return kCodeNextLink;
+}
+
+int BallTriangleSweep(const Vec3& A, const Vec3& B, const Vec3& C, const Vec3& N, double R,
+                      double qFrom, MeshFound& f) {
+  // N.(R mm(q) - A) = aFin, met from outside (the ball moving into the plane).
+  double r[2];
+  const int n = TRI1(R * N.x, R * N.y, -VecDot(N, A) - aFin, r);
+  auto g = [&](double c, double sn, double, double& d) {
+    d = R * (N.y * c - N.x * sn);
+    return R * (N.x * c + N.y * sn) - VecDot(N, A) - aFin;
+  };
+  auto foot = [&](double q) { return VecSub(ballAt(R, q), VecScale(aFin, N)); };
+  const double q = firstRoot(r, n, qFrom, g, [&](double q) {
+    const Vec3 x = foot(q);
+    return VecDot(N, VecCross(VecSub(B, A), VecSub(x, A))) >= 0.0 &&
+           VecDot(N, VecCross(VecSub(C, B), VecSub(x, B))) >= 0.0 &&
+           VecDot(N, VecCross(VecSub(A, C), VecSub(x, C))) >= 0.0;
+  });
+  if (q >= kNoAngle) return 0;
+  f.qc1 = q;
+  f.RC1 = foot(q);
+  f.NF1 = VecNeg(N);
+  f.NW1 = N;
+  return kCodeNextLink;
+}
+
 // A solver keeps one root of each element, the smallest from its own lower bound. Where that
 // one lies below the start angle (where the link came from, or where it would reach from behind)
 // the first root after the start is asked for too: on a fine mesh a neighbour is touched only
 // just after it, and would win wrongly.
 template <class Solve>
-void solveBoth(CuboidCase rule, int k, const Solve& solve) {
-  MeshFound f{rule, k, 0, kNoAngle, 0.0, 0.0, {}, {}, {}, 0};
+void solveBoth(CuboidCase rule, int k, const Solve& solve, char elem = 0) {
+  MeshFound f{rule, k, 0, kNoAngle, 0.0, 0.0, {}, {}, {}, 0, elem};
   f.sol = solve(-kNoAngle, f);
   if (f.sol <= 0) return;
   if (f.qc1 < g_scr.q0 && f.qc1 >= g_scr.qFrom) f.qc1 = g_scr.q0;  // touching at the start
   g_scr.found.push_back(f);
   if (f.qc1 >= g_scr.qFrom) return;
-  MeshFound g{rule, k, 0, kNoAngle, 0.0, 0.0, {}, {}, {}, 0};
+  MeshFound g{rule, k, 0, kNoAngle, 0.0, 0.0, {}, {}, {}, 0, elem};
   g.sol = solve(g_scr.qFrom, g);
   if (g.sol > 0) g_scr.found.push_back(g);
 }
@@ -117,7 +239,18 @@ void tryEdge(const MeshWork& m, int e, bool tip) {
   solveBoth(caseLE, e, [&](double qFrom, MeshFound& f) {
     return FinLinkEdgeContact(E0, E1, f.qc1, f.LL1, f.LL2, f.RC1, f.NF1, f.NW1, qFrom);
   });
-  if (!tip) return;
+  // The fingertip, or the straight finger's tip, touches only what comes near its circle.
+  if (!edgeInShell(E0, E1, TouchReach(tip))) return;
+  if (!tip) {
+    solveBoth(
+        caseST, e,
+        [&](double qFrom, MeshFound& f) {
+          f.LL1 = TouchReach(false);
+          return BallEdgeSweep(E0, E1, f.LL1, qFrom, f);
+        },
+        'E');
+    return;
+  }
   solveBoth(caseTE, e, [&](double qFrom, MeshFound& f) {
     f.LL1 = lFin;
     return TipEdgeCont(E0, E1, f.qc1, f.LL2, f.RC1, f.NF1, f.NW1, qFrom);
@@ -132,7 +265,17 @@ void tryVertex(const MeshWork& m, int v, bool tip) {
     f.RC1 = P;
     return FinLinkPntContact(P, f.qc1, f.NF1, f.NW1, f.LL1);
   });
-  if (!tip) return;
+  if (!pointInShell(P, TouchReach(tip))) return;
+  if (!tip) {
+    solveBoth(
+        caseST, v,
+        [&](double qFrom, MeshFound& f) {
+          f.LL1 = TouchReach(false);
+          return BallVertexSweep(P, f.LL1, qFrom, f);
+        },
+        'P');
+    return;
+  }
   solveBoth(caseTP, v, [&](double qFrom, MeshFound& f) {
     f.RC1 = P;
     f.LL1 = lFin;
@@ -140,11 +283,22 @@ void tryVertex(const MeshWork& m, int v, bool tip) {
   });
 }
 
-void tryFace(const MeshWork& m, int t) {
+void tryFace(const MeshWork& m, int t, bool tip) {
   const Vec3 &A = linkVertex(m, m.T[t][0]), &B = linkVertex(m, m.T[t][1]),
              &C = linkVertex(m, m.T[t][2]);
   if (std::max({A.z, B.z, C.z}) < -aFin || std::min({A.z, B.z, C.z}) > aFin) return;
+  if (!triangleInShell(A, B, C, TouchReach(tip))) return;
   const Vec3 N = MatVec(WLink.EWG, m.N[t]);
+  if (!tip) {
+    solveBoth(
+        caseST, t,
+        [&](double qFrom, MeshFound& f) {
+          f.LL1 = TouchReach(false);
+          return BallTriangleSweep(A, B, C, N, f.LL1, qFrom, f);
+        },
+        'F');
+    return;
+  }
   solveBoth(caseTF, t, [&](double qFrom, MeshFound& f) {
     f.LL1 = lFin;
     return TipTriangleCont(A, B, C, N, f.qc1, f.RC1, f.NF1, f.NW1, qFrom);
@@ -167,7 +321,7 @@ void tryTriangle(const MeshWork& m, int t, bool tip) {
     s.vTried[v] = s.stamp;
     if (m.featureV[v] == 'y') tryVertex(m, v, tip);
   }
-  if (tip) tryFace(m, t);
+  tryFace(m, t, tip);
 }
 
 // The smallest angle from q0 up at which the finger can touch the ball (centre c in the link
@@ -214,11 +368,17 @@ int choose(const MeshWork& m, CuboidStep st, int& best, double& qBlock) {
     return a.qc1 >= q0 ? a.qc1 - q0 : PI2 + (q0 - a.qc1);  // opening ones after every closing one
   };
   // Same angles keep the cuboid's order of cases: edges, vertices, faces, by index.
-  auto kind = [](CuboidCase r) { return r == caseLE || r == caseTE ? 0 : r == caseTF ? 2 : 1; };
+  auto kind = [](const MeshFound& a) {
+    const char e = a.rule == caseST                       ? a.elem
+                   : a.rule == caseLE || a.rule == caseTE ? 'E'
+                   : a.rule == caseTF                     ? 'F'
+                                                          : 'P';
+    return e == 'E' ? 0 : e == 'F' ? 2 : 1;
+  };
   std::sort(f.begin(), f.end(), [&](const MeshFound& a, const MeshFound& b) {
     const double ka = key(a), kb = key(b);
     if (ka != kb) return ka < kb;
-    if (kind(a.rule) != kind(b.rule)) return kind(a.rule) < kind(b.rule);
+    if (kind(a) != kind(b)) return kind(a) < kind(b);
     if (a.k != b.k) return a.k < b.k;
     return a.rule < b.rule;
   });
@@ -289,6 +449,7 @@ int FingerMeshContact(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW, in
     if (std::max({A.z, B.z, C.z}) < -aFin || std::min({A.z, B.z, C.z}) > aFin) return;
     const Vec3 c = VecScale(1.0 / 3.0, VecAdd(A, VecAdd(B, C)));
     const double r = std::max({VecDist(A, c), VecDist(B, c), VecDist(C, c)});
+    if (VecNorm(c) - r > reach + eps1e3) return;  // as for the nodes
     const double lb = EarliestAngle(c, r, s.qFrom);
     if (lb >= kNoAngle && !st.startsIn) return;
     s.heap.push_back({lb, -1 - t});
@@ -340,8 +501,8 @@ int FingerMeshContact(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW, in
   static const char kWrk[] = {'E', 'E', 'P', 'P', 'F'};  // by CuboidCase
   const bool body = b.rule == caseLE || b.rule == caseLP;
   int* CP = Cont.ContPair[n][m];
-  CP[0] = body ? (b.sol == 1 ? 'L' : 'l') : 'T';
-  CP[1] = kWrk[b.rule];
+  CP[0] = body ? (b.sol == 1 ? 'L' : 'l') : b.rule == caseST ? 'l' : 'T';
+  CP[1] = b.rule == caseST ? b.elem : kWrk[b.rule];
   CP[2] = b.k;
   CP[3] = b.sol;
   qc = b.qc1;

@@ -178,7 +178,11 @@ bool PointInMesh(const MeshWork& m, const Vec3& p) {
   return MeshWinding(m, p) > 0.5;
 }
 
-double SegmentMeshDistance(const MeshWork& m, const Vec3& a, const Vec3& b, double limit) {
+namespace {
+// The distance of the segment from the surface where it is below limit; with anyBelow, the first
+// such distance found (the caller only asks whether there is one).
+double SegmentDistance(const MeshWork& m, const Vec3& a, const Vec3& b, double limit,
+                       bool anyBelow) {
   // A box that the segment misses by more than the best so far (or the limit), even grown by
   // that much along every axis, cannot hold a nearer triangle that matters.
   const Vec3 d = VecSub(b, a);
@@ -189,7 +193,11 @@ double SegmentMeshDistance(const MeshWork& m, const Vec3& a, const Vec3& b, doub
   while (top) {
     const MeshNode& nd = m.nodes[stack[--top]];
     const double grow = std::sqrt(best2);
-    if (!MeetsBox(nd, grow, a, d, 1.0)) continue;
+    // The segment's own box first: comparisons only, and most boxes fail it.
+    bool apart = false;
+    for (int k = 0; k < 3 && !apart; k++)
+      apart = std::min(a[k], b[k]) - grow > nd.hi[k] || std::max(a[k], b[k]) + grow < nd.lo[k];
+    if (apart || !MeetsBox(nd, grow, a, d, 1.0)) continue;
     if (nd.count == 0) {
       stack[top++] = nd.left;
       stack[top++] = nd.right;
@@ -204,9 +212,15 @@ double SegmentMeshDistance(const MeshWork& m, const Vec3& a, const Vec3& b, doub
                    sb = VecDot(m.N[k], VecSub(b, m.V[t[0]]));
       if ((sa > grow && sb > grow) || (sa < -grow && sb < -grow)) continue;
       best2 = std::min(best2, SegTri2(a, b, m.V[t[0]], m.V[t[1]], m.V[t[2]]));
+      if (anyBelow && best2 < limit * limit) return std::sqrt(best2);
     }
   }
   return std::sqrt(best2);
+}
+}  // namespace
+
+double SegmentMeshDistance(const MeshWork& m, const Vec3& a, const Vec3& b, double limit) {
+  return SegmentDistance(m, a, b, limit, false);
 }
 
 bool ElementInMesh(const MeshWork& m, const Vec3& rwG, const Mat3& EwG, const FingerElement& e,
@@ -222,7 +236,7 @@ bool ElementInMesh(const MeshWork& m, const Vec3& rwG, const Mat3& EwG, const Fi
     if (VecNorm(VecAdd(a, VecScale(t, dir))) > m.radius + e.radius) return false;
   }
   // The eroded element crosses the surface, or lies wholly on one side of it.
-  if (SegmentMeshDistance(m, a, b, r) < r) return true;
+  if (SegmentDistance(m, a, b, r, true) < r) return true;
   return PointInMesh(m, b);
 }
 
@@ -296,7 +310,7 @@ bool PlateInMesh(const MeshWork& m, const Vec3& rwG, const Mat3& EwG, const Vec3
   const double at[5][2] = {{0, 0}, {0.5, 0.5}, {-0.5, 0.5}, {0.5, -0.5}, {-0.5, -0.5}};
   for (const auto& f : at) {
     const Vec3 p = VecAdd(o, VecAdd(VecScale(f[0] * du, U), VecScale(f[1] * dv, W)));
-    if (SegmentMeshDistance(m, p, p, depth) >= depth) return PointInMesh(m, p);
+    if (SegmentDistance(m, p, p, depth, true) >= depth) return PointInMesh(m, p);
   }
   return false;
 }
