@@ -325,7 +325,7 @@ bool RimMayTouch(const RimFaces& r, bool tip, double reach, double qa, double qb
     bool tip, answer;
   };
   constexpr int kAsked = 4;
-  thread_local GS_CONSTINIT Asked asked[kAsked];
+  thread_local GS_CONSTINIT Asked asked[kAsked]{};
   thread_local GS_CONSTINIT int filled = 0, next = 0;
   // Compared as bytes up to the answer: all doubles and the flag, no padding between.
   Asked key{r, reach, qa, qb, tip, false};
