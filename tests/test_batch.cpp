@@ -329,12 +329,9 @@ TEST(BatchQuality, OutOfRangeOptionsGiveOneLineAndStatusTwo) {
 
 namespace {
 
+using gstest::Batch;
 using gstest::RunTool;
 using gstest::ToolOutput;
-
-std::string Batch(const std::string& args) {
-  return std::string(GS_BATCH_BIN) + " " + args;
-}
 
 // Difference of two documents: "" when equal, numbers within tol; else the path of the first
 // difference.

@@ -19,7 +19,9 @@
 
 using namespace gs;
 using json = nlohmann::json;
+using gstest::Batch;
 using gstest::RunTool;
+using gstest::SplitLines;
 using gstest::ToolOutput;
 
 namespace {
@@ -27,17 +29,6 @@ namespace {
 std::string Plan(const std::string& args) {
   return std::string(GS_PLAN_BIN) + " " + args;
 }
-std::string Batch(const std::string& args) {
-  return std::string(GS_BATCH_BIN) + " " + args;
-}
-
-std::vector<std::string> SplitLines(const std::string& s) {
-  std::vector<std::string> lines;
-  std::istringstream in(s);
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
-  return lines;
-}
-
 // The cone about its default place, every attitude: the benchmark's question, smaller.
 PlanOptions ConeOptions(std::uint64_t evaluations, int starts) {
   PlanOptions o;

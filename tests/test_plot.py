@@ -9,16 +9,9 @@ import subprocess
 import sys
 import tempfile
 
+from checks import check, finish
+
 SWEEP, PLOT = sys.argv[1:3]
-passed = failed = 0
-
-
-def check(ok, what):
-    global passed, failed
-    passed += bool(ok)
-    failed += not ok
-    if not ok:
-        print("FAILED:", what)
 
 
 def png_size(path):
@@ -99,5 +92,4 @@ with tempfile.TemporaryDirectory() as d:
         check(not os.path.exists(out) or out == "/dev/full", f"{name}: nothing written")
         check(sorted(os.listdir(d)) == ["grid.jsonl", "random.csv"], f"{name}: no other file")
 
-print(f"{passed} passed, {failed} failed")
-sys.exit(1 if failed else 0)
+finish()

@@ -9,15 +9,9 @@ import subprocess
 import sys
 import tempfile
 
+from checks import check, finish
+
 PLAN, PLOT = sys.argv[1:3]
-failed = 0
-
-
-def check(ok, what):
-    global failed
-    if not ok:
-        failed += 1
-        print("FAILED:", what)
 
 
 with tempfile.TemporaryDirectory() as d:
@@ -48,5 +42,4 @@ with tempfile.TemporaryDirectory() as d:
         check(r.returncode == 2, f"{args}: status {r.returncode}")
         check(len(r.stderr.splitlines()) == 1 and msg in r.stderr, f"{args}: {r.stderr!r}")
 
-print("plot-plan:", "FAILED" if failed else "passed")
-sys.exit(1 if failed else 0)
+finish()

@@ -13,16 +13,9 @@ import subprocess
 import sys
 import tempfile
 
+from checks import check, finish
+
 SOURCE, BUILD = (os.path.abspath(p) for p in sys.argv[1:3])
-passed = failed = 0
-
-
-def check(ok, what):
-    global passed, failed
-    passed += bool(ok)
-    failed += not ok
-    if not ok:
-        print("FAILED:", what)
 
 
 def examples(text):
@@ -72,5 +65,4 @@ with tempfile.TemporaryDirectory() as d:
             check("contacts 6\n" in r.stdout and "force closure yes" in r.stdout,
                   f"{cmd}: the cuboid is held:\n{r.stdout}")
 
-print(f"{passed} passed, {failed} failed")
-sys.exit(1 if failed else 0)
+finish()

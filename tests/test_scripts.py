@@ -10,16 +10,9 @@ import subprocess
 import sys
 import tempfile
 
+from checks import check, finish
+
 SCRIPTS = sys.argv[1]
-passed = failed = 0
-
-
-def check(ok, what):
-    global passed, failed
-    passed += bool(ok)
-    failed += not ok
-    if not ok:
-        print("FAILED:", what)
 
 
 def stub(folder, name, body):
@@ -83,5 +76,4 @@ with tempfile.TemporaryDirectory() as d:
               f"snapshot {name}: one line: {r.stderr!r}")
         check(not os.path.exists(os.path.dirname(nowhere)), f"snapshot {name}: made a folder")
 
-print(f"{passed} passed, {failed} failed")
-sys.exit(1 if failed else 0)
+finish()

@@ -32,9 +32,11 @@
 
 using namespace gs;
 using json = nlohmann::json;
+using gstest::Batch;
 using gstest::ExpectRowEqualsBatch;
 using gstest::Num;
 using gstest::RunTool;
+using gstest::SplitLines;
 using gstest::ToolOutput;
 
 namespace {
@@ -42,17 +44,6 @@ namespace {
 std::string Sweep(const std::string& args) {
   return std::string(GS_SWEEP_BIN) + " " + args;
 }
-std::string Batch(const std::string& args) {
-  return std::string(GS_BATCH_BIN) + " " + args;
-}
-
-std::vector<std::string> SplitLines(const std::string& s) {
-  std::vector<std::string> lines;
-  std::istringstream in(s);
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
-  return lines;
-}
-
 }  // namespace
 
 // ---- pose convention

@@ -8,7 +8,9 @@
 
 #include <array>
 #include <cstdio>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "fixture.h"  // ReadFile
 
@@ -92,5 +94,20 @@ inline int Lines(const std::string& s) {
   for (char c : s) n += c == '\n';
   return n;
 }
+
+// The lines of a tool's output, without their line breaks.
+inline std::vector<std::string> SplitLines(const std::string& s) {
+  std::vector<std::string> lines;
+  std::istringstream in(s);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+#ifdef GS_BATCH_BIN
+// A command line of the batch tool of this build.
+inline std::string Batch(const std::string& args) {
+  return std::string(GS_BATCH_BIN) + " " + args;
+}
+#endif
 
 }  // namespace gstest

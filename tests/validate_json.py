@@ -12,21 +12,12 @@ import sys
 
 import jsonschema
 
+from checks import check, finish
+
 BATCH, SWEEP, DOCS = sys.argv[1:4]
 # A closed sphere of the test models installed with the build packages.
 MESH = "/usr/share/assimp/models/OBJ/empty_mat.obj"
 PLAN = sys.argv[4] if len(sys.argv) > 4 else None
-
-passed = failed = 0
-
-
-def check(ok, what):
-    global passed, failed
-    if ok:
-        passed += 1
-    else:
-        failed += 1
-        print("FAILED:", what)
 
 
 def run(cmd):
@@ -160,5 +151,4 @@ def members(schema):
 for m in sorted(members(batch_schema) | members(row_schema) | members(plan_schema)):
     check(m in named, f"json.md names `{m}`")
 
-print(f"{passed} passed, {failed} failed")
-sys.exit(1 if failed else 0)
+finish()

@@ -37,4 +37,11 @@ bool decode_KeysFile(const std::string& text, std::string& keys, std::string& er
   return true;
 }
 
+std::string check_Keys(const std::string& text) {
+  if (text.empty()) return "empty value";
+  std::string keys, err;
+  if (decode_Keys(text, keys, err)) return "";
+  return err.substr(err.find(": ") + 2);
+}
+
 }  // namespace gsbatch

@@ -12,4 +12,8 @@ bool decode_Keys(const std::string& text, std::string& keys, std::string& error)
 // skipped.
 bool decode_KeysFile(const std::string& text, std::string& keys, std::string& error);
 
+// The check of a --keys value for the option parser: "" when it decodes, else the message
+// without the option's name.
+std::string check_Keys(const std::string& text);
+
 }  // namespace gsbatch

@@ -89,14 +89,7 @@ int main(int argc, char** argv) {
   CLI::App app{"graspsim-batch: the grasp planner without a window"};
   CLI::Option* keys_opt =
       app.add_option("--keys", keys_arg, "keystrokes to replay (\\e is ESC, \\\\ a backslash)")
-          ->check(gs::cli::check(
-              [](const std::string& s) -> std::string {
-                if (s.empty()) return "empty value";
-                std::string keys, err;
-                if (gsbatch::decode_Keys(s, keys, err)) return "";
-                return err.substr(err.find(": ") + 2);
-              },
-              "KEYS"))
+          ->check(gs::cli::check(gsbatch::check_Keys, "KEYS"))
           ->type_name("KEYS");
   app.add_option("--keys-file", keys_file,
                  "keystrokes from a file (- for standard input), as --keys; line breaks are "

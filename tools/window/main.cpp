@@ -55,14 +55,7 @@ bool apply_SceneArgs(const std::vector<std::string>& args) {
   std::string keys_arg;
   gs::cli::add_Scene(app, scene_text);
   app.add_option("--keys", keys_arg, "keystrokes typed after the scene (\\e is ESC)")
-      ->check(gs::cli::check(
-          [](const std::string& s) -> std::string {
-            if (s.empty()) return "empty value";
-            std::string keys, err;
-            if (gsbatch::decode_Keys(s, keys, err)) return "";
-            return err.substr(err.find(": ") + 2);
-          },
-          "KEYS"));
+      ->check(gs::cli::check(gsbatch::check_Keys, "KEYS"));
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
