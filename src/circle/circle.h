@@ -80,6 +80,14 @@ bool trial_Show();
 int FinCircleNewton4(const double pm0[4], const Vec3& RWG, double aw, const Mat3& EWG, double& qc,
                      double& L, Vec3& RC, Vec3& NF, Vec3& PW, Vec3& TW, double pm[4]);
 
+// A touch either search converged on, driven on to rounding: full Newton steps while the error
+// falls by half or more, at most a few. pm as the search left it (L in length units); RF or RW
+// and NF as its evaluation gives them. Returns the final CErr.
+double PolishLinkCircle(double pm[4], double aw, const Vec3& RWG, const Mat3& EWG, Vec3& RF,
+                        Vec3& NF);
+double PolishTipCircle(double pm[2], double aw, const Vec3& RWG, const Mat3& EWG, Vec3& RW,
+                       Vec3& NF);
+
 // ---- rim and disk drivers
 // Can the link's slab |z| <= aFin reach the rim? rec[k] = [q, L, phi, theta] start values
 // (1000.0 when 'N'). The plane axes are taken from WLink.EWG; axis and angle are unused.
@@ -133,6 +141,12 @@ constexpr double kRimTouchSlack = 1e-6;
 // the rim's arcs are bounded by balls, halved where they may be met, and a touch found by any
 // of the searches here lies within kRimTouchSlack of the rim.
 bool RimMayTouch(const RimFaces& r, bool tip, double reach, double qa, double qb);
+// The same, sharp near a touch of the rim at qb: it can tell a rim first touched just after qb
+// from one touched before, where the balls of RimMayTouch would need far too many arcs. Dearer
+// where the rim lies near the element all along.
+// at: the touch's point, near which the rim's arcs start small.
+bool RimMayTouchSharp(const RimFaces& r, bool tip, double reach, double qa, double qb,
+                      const Vec3& at);
 
 // Which of the two link-rim runs to take (0 or 1, -1 none): runs that converged with
 // L >= 0 and do not turn back beyond -PIH; the smaller angle, the second on a tie.

@@ -292,4 +292,50 @@ int FinCircleNewton4(const double pm0[4], const Vec3& RWG, double aw, const Mat3
   return ok ? LinkFootClass(L) : 0;
 }
 
+namespace {
+constexpr int kPolishSteps = 4;
+constexpr double kPolishStep = 1e-5;  // a larger step would leave the touch converged on
+}  // namespace
+
+double PolishLinkCircle(double pm[4], double aw, const Vec3& RWG, const Mat3& EWG, Vec3& RF,
+                        Vec3& NF) {
+  Vec3 RW, PW, TW;
+  double E[4];
+  double err = CircleContactErr4(pm, aw, RWG, EWG, RF, NF, RW, PW, TW, E);
+  for (int i = 0; i < kPolishSteps && err > 0.0; i++) {
+    double px[4] = {pm[0], pm[1] / LScale, pm[2], pm[3]}, IEPN[4][4], dpm[4], dpmmax;
+    if (std::fabs(CircleContactGrad4(px, aw, RWG, EWG, IEPN, dpm, dpmmax)) < kDetMin ||
+        !(dpmmax < kPolishStep))
+      break;
+    for (int j = 0; j < 4; j++) px[j] -= dpm[j];
+    const double p2[4] = {px[0], LScale * px[1], px[2], px[3]};
+    Vec3 RF2, NF2;
+    const double err2 = CircleContactErr4(p2, aw, RWG, EWG, RF2, NF2, RW, PW, TW, E);
+    if (!(err2 <= 0.5 * err)) break;
+    for (int j = 0; j < 4; j++) pm[j] = p2[j];
+    RF = RF2, NF = NF2, err = err2;
+  }
+  return err;
+}
+
+double PolishTipCircle(double pm[2], double aw, const Vec3& RWG, const Mat3& EWG, Vec3& RW,
+                       Vec3& NF) {
+  Vec3 RF, NW, TW;
+  double E[2];
+  double err = TipCircleContactErr2(pm, aw, RWG, EWG, RF, NF, RW, NW, TW, E);
+  for (int i = 0; i < kPolishSteps && err > 0.0; i++) {
+    double IEPN[2][2], dpm[2], dpmmax;
+    if (std::fabs(TipCircleContactGrad2(pm, aw, RWG, EWG, IEPN, dpm, dpmmax)) < kDetMin ||
+        !(dpmmax < kPolishStep))
+      break;
+    const double p2[2] = {pm[0] - dpm[0], pm[1] - dpm[1]};
+    Vec3 RW2, NF2;
+    const double err2 = TipCircleContactErr2(p2, aw, RWG, EWG, RF, NF2, RW2, NW, TW, E);
+    if (!(err2 <= 0.5 * err)) break;
+    pm[0] = p2[0], pm[1] = p2[1];
+    RW = RW2, NF = NF2, err = err2;
+  }
+  return err;
+}
+
 }  // namespace gs

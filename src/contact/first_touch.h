@@ -62,6 +62,9 @@ struct TouchFound {
   double foot = 0.0;   // the contact's foot on the link axis (mm)
   Vec3 rc, nf, nw;     // contact point, finger normal, work normal (-nf)
   char element = 'C';  // what of the work: 'C' the rim; the straight finger's as BallSweep says
+  // A rim touch by a Newton search: its unknowns ([q, L, phi, theta] or [q, theta]).
+  bool searched = false;
+  double pm[4] = {};
 };
 
 // The link body on the rim from its first touch closing from q0, with the foot within reach
@@ -69,6 +72,9 @@ struct TouchFound {
 bool RimLinkFirstTouch(const RimFaces& rim, double q0, double reach, double before, TouchFound& t);
 // The fingertip on the rim likewise.
 bool RimTipFirstTouch(const RimFaces& rim, double q0, double before, TouchFound& t);
+// A rim touch of either search above driven on to rounding (PolishLinkCircle, PolishTipCircle):
+// where it stands for a fixed-case search left out as a tie, as exact as it can be.
+void PolishRimTouch(const RimFaces& rim, bool tip, TouchFound& t);
 // The ball at the end of the straight finger beyond a link that is not the last (code 3).
 bool StraightFingerTouch(const SweptSolid& solid, double q0, double before, TouchFound& t);
 
@@ -88,11 +94,21 @@ bool ClosingMetNothing(int sol, double qc, double q0);
 // search is needed unless `best` is such a touch and the element surely cannot touch the rim
 // from the start angle up to it. tip: the fingertip, else the link body with its foot within
 // reach. Always true while the pruning is off.
-bool RimRunMatters(const TouchPick& best, double q0, const RimFaces& rim, bool tip, double reach);
+// own: where `best` touches the rim when it is this element's own first touch of this rim
+// (from the search from the first touch). A fixed-case search that finds the same tangency lands
+// up to kSameTouch off it and, offered first, would keep its angle by the tie rule; with the tie
+// skip on it is needed only when it can come before best by more than kSameTouch.
+bool RimRunMatters(const TouchPick& best, double q0, const RimFaces& rim, bool tip, double reach,
+                   const Vec3* own = nullptr);
 // The dispatchers leave out the fixed-case rim searches that cannot matter (on at start); off,
 // they run every search as they come (the benchmarks' and the tests' reference).
 void set_RimPruning(bool on);
 bool rim_Pruning();
+// With the pruning on, also leave out the fixed-case rim searches that can only tie with the
+// rim's own first touch (on at start); off, those run and their answers stand, every answer as
+// with every search run.
+void set_RimTieSkip(bool on);
+bool rim_TieSkip();
 
 // The added searches run quietly: no trial is shown, and the trace switch is as it was.
 struct QuietSearch {
