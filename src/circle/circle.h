@@ -80,14 +80,6 @@ bool trial_Show();
 int FinCircleNewton4(const double pm0[4], const Vec3& RWG, double aw, const Mat3& EWG, double& qc,
                      double& L, Vec3& RC, Vec3& NF, Vec3& PW, Vec3& TW, double pm[4]);
 
-// A touch either search converged on, driven on to rounding: full Newton steps while the error
-// falls by half or more, at most a few. pm as the search left it (L in length units); RF or RW
-// and NF as its evaluation gives them. Returns the final CErr.
-double PolishLinkCircle(double pm[4], double aw, const Vec3& RWG, const Mat3& EWG, Vec3& RF,
-                        Vec3& NF);
-double PolishTipCircle(double pm[2], double aw, const Vec3& RWG, const Mat3& EWG, Vec3& RW,
-                       Vec3& NF);
-
 // ---- rim and disk drivers
 // Can the link's slab |z| <= aFin reach the rim? rec[k] = [q, L, phi, theta] start values
 // (1000.0 when 'N'). The plane axes are taken from WLink.EWG; axis and angle are unused.

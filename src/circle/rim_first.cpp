@@ -373,10 +373,10 @@ struct ArcCheck {
   double reach, c0, s0, W;
 };
 enum class ArcClear { yes, split };
-// G and H of the single rim point theta; false where the element does not hold it.
-bool PointArc(const ArcCheck& k, double theta, double& G, double& H) {
+// G and H of the single rim point theta, its direction taken in [0, 2 pi) when turned, else in
+// (-pi, pi]; false where the element does not hold it.
+bool PointArc(const ArcCheck& k, double ct, double st, bool turned, double& G, double& H) {
   const double A = aFin + kRimTouchSlack, a = k.r.a;
-  const double ct = std::cos(theta), st = std::sin(theta);
   const Vec3 P = {k.r.C.x + a * (ct * k.u.x + st * k.v.x), k.r.C.y + a * (ct * k.u.y + st * k.v.y),
                   k.r.C.z + a * (ct * k.u.z + st * k.v.z)};
   const double rho2 = P.x * P.x + P.y * P.y, rho = std::sqrt(rho2);
@@ -389,21 +389,35 @@ bool PointArc(const ArcCheck& k, double theta, double& G, double& H) {
     if (!(c <= 1.0)) return false;
     beta = std::acos(std::fmax(-1.0, c));
   }
-  const double psi = std::atan2(P.y * k.c0 - P.x * k.s0, P.x * k.c0 + P.y * k.s0);
+  double psi = std::atan2(P.y * k.c0 - P.x * k.s0, P.x * k.c0 + P.y * k.s0);
+  if (turned && psi < 0.0) psi += PI2;
   G = psi - beta, H = psi + beta;
   return true;
 }
 
-GS_INLINE ArcClear ArcIsClear(const ArcCheck& k, double tm, double h) {
-  const double A = aFin + kRimTouchSlack;
-  const double ct = std::cos(tm), st = std::sin(tm), a = k.r.a;
+// Are the angles [G, H] (a whole turn or less) clear of the window [0, W], mod 2 pi?
+bool ClearOf(double G, double H, double W) {
+  for (int k = -1; k <= 1; k++)
+    if (G + k * PI2 > W && H + k * PI2 < PI2) return true;
+  return false;
+}
+
+// The arc: cos and sin of its midpoint's rim angle and of its half width h.
+struct Arc {
+  double ct, st, h, ch, sh;
+  int level;
+};
+GS_INLINE ArcClear ArcIsClear(const ArcCheck& k, const Arc& arc) {
+  const double A = aFin + kRimTouchSlack, a = k.r.a;
+  const double ct = arc.ct, st = arc.st, h = arc.h * (1.0 + 1e-9) + 1e-14;
   const Vec3 P = {k.r.C.x + a * (ct * k.u.x + st * k.v.x), k.r.C.y + a * (ct * k.u.y + st * k.v.y),
                   k.r.C.z + a * (ct * k.u.z + st * k.v.z)};
   const Vec3 D = {a * (ct * k.v.x - st * k.u.x), a * (ct * k.v.y - st * k.u.y),
                   a * (ct * k.v.z - st * k.u.z)};
   // At d from tm a point of the arc is C + (P - C) cos d + D sin d and its tangent
   // D cos d - (P - C) sin d, |d| <= h.
-  const double ch = std::cos(h), sh = std::sin(h) * (1.0 + 1e-12);
+  // (h, ch and sh a hair wide: the arcs' trig is turned on from their parents'.)
+  const double ch = arc.ch - 1e-12, sh = arc.sh * (1.0 + 1e-9) + 1e-14;
   const double pad0 = 1e-12 * (1.0 + std::fabs(P.x) + std::fabs(P.y) + std::fabs(P.z));
   auto along = [&](double c, double p, double t) {  // centre, midpoint, tangent component
     const Iv pc = (p - c) * Iv{ch, 1.0} + Iv{-std::fabs(t) * sh, std::fabs(t) * sh};
@@ -472,24 +486,44 @@ GS_INLINE ArcClear ArcIsClear(const ArcCheck& k, double tm, double h) {
         monotone = dc.hi < 0.0 ? 1 : -1;
     }
   }
-  // The point's direction relative to the start; continuous over the arc only away from pi.
+  // The point's direction relative to the start, continuous over the arc: in (-pi, pi], or in
+  // [0, 2 pi) for an arc behind the joint.
   const double xr = P.x * k.c0 + P.y * k.s0, yr = P.y * k.c0 - P.x * k.s0;
-  const double psi = std::atan2(yr, xr);
+  double psi = std::atan2(yr, xr);
   const double pad = 1e-12;
   const double spsi = Mag(dpsi) * h * (1.0 + 1e-9) + pad;
-  if (!(psi - spsi > -PI && psi + spsi < PI)) return ArcClear::split;
-  double Glo, Hhi;
+  bool turned = false;
+  if (!(psi - spsi > -PI && psi + spsi < PI)) {
+    if (psi < 0.0) psi += PI2;
+    if (!(psi - spsi > 0.0 && psi + spsi < PI2)) return ArcClear::split;
+    turned = true;
+  }
+  double Glo, Hhi, Gend, Hend;
   if (smooth) {
-    Glo = psi - beta - (Mag(dpsi - dbeta) * h * (1.0 + 1e-9) + pad);
-    Hhi = psi + beta + (Mag(dpsi + dbeta) * h * (1.0 + 1e-9) + pad);
-  } else if (monotone != 0 && PointArc(k, tm + monotone * h, Glo, Hhi)) {
+    // Where G (H) is monotone over the arc its least (greatest) value is at an end; else
+    // bounded by the slope.
+    const Iv dG = dpsi - dbeta, dH = dpsi + dbeta;
+    const int gEnd = dG.lo > 0.0 ? -1 : dG.hi < 0.0 ? 1 : 0;
+    const int hEnd = dH.lo > 0.0 ? 1 : dH.hi < 0.0 ? -1 : 0;
+    Glo = psi - beta - (Mag(dG) * h * (1.0 + 1e-9) + pad);
+    Hhi = psi + beta + (Mag(dH) * h * (1.0 + 1e-9) + pad);
+    if (gEnd != 0 && PointArc(k, ct * arc.ch - gEnd * st * arc.sh, st * arc.ch + gEnd * ct * arc.sh,
+                              turned, Gend, Hend)) {
+      Glo = Gend - pad;
+      if (hEnd == gEnd) Hhi = Hend + pad;
+    }
+    if (hEnd != 0 && hEnd != gEnd &&
+        PointArc(k, ct * arc.ch - hEnd * st * arc.sh, st * arc.ch + hEnd * ct * arc.sh, turned,
+                 Gend, Hend))
+      Hhi = Hend + pad;
+  } else if (monotone != 0 && PointArc(k, ct * arc.ch - monotone * st * arc.sh,
+                                       st * arc.ch + monotone * ct * arc.sh, turned, Glo, Hhi)) {
     Glo -= pad, Hhi += pad;
   } else {
     Glo = psi - spsi - betaHi * (1.0 + 1e-12) - pad;
     Hhi = psi + spsi + betaHi * (1.0 + 1e-12) + pad;
   }
-  if ((Glo > k.W && Hhi < PI2) || (Hhi < 0.0 && Glo + PI2 > k.W)) return ArcClear::yes;
-  return ArcClear::split;
+  return ClearOf(Glo, Hhi, k.W) ? ArcClear::yes : ArcClear::split;
 }
 }  // namespace
 
@@ -505,24 +539,26 @@ bool RimMayTouchSharp(const RimFaces& r, bool tip, double reach, double qa, doub
   const double tr = std::atan2(VecDot(d, k.v), VecDot(d, k.u));
   constexpr int kBudget = 160, kLevels = 40;
   constexpr double kFirstHalf = 5e-4;  // rad on the rim
-  struct Arc {
-    double tm, h;
-    int level;
-  } stack[2 * 8 + 1 + kLevels];
+  Arc stack[2 * 8 + 1 + kLevels];
   int top = 0, spent = 0;
-  stack[top++] = {tr, kFirstHalf, 0};
+  auto seed = [&](double tm, double h) {
+    stack[top++] = {std::cos(tm), std::sin(tm), h, std::cos(h), std::sin(h), 0};
+  };
+  seed(tr, kFirstHalf);
   for (double lo = kFirstHalf; lo < PI; lo *= 4.0) {
     const double hi = std::fmin(4.0 * lo, PI), h = 0.5 * (hi - lo);
-    stack[top++] = {tr + lo + h, h, 0};
-    stack[top++] = {tr - lo - h, h, 0};
+    seed(tr + lo + h, h);
+    seed(tr - lo - h, h);
   }
   while (top > 0) {
     const Arc arc = stack[--top];
-    if (ArcIsClear(k, arc.tm, arc.h) == ArcClear::yes) continue;
+    if (ArcIsClear(k, arc) == ArcClear::yes) continue;
     if (++spent > kBudget || arc.level + 1 >= kLevels) return true;
-    const double hh = 0.5 * arc.h;
-    stack[top++] = {arc.tm + hh, hh, arc.level + 1};
-    stack[top++] = {arc.tm - hh, hh, arc.level + 1};
+    // The halves: the midpoint turned back and on by half the half width.
+    const double c2 = std::sqrt(0.5 * (1.0 + arc.ch)), s2 = arc.sh / (2.0 * c2);
+    const double cb = arc.ct * c2, sb = arc.st * c2, cs = arc.ct * s2, ss = arc.st * s2;
+    stack[top++] = {cb + ss, sb - cs, 0.5 * arc.h, c2, s2, arc.level + 1};
+    stack[top++] = {cb - ss, sb + cs, 0.5 * arc.h, c2, s2, arc.level + 1};
   }
   return false;
 }

@@ -317,12 +317,9 @@ void FixedOrder(ConeStep& s, char sgnCF, char sgnCP, char sgnCC, char sgnCD) {
   int own = 0;
   if (next == caseLC && sgnCC != 'n') RimSearchesMatter(s, linkMatters, tipMatters, own);
   // A fixed rim case left out as a tie with the rim's own touch (own: 1 the link's, 2 the tip's)
-  // gives that touch as its candidate, driven on to rounding (unless that moves its foot into
-  // another class): the touch its search would have converged on, and the cases go on as then.
-  auto ownCase = [&](ConeCase c, TouchFound& t, bool tipTouch) {
-    TouchFound p = t;
-    PolishRimTouch(s.rim, tipTouch, p);
-    if (p.code == t.code) t = p;
+  // gives that touch as its candidate: the touch its search would have converged on, found to
+  // rounding by the search from the first touch; the cases go on as then.
+  auto ownCase = [&](ConeCase c, const TouchFound& t) {
     f = ConeFound{};
     f.q = t.q, f.foot = t.foot, f.rc = t.rc, f.nf = t.nf, f.nw = t.nw;
     s.qcc[c] = f.q;
@@ -335,8 +332,7 @@ void FixedOrder(ConeStep& s, char sgnCF, char sgnCP, char sgnCC, char sgnCD) {
       next = s.tip ? caseTD : caseNone;
     } else {
       const double Q = sQ;
-      const int kC =
-          ownLink ? ownCase(caseLC, s.linkTouch, false) : traced_Case(s, caseLC, sgnCC, f);
+      const int kC = ownLink ? ownCase(caseLC, s.linkTouch) : traced_Case(s, caseLC, sgnCC, f);
       put(s, caseLC, kC, f);
       if (kC == 1 || (kC > 1 && f.q < Q)) sS = kC, sQ = f.q;
       if ((kC >= 1 && sS == 1) || !s.tip)
@@ -351,7 +347,7 @@ void FixedOrder(ConeStep& s, char sgnCF, char sgnCP, char sgnCC, char sgnCD) {
   if (next == caseTC && !tipMatters) {
     sgnTrace = 0;  // as the search would have left it
     if (own == 2) {
-      put(s, caseTC, ownCase(caseTC, s.tipTouch, true), f);
+      put(s, caseTC, ownCase(caseTC, s.tipTouch), f);
       next = caseNone;
     } else {
       next = caseTD;

@@ -218,17 +218,11 @@ int CylinderCases(double q0, const Vec3& RWG, const Mat3& EWG, TouchPick pick, d
     held[nHeld++] = h;
   };
   // A fixed-case rim search left out as a tie with the rim's own touch gives that touch as its
-  // candidate, driven on to rounding (unless that moves its foot into another class): the touch
-  // the search would have converged on. Returns it, with its foot.
+  // candidate: the touch the search would have converged on, found to rounding by the search
+  // from the first touch.
   auto ownCase = [&](double& foot) -> const Held& {
-    TouchFound t = ownTouch;
-    PolishRimTouch(*ownRim, ownTip, t);
-    Held& h = held[ownHeld];
     foot = ownTouch.foot;
-    if (t.code != h.code) return h;
-    h.q = t.q, h.rc = t.rc, h.nf = t.nf, h.nw = t.nw;
-    foot = t.foot;
-    return h;
+    return held[ownHeld];
   };
   auto findExtras = [&](TouchPick& sim) {
     extrasFound = true;

@@ -61,8 +61,6 @@ bool RimLinkFirstTouch(const RimFaces& rim, double q0, double reach, double befo
   t.nw = VecNeg(t.nf);
   t.foot = L;
   t.element = 'C';
-  t.searched = true;
-  for (int j = 0; j < 4; j++) t.pm[j] = pm[j];
   // A foot at the joint by rounding is at the joint.
   return L >= -kContactAccuracy && L <= reach && RimFromOutside(rim, pm[3], t.nw);
 }
@@ -90,7 +88,6 @@ bool RimTipAtStart(const RimFaces& rim, double q0, TouchFound& t) {
   constexpr double kProbe = 1e-4;  // rad: closing this far moves the tip 5e-3 mm
   if (TipRimDistance(rim, q0 + kProbe, T1, P1, theta1) >= d0) return false;
   t.q = q0;
-  t.searched = false;  // met where it starts, exactly
   t.nw = VecUnit(VecSub(T, P));
   t.nf = VecNeg(t.nw);
   t.rc = P;
@@ -108,12 +105,9 @@ bool RimTipFirstTouch(const RimFaces& rim, double q0, double before, TouchFound&
   t.code = 1;
   t.foot = lFin;
   t.element = 'C';
-  t.searched = false;
   if (found) {
     t.q = WrapAngle(t.q);
     t.nw = VecNeg(t.nf);
-    t.searched = true;
-    t.pm[0] = pm[0], t.pm[1] = pm[1];
     // The search found the touch at the start, or one that is met first.
     if (std::fabs(t.q - q0) <= kSameTouch && RimFromOutside(rim, pm[1], t.nw)) return true;
     const TouchFound searched = t;
@@ -122,20 +116,6 @@ bool RimTipFirstTouch(const RimFaces& rim, double q0, double before, TouchFound&
     return RimFromOutside(rim, pm[1], t.nw);
   }
   return RimTipAtStart(rim, q0, t);
-}
-
-void PolishRimTouch(const RimFaces& rim, bool tip, TouchFound& t) {
-  if (!t.searched) return;
-  t.searched = false;  // once
-  if (tip) {
-    PolishTipCircle(t.pm, rim.a, rim.C, rim.E, t.rc, t.nf);
-  } else {
-    PolishLinkCircle(t.pm, rim.a, rim.C, rim.E, t.rc, t.nf);
-    t.foot = t.pm[1];
-    t.code = FootClass(t.foot, kFootLink4);
-  }
-  t.q = WrapAngle(t.pm[0]);
-  t.nw = VecNeg(t.nf);
 }
 
 bool StraightFingerTouch(const SweptSolid& solid, double q0, double before, TouchFound& t) {

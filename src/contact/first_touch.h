@@ -62,9 +62,6 @@ struct TouchFound {
   double foot = 0.0;   // the contact's foot on the link axis (mm)
   Vec3 rc, nf, nw;     // contact point, finger normal, work normal (-nf)
   char element = 'C';  // what of the work: 'C' the rim; the straight finger's as BallSweep says
-  // A rim touch by a Newton search: its unknowns ([q, L, phi, theta] or [q, theta]).
-  bool searched = false;
-  double pm[4] = {};
 };
 
 // The link body on the rim from its first touch closing from q0, with the foot within reach
@@ -72,9 +69,6 @@ struct TouchFound {
 bool RimLinkFirstTouch(const RimFaces& rim, double q0, double reach, double before, TouchFound& t);
 // The fingertip on the rim likewise.
 bool RimTipFirstTouch(const RimFaces& rim, double q0, double before, TouchFound& t);
-// A rim touch of either search above driven on to rounding (PolishLinkCircle, PolishTipCircle):
-// where it stands for a fixed-case search left out as a tie, as exact as it can be.
-void PolishRimTouch(const RimFaces& rim, bool tip, TouchFound& t);
 // The ball at the end of the straight finger beyond a link that is not the last (code 3).
 bool StraightFingerTouch(const SweptSolid& solid, double q0, double before, TouchFound& t);
 
