@@ -400,29 +400,29 @@ void RimSearchesMatter(ConeStep& s, bool& link, bool& tip, int& own) {
   const bool reachSurface = s.slab.rimIn || s.slab.apexIn || SurfaceCrosses(s.slab);
   ConeFound f;
   // Which of the rim's own first touches sim's pick is, if any: 0 none, 1 the link's, 2 the tip's.
+  Vec3 at = s.RC;  // where sim's pick touches
   auto probe = [&](ConeCase c) {
     f = ConeFound{};
-    if (SimPut(s, sim, c, kConeCases[c].solve(s, f), f)) own = 0;
+    if (SimPut(s, sim, c, kConeCases[c].solve(s, f), f)) own = 0, at = f.rc;
   };
   const QuietSearch quiet = BeginQuiet();
   if (!s.ran[caseLP] && s.slab.apexIn) probe(caseLP);
   if (!s.ran[caseLF] && reachSurface) probe(caseLF);
-  auto take = [&](int code, double q, int from) {
-    if (!FirstTouchAdmit(sim, code, q, true, s.q0)) return;
-    sim.sol = code, sim.qc = q, sim.exact = true, sim.searched = true;
-    own = from;
+  auto take = [&](const TouchFound& t, int from) {
+    if (!FirstTouchAdmit(sim, t.code, t.q, true, s.q0)) return;
+    sim.sol = t.code, sim.qc = t.q, sim.exact = true, sim.searched = true;
+    own = from, at = t.rc;
   };
-  if (s.slab.rimIn && LinkRimTouch(s, sim)) take(s.linkTouch.code, s.linkTouch.q, 1);
+  if (s.slab.rimIn && LinkRimTouch(s, sim)) take(s.linkTouch, 1);
   if (s.tip) {
     if (!s.ran[caseTP] && s.slab.apexIn) probe(caseTP);
     if (!s.ran[caseTF] && reachSurface) probe(caseTF);
-    if (s.slab.rimIn && TipRimTouch(s, sim)) take(1, s.tipTouch.q, 2);
+    if (s.slab.rimIn && TipRimTouch(s, sim)) take(s.tipTouch, 2);
     if (s.slab.rimIn) probe(caseTD);
   }
   EndQuiet(quiet);
-  link = RimRunMatters(sim, s.q0, s.rim, false, TouchReach(s.tip),
-                       own == 1 ? &s.linkTouch.rc : nullptr);
-  tip = s.tip && RimRunMatters(sim, s.q0, s.rim, true, lFin, own == 2 ? &s.tipTouch.rc : nullptr);
+  link = RimRunMatters(sim, s.q0, s.rim, false, TouchReach(s.tip), &at, own == 1);
+  tip = s.tip && RimRunMatters(sim, s.q0, s.rim, true, lFin, &at, own == 2);
   // While the trace switch is up the link case decides whether the tip case clears it.
   if (s.tip && sgnTrace != 0) link = true;
 }

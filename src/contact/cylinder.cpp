@@ -208,11 +208,12 @@ int CylinderCases(double q0, const Vec3& RWG, const Mat3& EWG, TouchPick pick, d
   bool ownTip = false;
   int ownHeld = -1;
   TouchFound ownTouch;
+  Vec3 simAt;  // where sim's pick touches
   auto hold = [&](TouchPick& sim, const Held& h, const RimFaces* rim = nullptr,
                   bool tipTouch = false, const TouchFound* t = nullptr) {
     if (FirstTouchAdmit(sim, h.code, h.q, true, q0)) {
       sim.sol = h.code, sim.qc = h.q, sim.exact = true;
-      ownRim = rim, ownTip = tipTouch, ownHeld = nHeld;
+      ownRim = rim, ownTip = tipTouch, ownHeld = nHeld, simAt = h.rc;
       if (t) ownTouch = *t;
     }
     held[nHeld++] = h;
@@ -312,18 +313,17 @@ int CylinderCases(double q0, const Vec3& RWG, const Mat3& EWG, TouchPick pick, d
   bool linkMatters = true, tipMatters = tip, own = false;
   if (rim_Pruning()) {
     TouchPick sim = pick;
+    simAt = RC;
     if (tip) {
       sol5 = TipDiskCont(sgnUL, RWG, aCyl, EWG, q5, rc5, nf5, nw5);
       diskTried = sgnUL;
       if (sol5 == 1 && FirstTouchAdmit(sim, 1, q5, true, q0))
-        sim.sol = 1, sim.qc = q5, sim.exact = true;
+        sim.sol = 1, sim.qc = q5, sim.exact = true, simAt = rc5;
     }
     findExtras(sim);
     own = ownRim == &rim;
-    const Vec3* at = own ? &held[ownHeld].rc : nullptr;
-    linkMatters =
-        RimRunMatters(sim, q0, rim, false, TouchReach(tip), own && !ownTip ? at : nullptr);
-    tipMatters = tip && RimRunMatters(sim, q0, rim, true, lFin, own && ownTip ? at : nullptr);
+    linkMatters = RimRunMatters(sim, q0, rim, false, TouchReach(tip), &simAt, own && !ownTip);
+    tipMatters = tip && RimRunMatters(sim, q0, rim, true, lFin, &simAt, own && ownTip);
     // While the trace switch is up the link run decides whether the tip run clears it.
     if (tip && sgnTrace != 0) linkMatters = true;
   }

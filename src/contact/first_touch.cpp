@@ -189,13 +189,16 @@ bool rim_TieSkip() {
 }
 
 bool RimRunMatters(const TouchPick& best, double q0, const RimFaces& rim, bool tip, double reach,
-                   const Vec3* own) {
+                   const Vec3* at, bool own) {
   if (!g_pruning || best.sol == 0 || !best.exact || best.qc < q0 - kOpeningTol) return true;
   // A run's angle is admitted only above -pi/2; met closing, it lies at q0 - kOpeningTol or later.
   const double qa = std::fmax(q0 - kOpeningTol, -PIH);
   // Within kSameTouch of the rim's own touch the run finds that touch again, less exactly.
-  if (own && g_tieSkip) return RimMayTouchSharp(rim, tip, reach, qa, best.qc - kSameTouch, *own);
-  return RimMayTouch(rim, tip, reach, qa, best.qc);
+  if (at && own && g_tieSkip)
+    return RimMayTouchSharp(rim, tip, reach, qa, best.qc - kSameTouch, *at);
+  if (own) return true;  // the balls never clear a rim touched at best.qc itself
+  return RimMayTouch(rim, tip, reach, qa, best.qc) &&
+         (!at || RimMayTouchSharp(rim, tip, reach, qa, best.qc, *at));
 }
 
 QuietSearch BeginQuiet() {
