@@ -423,8 +423,9 @@ void RimSearchesMatter(ConeStep& s, bool& link, bool& tip, int& own) {
   EndQuiet(quiet);
   link = RimRunMatters(sim, s.q0, s.rim, false, TouchReach(s.tip), &at, own == 1);
   tip = s.tip && RimRunMatters(sim, s.q0, s.rim, true, lFin, &at, own == 2);
-  // While the trace switch is up the link case decides whether the tip case clears it.
-  if (s.tip && sgnTrace != 0) link = true;
+  // While the trace switch is up the link case decides whether the tip case clears it; and
+  // whether the tip case comes, where it stands in for it with the rim's own tip touch.
+  if (s.tip && (sgnTrace != 0 || own == 2)) link = true;
 }
 
 // What the fixed order leaves out: every case the element can reach, the rim from its first
