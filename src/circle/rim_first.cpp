@@ -371,6 +371,7 @@ struct ArcCheck {
   Vec3 u, v;
   bool tip;
   double reach, c0, s0, W;
+  SweepRange sweep;  // the window as absolute angles, for the balls' first look
 };
 enum class ArcClear { yes, split };
 // G and H of the single rim point theta, its direction taken in [0, 2 pi) when turned, else in
@@ -412,13 +413,18 @@ GS_INLINE ArcClear ArcIsClear(const ArcCheck& k, const Arc& arc) {
   const double ct = arc.ct, st = arc.st, h = arc.h * (1.0 + 1e-9) + 1e-14;
   const Vec3 P = {k.r.C.x + a * (ct * k.u.x + st * k.v.x), k.r.C.y + a * (ct * k.u.y + st * k.v.y),
                   k.r.C.z + a * (ct * k.u.z + st * k.v.z)};
+  // First the ball about the arc (its chord is at most a h long either way) against the element
+  // swept through the window: far from the element that settles it.
+  const double pad0 = 1e-12 * (1.0 + std::fabs(P.x) + std::fabs(P.y) + std::fabs(P.z));
+  if (!BallMeetsSweep(P, A + a * h * (1.0 + 1e-12) + pad0, k.tip ? lFin : 0.0,
+                      k.tip ? lFin : k.reach + kRimTouchSlack, k.sweep))
+    return ArcClear::yes;
   const Vec3 D = {a * (ct * k.v.x - st * k.u.x), a * (ct * k.v.y - st * k.u.y),
                   a * (ct * k.v.z - st * k.u.z)};
   // At d from tm a point of the arc is C + (P - C) cos d + D sin d and its tangent
   // D cos d - (P - C) sin d, |d| <= h.
   // (h, ch and sh a hair wide: the arcs' trig is turned on from their parents'.)
   const double ch = arc.ch - 1e-12, sh = arc.sh * (1.0 + 1e-9) + 1e-14;
-  const double pad0 = 1e-12 * (1.0 + std::fabs(P.x) + std::fabs(P.y) + std::fabs(P.z));
   auto along = [&](double c, double p, double t) {  // centre, midpoint, tangent component
     const Iv pc = (p - c) * Iv{ch, 1.0} + Iv{-std::fabs(t) * sh, std::fabs(t) * sh};
     return Iv{c + pc.lo - pad0, c + pc.hi + pad0};
@@ -531,7 +537,16 @@ bool RimMayTouchSharp(const RimFaces& r, bool tip, double reach, double qa, doub
                       const Vec3& at) {
   const double W = qb - qa;
   if (!(W >= 0.0)) return false;
-  const ArcCheck k{r, MatCol(r.E, 0), MatCol(r.E, 1), tip, reach, std::cos(qa), std::sin(qa), W};
+  const double qm = qa + 0.5 * W;
+  const ArcCheck k{r,
+                   MatCol(r.E, 0),
+                   MatCol(r.E, 1),
+                   tip,
+                   reach,
+                   std::cos(qa),
+                   std::sin(qa),
+                   W,
+                   {std::cos(qm), std::sin(qm), std::cos(0.5 * W), std::sin(0.5 * W)}};
   // The rim's angle at the touch: arcs grow from there fourfold each, as the bound needs them
   // (its slack grows with the square of the distance from the touch); those that are not clear
   // are halved until they are, or until the work spent says to run the search.
