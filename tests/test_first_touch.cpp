@@ -628,7 +628,8 @@ TEST_P(RimPruning, SameStepsAsEverySearch) {
 }
 
 // Leaving out also the searches that can only tie with the rim's own first touch moves an angle
-// by at most the tie width, never away from the exact first touch, and changes nothing else.
+// by at most the tie width, no farther from the exact first touch than the reference can tell,
+// and changes nothing else.
 TEST_P(RimPruning, TiesMoveOnlyTowardsTheFirstTouch) {
   const WorkCase& c = GetParam();
   const int scenes = 4 * ScenesPerWork();
@@ -654,8 +655,8 @@ TEST_P(RimPruning, TiesMoveOnlyTowardsTheFirstTouch) {
     if (d <= 1e-12) continue;
     moved++;
     most = std::max(most, d);
-    if (std::memcmp(&a.JM, &b.JM, sizeof a.JM) != 0 || std::memcmp(&a.Efm, &b.Efm, sizeof a.Efm) ||
-        a.q0 != b.q0) {
+    if (std::memcmp(&a.JM, &b.JM, sizeof a.JM) != 0 ||
+        std::memcmp(&a.Efm, &b.Efm, sizeof a.Efm) != 0 || a.q0 != b.q0) {
       carried++;
       continue;
     }
@@ -680,8 +681,8 @@ TEST_P(RimPruning, TiesMoveOnlyTowardsTheFirstTouch) {
       "the reference's touch %d nearer, %d as near, farther by at most %.3g rad\n",
       moved, all.size(), most, carried, exact, nearer, asNear, std::max(worst, 0.0));
   // The reference decides a touch to kTouchTol (mm), about this far in angle at the link's end;
-  // the rim touch that stands for a tie is driven to rounding, the search it stands for stopped
-  // at 1e-7 mm.
+  // the rim touch that stands for a tie lands on the tangency to rounding, the search it stands
+  // for stopped within 1e-7 mm of it.
   EXPECT_LE(worst, gsref::kTouchTol / gs::lFin);
 }
 
