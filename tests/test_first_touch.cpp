@@ -332,7 +332,8 @@ void Judge(const Scene& sc, const Step& st, Tally& t) {
   // A contact folded back to pi is judged up to pi.
   const gsref::Touch up = gsref::FirstTouch(e, w, st.q0, st.qc >= kTravelEnd ? gs::PI : kTravelEnd);
   if (up.undecided) t.undecided++;
-  if (st.qc >= st.q0 - kFirstTol) {
+  // A touch a rounding below the start where closing meets nothing is judged as opening.
+  if (st.qc >= st.q0 - kFirstTol && (up.found || st.qc >= st.q0)) {
     if (up.found && std::fabs(st.qc - up.q) > kFirstTol) t.late++;
     // Later than the first touch counts when the element went through the work on its
     // way (near the joint axis a contact angle is ill-conditioned: a touch there moves
@@ -883,6 +884,11 @@ TEST(FirstTouchScenes, TheLastClassesAreMended) {
       {"cone: a fingertip on the rim at its start angle",
        Keys("H2W3M", 48, 'X', (std::string(50, 'Y') + std::string(15, 'z') + "Assssss").c_str()), 2,
        3, 1, NAN},
+      // The link lies on the base disk's plane: every angle near the start touches the rim,
+      // and the rim search ended 1e-5 rad below the start, an opening the link never makes.
+      {"cylinder behind the palm: a rim touch just below the start is met at the start",
+       Keys("H1W2M", 45, 'X', (std::string(98, 'y') + std::string(33, 'Z') + "Assssss").c_str()), 3,
+       2, 1, NAN},
       {"cone behind the palm: a trailing-side test wrapped near pi",
        Keys("H3W3M", 105, 'y', (std::string(40, 'z') + "Assssss").c_str()), 1, 2, 1, 3.0888600},
   };

@@ -30,6 +30,10 @@ bool FirstTouchAdmit(const TouchPick& pick, int code, double q, bool exact, doub
   return !pick.exact && earlier;
 }
 
+double TouchAngle(double q, double q0) {
+  return q < q0 && q >= q0 - kOpeningTol ? q0 : q;
+}
+
 double TouchBefore(const TouchPick& pick, double q0) {
   return pick.exact && pick.qc >= q0 - kOpeningTol ? pick.qc : pick.qMax;
 }
