@@ -332,8 +332,8 @@ void Judge(const Scene& sc, const Step& st, Tally& t) {
   // A contact folded back to pi is judged up to pi.
   const gsref::Touch up = gsref::FirstTouch(e, w, st.q0, st.qc >= kTravelEnd ? gs::PI : kTravelEnd);
   if (up.undecided) t.undecided++;
-  // A touch a rounding below the start where closing meets nothing is judged as opening.
-  if (st.qc >= st.q0 - kFirstTol && (up.found || st.qc >= st.q0)) {
+  // Where closing meets nothing, a contact within rounding of the start is judged as opening.
+  if (st.qc >= st.q0 - kFirstTol && (up.found || st.qc > st.q0 + kFirstTol)) {
     if (up.found && std::fabs(st.qc - up.q) > kFirstTol) t.late++;
     // Later than the first touch counts when the element went through the work on its
     // way (near the joint axis a contact angle is ill-conditioned: a touch there moves
@@ -624,7 +624,8 @@ INSTANTIATE_TEST_SUITE_P(Works, RimPruning,
                            return std::string(i.param.name);
                          });
 
-// Large rims: the fingertip reaches a short stretch of them, which their samples missed.
+// The fingertip reaches a short stretch of a rim, which its samples missed: on large rims, and
+// on a rim level with the link whose plane lies nearly a finger radius from the tip's centre.
 TEST(FirstTouchScenes, LargeRimsAreSearchedAlongTheirWholeLength) {
   struct SizedScene {
     const char* name;
@@ -652,6 +653,18 @@ TEST(FirstTouchScenes, LargeRimsAreSearchedAlongTheirWholeLength) {
         gs::MatIdentity(),
         0,
         0.43303069017823048,
+        {}},
+       1,
+       2},
+      {"cylinder rim 4.9 mm below the tip",
+       {'3',
+        '2',
+        2,
+        {45.805507573276522, 41.833378182770801, 0},
+        {-25.831775226431319, -7.8005042402001781, -23.858062124820169},
+        gs::MatIdentity(),
+        0,
+        0.27969742607482495,
         {}},
        1,
        2},

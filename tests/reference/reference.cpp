@@ -317,6 +317,23 @@ double JointSeparation(const Element& e, const WorkSolid& w, double shrink) {
   return std::max(PointWorkDistance(w, Vec3{}) - (e.radius - shrink), 0.0);
 }
 
+// A lower bound of the separation of the rounded rod (radius r) around the axis from a·u to
+// b·u: the least signed work distance along the axis, less r. That distance is convex and
+// changes by at most 1 per mm along the axis, so a golden-section search bracket's width
+// bounds how far the found value lies above the least.
+double AxisLower(const WorkSolid& w, const Vec3& u, double a, double b, double r) {
+  auto f = [&](double t) { return PointWorkDistance(w, t * u); };
+  const double g = 0.5 * (std::sqrt(5.0) - 1.0);
+  double x1 = b - g * (b - a), x2 = a + g * (b - a), f1 = f(x1), f2 = f(x2);
+  while (b - a > 1e-12) {
+    if (f1 < f2)
+      b = x2, x2 = x1, f2 = f1, x1 = b - g * (b - a), f1 = f(x1);
+    else
+      a = x1, x1 = x2, f1 = f2, x2 = a + g * (b - a), f2 = f(x2);
+  }
+  return std::min({f(a), f(b), f1, f2}) - (b - a) - r;
+}
+
 // Separation of the parts that turn: the link body and the ball at its end.
 GjkResult Moving(const Element& e, double q, const WorkSolid& w, double shrink) {
   GjkResult link;
@@ -327,6 +344,13 @@ GjkResult Moving(const Element& e, double q, const WorkSolid& w, double shrink) 
     link = {std::max(d, 0.0), std::max(d, 0.0)};
   } else {
     link = Gjk(LinkConvex(e, q, shrink), WorkConvex(w));
+    // Between nearly parallel flat features the iteration stalls with a weak lower bound (a
+    // link hovering 2e-4 mm under a disk looked touching): the rounded link holds the link
+    // body, and its separation bounds the body's from below. Within kTouchTol it touches.
+    if (link.upper > kTouchTol && link.lower < 0.5 * link.upper) {
+      const double axis = AxisLower(w, Dir(q), shrink, e.length - shrink, e.radius - shrink);
+      link.lower = std::min(std::max(link.lower, axis), link.upper);
+    }
   }
   const double t = std::max(PointWorkDistance(w, e.length * Dir(q)) - (e.radius - shrink), 0.0);
   return {std::min(link.upper, t), std::min(link.lower, t)};
