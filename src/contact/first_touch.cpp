@@ -31,7 +31,7 @@ bool FirstTouchAdmit(const TouchPick& pick, int code, double q, bool exact, doub
 }
 
 double TouchAngle(double q, double q0) {
-  return q < q0 && q >= q0 - kOpeningTol ? q0 : q;
+  return q < q0 - kStartRounding && q >= q0 - kOpeningTol ? q0 : q;
 }
 
 double TouchBefore(const TouchPick& pick, double q0) {

@@ -47,8 +47,11 @@ double TouchOrder(double q, double q0);
 bool FirstTouchAdmit(const TouchPick& pick, int code, double q, bool exact, double q0,
                      bool searched = true);
 
-// The angle a touch found at q is reported at: one up to kOpeningTol below the start angle is
-// met at the start (the link touches there already and does not open), so it is q0.
+// rad: a touch found closer than this below the start angle stays where the search found it
+// (its own accuracy).
+constexpr double kStartRounding = 1e-7;
+// The angle a touch found at q is reported at: one from kStartRounding to kOpeningTol below the
+// start angle is met at the start (the link touches there already and does not open), so q0.
 double TouchAngle(double q, double q0);
 
 // Searches that can only add a later touch stop here: at the current pick when it is a touch
