@@ -441,8 +441,9 @@ struct WorkCase {
   const char* name;
   char work;
   unsigned seed;
-  bool strict;  // every fix of this work is in: the checks must hold
-  bool sized;   // random sizes over the whole allowed range
+  bool strict;            // every fix of this work is in: the checks must hold
+  bool sized;             // random sizes over the whole allowed range
+  bool allFound = false;  // not a touch missed, link or straight finger
 };
 
 class FirstTouch : public ::testing::TestWithParam<WorkCase> {};
@@ -470,7 +471,10 @@ TEST_P(FirstTouch, OverRandomScenes) {
   EXPECT_EQ(t.offSurface, 0);
   EXPECT_EQ(t.unflagged, 0);
   // At most one in a thousand; the sized cases, with fewer steps that find nothing, round up.
-  EXPECT_LE(t.missed, c.sized ? (t.sol0 + 999) / 1000 : t.sol0 / 1000);
+  EXPECT_LE(t.missed, c.allFound ? 0 : c.sized ? (t.sol0 + 999) / 1000 : t.sol0 / 1000);
+  if (c.allFound) {
+    EXPECT_EQ(t.fingerMissed, 0);
+  }
 }
 
 // Works behind the palm: what the joints reach by opening is the first touch opening from the
@@ -490,11 +494,11 @@ TEST_P(FirstTouch, BehindThePalm) {
 
 INSTANTIATE_TEST_SUITE_P(Works, FirstTouch,
                          ::testing::Values(WorkCase{"sphere", '1', 11, true, false},
-                                           WorkCase{"cylinder", '2', 12, true, false},
+                                           WorkCase{"cylinder", '2', 12, true, false, true},
                                            WorkCase{"cone", '3', 13, true, false},
                                            WorkCase{"cuboid", '4', 14, true, false},
                                            WorkCase{"sized_sphere", '1', 21, true, true},
-                                           WorkCase{"sized_cylinder", '2', 22, true, true},
+                                           WorkCase{"sized_cylinder", '2', 22, true, true, true},
                                            WorkCase{"sized_cone", '3', 23, true, true},
                                            WorkCase{"sized_cuboid", '4', 24, true, true}),
                          [](const ::testing::TestParamInfo<WorkCase>& i) {
