@@ -906,6 +906,13 @@ TEST(FirstTouchScenes, TheLastClassesAreMended) {
       {"cylinder behind the palm: a rim touch just below the start is met at the start",
        Keys("H1W2M", 45, 'X', (std::string(98, 'y') + std::string(33, 'Z') + "Assssss").c_str()), 3,
        2, 1, NAN},
+      // Of the two angles at which the fingertip meets a disk's plane the smaller was taken,
+      // one only opening reaches, while closing met the disk at the other.
+      {"cylinder behind the palm: the fingertip's disk touch met closing",
+       "H2W2M" + std::string(48, 'x') + std::string(110, 'y') + std::string(23, 'z') +
+           std::string(12, 'P') + std::string(14, 'Q') + std::string(93, 'r') + "J3ppppp" +
+           "Assssss",
+       1, 2, 1, -1.2456692},
       {"cone behind the palm: a trailing-side test wrapped near pi",
        Keys("H3W3M", 105, 'y', (std::string(40, 'z') + "Assssss").c_str()), 1, 2, 1, 3.0888600},
   };

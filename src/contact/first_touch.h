@@ -49,7 +49,7 @@ bool FirstTouchAdmit(const TouchPick& pick, int code, double q, bool exact, doub
 
 // rad: a touch found closer than this below the start angle stays where the search found it
 // (its own accuracy).
-constexpr double kStartRounding = 1e-7;
+constexpr double kStartRounding = 1e-6;
 // The angle a touch found at q is reported at: one from kStartRounding to kOpeningTol below the
 // start angle is met at the start (the link touches there already and does not open), so q0.
 double TouchAngle(double q, double q0);
