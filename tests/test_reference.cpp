@@ -266,4 +266,25 @@ TEST(Reference, LinkOverAnEndDiskIsApart) {
   EXPECT_EQ(wrong, 0);
 }
 
+// A straight finger 1.85e-4 mm under a cylinder's end disk, parallel to it (a scene that the
+// iteration, stalled between the two flat features, once called touching): no touch, and the
+// separation is the element's own.
+TEST(Reference, LinkUnderAParallelDiskDoesNotTouch) {
+  Element e;
+  e.length = 100;
+  const WorkSolid w =
+      Cylinder({-2.3073686392260697, 56.376875770980902, 105.0001846540837},
+               gs::MatRows({0.33873792024634775, 0.9408807689538452, 0},
+                           {0.9408807689538452, -0.33873792024634775, 0}, {0, 0, -1}),
+               50, 100);
+  EXPECT_FALSE(gsref::FirstTouch(e, w, 0.0, gs::PI - 0.01).found);
+  for (const double q : {0.5, 0.5228, 0.55}) {
+    const double exact = AxisSeparation(e, q, w);
+    ASSERT_GT(exact, 1e-4);
+    double lower = -1;
+    EXPECT_NEAR(gsref::ElementWorkDistance(e, q, w, &lower), exact, gsref::kTouchTol);
+    EXPECT_GT(lower, 0.0);
+  }
+}
+
 }  // namespace
