@@ -203,7 +203,7 @@ int CylinderCases(double q0, const Vec3& RWG, const Mat3& EWG, TouchPick pick, d
   // beyond it, and on the last link the tip cases the fixed ones left out. Quietly. They are
   // found against `sim`, the pick as the offers so far leave it (each search stops at what it
   // can no longer beat), and offered later in the same order.
-  Held held[8];
+  Held held[10];  // two rims (link, tip), the tip on the side, two disks with two touches each
   int nHeld = 0;
   bool extrasFound = false;
   auto hold = [&](TouchPick& sim, const Held& h) {
