@@ -148,7 +148,7 @@ int CylinderCases(double q0, const Vec3& RWG, const Mat3& EWG, TouchPick pick, d
   // and is stored and shown (case (1/5) marks the record before storing, the others after).
   auto offer = [&](const char* stage, int code, double q, bool exact, const Vec3& rc,
                    const Vec3& nf, const Vec3& nw, char shape, char fin, char wrk, char draw) {
-    if (!startsIn) q = TouchAngle(q, q0);
+    if (!startsIn) q = TouchAngle(q, q0, rc, nw);
     if (!FirstTouchAdmit(pick, code, q, exact, q0)) return;
     if (trcCylinder > 0) con_printf("\n☆%s後 解を更新 sol=%d *qc=%6.3f →", stage, sol, qc);
     sol = code;
