@@ -697,6 +697,29 @@ TEST(FirstTouchScenes, LargeRimsAreSearchedAlongTheirWholeLength) {
   }
 }
 
+namespace {
+// Every step of the scene judged right by the reference: first touches, start flags,
+// positions beyond the link.
+void ExpectJudgedRight(const Scene& sc) {
+  gs::set_RedrawHook(nullptr);
+  gs::start_Model();
+  gs::sgnTrace = 0;
+  std::vector<Step> steps;
+  g_steps = &steps;
+  gs::set_StepHook(RecordStep);
+  ASSERT_TRUE(SetScene(sc));
+  for (int i = 0; i < 6; i++) gs::keyboard('s', 0, 0);
+  gs::set_StepHook(nullptr);
+  g_steps = nullptr;
+  ASSERT_EQ(steps.size(), 6u);
+  Tally t;
+  for (const Step& st : steps) Judge(sc, st, t);
+  EXPECT_EQ(t.inside + t.notFirst + t.low + t.missed + t.offSurface, 0) << t.firstFault;
+  EXPECT_EQ(t.fingerMissed + t.through + t.inAir + t.unflagged + t.wronglyFlagged, 0)
+      << t.firstFault;
+}
+}  // namespace
+
 // Cone scenes that the solvers got wrong, each judged whole by the reference.
 TEST(FirstTouchScenes, ConeFaultsAreMended) {
   struct Case {
@@ -764,23 +787,33 @@ TEST(FirstTouchScenes, ConeFaultsAreMended) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Scene& sc = c.scene;
-    gs::set_RedrawHook(nullptr);
-    gs::start_Model();
-    gs::sgnTrace = 0;
-    std::vector<Step> steps;
-    g_steps = &steps;
-    gs::set_StepHook(RecordStep);
-    ASSERT_TRUE(SetScene(sc));
-    for (int i = 0; i < 6; i++) gs::keyboard('s', 0, 0);
-    gs::set_StepHook(nullptr);
-    g_steps = nullptr;
-    ASSERT_EQ(steps.size(), 6u);
-    Tally t;
-    for (const Step& st : steps) Judge(sc, st, t);
-    EXPECT_EQ(t.inside + t.notFirst + t.low + t.missed + t.offSurface, 0) << t.firstFault;
-    EXPECT_EQ(t.fingerMissed + t.through + t.inAir + t.unflagged + t.wronglyFlagged, 0)
-        << t.firstFault;
+    ExpectJudgedRight(c.scene);
+  }
+}
+
+// Cylinder scenes that the solvers got wrong, each judged whole by the reference.
+TEST(FirstTouchScenes, CylinderFaultsAreMended) {
+  struct Case {
+    const char* name;
+    Scene scene;
+  } const cases[] = {
+      // The fingertip's side root 2.8e-6 rad below the start, which closing leaves, was moved
+      // to the start: the contact lay 1.4e-4 mm off the work.
+      {"a tip root just below the start that closing leaves",
+       {'2',
+        '2',
+        2,
+        {34.908083922249382, 461.94568263610728, 0},
+        {45.911718705973243, -2.8725085151417042, -116.2041450334914},
+        gs::MatRows({0.9408807689538452, 0.33873792024634775, 0},
+                    {-0.33873792024634775, 0.9408807689538452, 0}, {0, 0, 1}),
+        -0.28820627146756955,
+        0,
+        {}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectJudgedRight(c.scene);
   }
 }
 
