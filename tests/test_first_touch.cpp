@@ -844,6 +844,26 @@ std::string Keys(const char* head, int count, char key, const char* tail) {
   return std::string(head) + std::string(static_cast<size_t>(count), key) + tail;
 }
 
+// Key strings written as runs: "H4W1M 30X 100y A 6s" is H4W1M, 30 X, 100 y, A, 6 s (a word
+// that starts with a digit repeats its last key).
+std::string KeyRuns(const char* runs) {
+  std::string keys;
+  const std::string all(runs);
+  size_t at = 0;
+  while (at < all.size()) {
+    size_t end = all.find(' ', at);
+    if (end == std::string::npos) end = all.size();
+    const std::string word = all.substr(at, end - at);
+    at = end + 1;
+    if (word.empty()) continue;
+    if (word[0] >= '0' && word[0] <= '9')
+      keys.append(static_cast<size_t>(std::atoi(word.c_str())), word.back());
+    else
+      keys += word;
+  }
+  return keys;
+}
+
 // The last wrong classes, each in the scene it was found in: every step of the scene is now
 // judged right by the reference (first touch, start flags, positions beyond the link), and
 // the step that went wrong gives the result stated.
@@ -885,6 +905,37 @@ TEST(FirstTouchScenes, TheLastClassesAreMended) {
        3, 1, NAN},
       {"cone behind the palm: a trailing-side test wrapped near pi",
        Keys("H3W3M", 105, 'y', (std::string(40, 'z') + "Assssss").c_str()), 1, 2, 1, 3.0888600},
+      // The link grazes the sphere at its start angle only (the sphere's centre lies straight
+      // below its line): rounding split the graze into two roots 1e-6 rad either side.
+      {"sphere behind the palm: a graze at the start angle",
+       KeyRuns("H4W1M 30X 100y 31Z p 95Q 15R A 6s"), 3, 3, 1, NAN},
+      // The straight tip of the link before touched a face and an edge at once: the next link
+      // starts touching both, and the one's verdict hid the other's touch at the same angle.
+      {"cuboid: a face and an edge touched at the start angle",
+       KeyRuns("H1W4M 2x 55Y 30Z J3 25p A 6s"), 1, 2, 1, NAN},
+      // The link before touched an edge at its end: the next link's foot at the joint came out
+      // -4e-16, and the touch at the start angle was dropped.
+      {"cuboid: an edge at the joint", KeyRuns("H4W4M 17X 33Y 16z J3 6p A 6s"), 1, 2, 1, NAN},
+      // Opening, the link comes to lie along an edge exactly at -pi/2 (the reference's search
+      // crawled towards that touch and gave up).
+      {"cuboid behind the palm: an edge met at -pi/2", KeyRuns("H3W4M 25X 112y 20z J3 3p A 6s"), 2,
+       2, 1, NAN},
+      // The link before touched an edge at its end: the next link's root at its start came out
+      // 2e-8 rad below it, and was taken for one reached by opening.
+      {"cuboid: a touch at the start angle 2e-8 rad below it",
+       KeyRuns("H1W4M 37X 27Y 9z J3 2m A 6s"), 1, 2, 1, NAN},
+      // A turned cuboid's face lies flat against the side of the finger, 1e-10 mm beyond the
+      // slab the body sweeps: its vertices were left out, the straight finger went through one.
+      {"cuboid behind the palm: a face flat against the finger, turned",
+       KeyRuns("H1W4M 45X 119y 25z 57P 50q 36r A 6s"), 1, 1, 3, -0.9372403},
+      // The same, moved only: the fingertip touches the face's edge straight below it, a double
+      // root the fingertip's equation lost.
+      {"cuboid behind the palm: a fingertip passing under an edge",
+       KeyRuns("H3W4M 30x 122y 15Z A 6s"), 2, 3, 1, NAN},
+      // The reference's distance iteration stalled 3e-4 mm off, with the link's flat end near an
+      // edge, and called it a touch.
+      {"cuboid behind the palm: an edge by the joint, opening",
+       KeyRuns("H3W4M 36X 112y 24z 57p 57Q 28R J3 42p A 6s"), 1, 2, 1, NAN},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -24,28 +24,34 @@ thread_local GS_CONSTINIT CuboidSearchFlags CubFlags{};
 
 // ---- gates
 
+namespace {
+// The slab |z| <= aFin that the body sweeps, with its faces: an element on them by rounding
+// (a turned work's face 1e-10 mm off the slab's) is grazed there.
+constexpr double kSlab = aFin + kContactAccuracy;
+}  // namespace
+
 char VertexContability(int k) {
   const double z = WLink.WPNTG[k].z;
-  return (-aFin <= z && z <= aFin) ? 'y' : 'n';
+  return (-kSlab <= z && z <= kSlab) ? 'y' : 'n';
 }
 
 char EdgeContability(int k) {
   const double z0 = WLink.WEDGEG[k][0].z, z1 = WLink.WEDGEG[k][1].z;
-  if ((z0 < -aFin && z1 < -aFin) || (z0 > aFin && z1 > aFin)) return 'n';
+  if ((z0 < -kSlab && z1 < -kSlab) || (z0 > kSlab && z1 > kSlab)) return 'n';
   return 'y';
 }
 
 char FaceContability(const Vec3& F0, const Vec3& F1, const Vec3& F2, const Vec3& F3,
                      const Vec3& N) {
   const Vec3 F[4] = {F0, F1, F2, F3};
-  auto in_slab = [](double z) { return -aFin <= z && z <= aFin; };
+  auto in_slab = [](double z) { return -kSlab <= z && z <= kSlab; };
   int count = 0;
   for (int j = 0; j < 4; j++)
     if (in_slab(F[j].z)) count++;
   bool cand[4];
   for (int j = 0; j < 4; j++) {
     const double za = F[j].z, zb = F[(j + 1) % 4].z;
-    cand[j] = !((za < -aFin && zb < -aFin) || (za > aFin && zb > aFin));
+    cand[j] = !((za < -kSlab && zb < -kSlab) || (za > kSlab && zb > kSlab));
     if (cand[j]) count++;
   }
 
@@ -88,7 +94,7 @@ struct Rank {
   double turn;
 };
 Rank RankOf(const CuboidStep& st, int sol, double q) {
-  const bool closing = q >= st.q0 - kZeroAngle;
+  const bool closing = q >= st.q0 - kOpeningTol;
   const int cls = (closing ? 0 : 2) + (CuboidReaches(sol, st.tip) ? 0 : 1);
   return {cls, closing ? q - st.q0 : st.q0 - q};
 }
@@ -99,7 +105,7 @@ bool CuboidReplaces(const CuboidStep& st, int sol, double qc1, char sgnInter, in
   if (sol <= 0 || sgnInter == 'I') return false;
   if (!(qc1 > -PIH && qc1 <= st.qMax)) return false;  // through the palm, or not an angle
   // The mirror pass looks for touches only: where nothing touches, no stand-in further out.
-  if (st.closingOnly && (qc1 < st.q0 - kZeroAngle || !CuboidReaches(sol, st.tip))) return false;
+  if (st.closingOnly && (qc1 < st.q0 - kOpeningTol || !CuboidReaches(sol, st.tip))) return false;
   if (ContSol2 == 0) return true;
   const Rank a = RankOf(st, sol, qc1), b = RankOf(st, ContSol2, qc);
   if (a.cls != b.cls) return a.cls < b.cls;
@@ -356,7 +362,7 @@ bool OpensThrough(double q0, double q) {
 // still win. Where the link lies in the cuboid, it went through the cuboid to reach anything
 // beyond: the closing ones stop there.
 void choose_Best(Search& s) {
-  const double q0 = s.step.q0 - kZeroAngle;
+  const double q0 = s.step.q0 - kOpeningTol;
   int order[kMaxFound];
   for (int i = 0; i < s.nFound; i++) order[i] = i;
   auto key = [&](int i) {
@@ -372,7 +378,8 @@ void choose_Best(Search& s) {
   for (int i = 0; i < s.nFound; i++) {
     Found& f = s.found[order[i]];
     const bool closing = f.c.qc1 >= q0;
-    if (closing && f.c.qc1 > qBlock) continue;
+    // A touch within kSameTouch of the block is met at the same angle, not through the cuboid.
+    if (closing && f.c.qc1 > qBlock + kSameTouch) continue;
     // A winner of the first class that the joint reaches closing is not displaced any more.
     if (closing && s.b.ContSol2 > 0 && s.b.qc >= q0 && CuboidReaches(s.b.ContSol2, s.step.tip) &&
         f.c.qc1 > s.b.qc + kSameTouch)
@@ -498,7 +505,7 @@ int FingerCuboidContact2(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW,
   Search s{n, m, {tip, qSaved, false}, Best{}, RC, NF, NW, {}, 0};
   SearchCuboid(s);
   // A link that starts in the cuboid keeps the way in it came by (reached by opening).
-  if ((s.b.ContSol2 == 0 || s.b.qc < qSaved - kZeroAngle) && !LinkInCuboid(qSaved))
+  if ((s.b.ContSol2 == 0 || s.b.qc < qSaved - kOpeningTol) && !LinkInCuboid(qSaved))
     SearchOpening(s);
 
   const Best& b = s.b;
