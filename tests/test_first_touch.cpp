@@ -343,7 +343,13 @@ void Judge(const Scene& sc, const Step& st, Tally& t) {
     // link before it touches): too fine a touch for the reference's search to see.
     const bool graze = !up.found && st.qc >= kTravelEnd &&
                        gsref::ElementWorkDistance(e, st.qc, w) < gsref::kTouchTol;
-    if ((!up.found && !graze) || (up.found && st.qc < up.q - kFirstTol) || through)
+    // Touching at the start on the side that opening meets, closing away from it: that is
+    // the first touch opening, at the start angle.
+    const bool startOpening = !up.found && std::fabs(st.qc - st.q0) <= kFirstTol && [&] {
+      const gsref::Touch down = gsref::FirstTouch(e, w, st.q0, kLowest);
+      return down.found && std::fabs(down.q - st.q0) <= kFirstTol;
+    }();
+    if ((!up.found && !graze && !startOpening) || (up.found && st.qc < up.q - kFirstTol) || through)
       fault(t.notFirst, "not first", up.found ? up.q : NAN);
     // The straight finger beyond met the work first: the link stopped there.
     else if (fin.found && fin.q < st.qc - kFirstTol &&
@@ -440,8 +446,9 @@ struct WorkCase {
   const char* name;
   char work;
   unsigned seed;
-  bool strict;  // every fix of this work is in: the checks must hold
-  bool sized;   // random sizes over the whole allowed range
+  bool strict;        // every fix of this work is in: the checks must hold
+  bool sized;         // random sizes over the whole allowed range
+  bool none = false;  // and no step misses its touch, none behind the palm goes wrong
 };
 
 class FirstTouch : public ::testing::TestWithParam<WorkCase> {};
@@ -469,7 +476,7 @@ TEST_P(FirstTouch, OverRandomScenes) {
   EXPECT_EQ(t.offSurface, 0);
   EXPECT_EQ(t.unflagged, 0);
   // At most one in a thousand; the sized cases, with fewer steps that find nothing, round up.
-  EXPECT_LE(t.missed, c.sized ? (t.sol0 + 999) / 1000 : t.sol0 / 1000);
+  EXPECT_LE(t.missed, c.none ? 0 : c.sized ? (t.sol0 + 999) / 1000 : t.sol0 / 1000);
 }
 
 // Works behind the palm: what the joints reach by opening is the first touch opening from the
@@ -484,18 +491,21 @@ TEST_P(FirstTouch, BehindThePalm) {
   EXPECT_EQ(t.offSurface, 0);
   // Left: a few in ten thousand scenes, where a rim search converges 1e-5 rad off a graze at
   // the start, or closing meets the work only just short of folding back.
-  EXPECT_LE(t.inside + t.notFirst, t.opening / 100);
+  EXPECT_LE(t.inside + t.notFirst, c.none ? 0 : t.opening / 100);
+  if (c.none) {
+    EXPECT_EQ(t.missed, 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Works, FirstTouch,
-                         ::testing::Values(WorkCase{"sphere", '1', 11, true, false},
+                         ::testing::Values(WorkCase{"sphere", '1', 11, true, false, true},
                                            WorkCase{"cylinder", '2', 12, true, false},
                                            WorkCase{"cone", '3', 13, true, false},
-                                           WorkCase{"cuboid", '4', 14, true, false},
-                                           WorkCase{"sized_sphere", '1', 21, true, true},
+                                           WorkCase{"cuboid", '4', 14, true, false, true},
+                                           WorkCase{"sized_sphere", '1', 21, true, true, true},
                                            WorkCase{"sized_cylinder", '2', 22, true, true},
                                            WorkCase{"sized_cone", '3', 23, true, true},
-                                           WorkCase{"sized_cuboid", '4', 24, true, true}),
+                                           WorkCase{"sized_cuboid", '4', 24, true, true, true}),
                          [](const ::testing::TestParamInfo<WorkCase>& i) {
                            return std::string(i.param.name);
                          });
@@ -510,6 +520,22 @@ std::vector<Step> RunKeys(const char* keys) {
   g_steps = &steps;
   gs::set_StepHook(RecordStep);
   for (const char* k = keys; *k; k++) gs::keyboard(static_cast<unsigned char>(*k), 0, 0);
+  gs::set_StepHook(nullptr);
+  g_steps = nullptr;
+  return steps;
+}
+
+// The steps of a continuous scene, as RunKeys gives those of a key string (empty when a first
+// joint lies in the work).
+std::vector<Step> RunScene(const Scene& sc) {
+  gs::set_RedrawHook(nullptr);
+  gs::start_Model();
+  gs::sgnTrace = 0;
+  std::vector<Step> steps;
+  if (!SetScene(sc)) return steps;
+  g_steps = &steps;
+  gs::set_StepHook(RecordStep);
+  for (int i = 0; i < 6; i++) gs::keyboard('s', 0, 0);
   gs::set_StepHook(nullptr);
   g_steps = nullptr;
   return steps;
@@ -747,16 +773,7 @@ TEST(FirstTouchScenes, ConeFaultsAreMended) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Scene& sc = c.scene;
-    gs::set_RedrawHook(nullptr);
-    gs::start_Model();
-    gs::sgnTrace = 0;
-    std::vector<Step> steps;
-    g_steps = &steps;
-    gs::set_StepHook(RecordStep);
-    ASSERT_TRUE(SetScene(sc));
-    for (int i = 0; i < 6; i++) gs::keyboard('s', 0, 0);
-    gs::set_StepHook(nullptr);
-    g_steps = nullptr;
+    const std::vector<Step> steps = RunScene(sc);
     ASSERT_EQ(steps.size(), 6u);
     Tally t;
     for (const Step& st : steps) Judge(sc, st, t);
@@ -764,6 +781,31 @@ TEST(FirstTouchScenes, ConeFaultsAreMended) {
     EXPECT_EQ(t.fingerMissed + t.through + t.inAir + t.unflagged + t.wronglyFlagged, 0)
         << t.firstFault;
   }
+}
+
+// Sized cuboid scenes that the solvers got wrong, each judged whole by the reference.
+TEST(FirstTouchScenes, SizedCuboidFaultsAreMended) {
+  // A thin cuboid: the link before's straight tip touched an edge, and the fingertip starting
+  // there met it again 0.055 rad on; its equation lost the root at the start between the two,
+  // and the tip went through the edge.
+  const Scene thin{'3',
+                   '4',
+                   3,
+                   {95.960385436862069, 133.87764612251641, 3.4569847531190181},
+                   {47.820164214841014, 18.627433623193578, -3.1242535867446648},
+                   gs::MatRows({0.9805786414397164, 0.064260978663293056, -0.18529990440762728},
+                               {-0.13830653291057057, -0.44330952407493518, -0.885634218410011},
+                               {-0.13905693404680425, 0.89406218602829268, -0.42581213769432713}),
+                   0,
+                   0,
+                   {}};
+  const std::vector<Step> steps = RunScene(thin);
+  ASSERT_EQ(steps.size(), 6u);
+  Tally t;
+  for (const Step& st : steps) Judge(thin, st, t);
+  EXPECT_EQ(t.inside + t.notFirst + t.low + t.missed + t.offSurface + t.through, 0) << t.firstFault;
+  EXPECT_EQ(steps[1].sol, 1);
+  EXPECT_NEAR(steps[1].qc, steps[1].q0, kFirstTol);  // not 0.0549
 }
 
 namespace {
@@ -934,6 +976,10 @@ TEST(FirstTouchScenes, TheLastClassesAreMended) {
        KeyRuns("H3W4M 30x 122y 15Z A 6s"), 2, 3, 1, NAN},
       // The reference's distance iteration stalled 3e-4 mm off, with the link's flat end near an
       // edge, and called it a touch.
+      // The link starts touching an edge on its opening side and closes away from it: the
+      // touch at the start is the first touch opening.
+      {"cuboid behind the palm: a touch at the start, opening", KeyRuns("H4W4M 50X 124y 29z A 6s"),
+       1, 2, 1, NAN},
       {"cuboid behind the palm: an edge by the joint, opening",
        KeyRuns("H3W4M 36X 112y 24z 57p 57Q 28R J3 42p A 6s"), 1, 2, 1, NAN},
   };

@@ -142,9 +142,11 @@ struct Found {
   int sol;
   char inter;  // its interference verdict
   Candidate c;
-  char wrk;  // the work element's letter where the row does not fix it, else 0
+  char wrk;            // the work element's letter where the row does not fix it, else 0
+  bool check = false;  // the fingertip's check: a fixed case at the same angle keeps the touch
 };
-// 12 edges and 8 vertices with two cases each, 6 faces with one, the straight finger's tip.
+// 12 edges and 8 vertices with two cases each, 6 faces with one, the straight finger's tip
+// (on a last link its fingertip).
 constexpr int kMaxFound = 47;
 
 // What one call of the search carries from case to case.
@@ -302,8 +304,10 @@ int NearestElement(char e, const Vec3& p) {
 }
 
 // On a link with a next one, the tip of the straight finger beyond it: where it first touches
-// the cuboid closing, the link stops, a position beyond the link (code 3). The solids decide
-// in the choice whether the finger went through the cuboid on the way.
+// the cuboid closing, the link stops, a position beyond the link (code 3). On a last link its
+// own fingertip, found on the exact distance as well: the fixed cases lose a root where two lie
+// close (a tip touching at its start angle and again a little further). The solids decide in
+// the choice whether the finger went through the cuboid on the way.
 void solve_StraightTip(Search& s) {
   const SweptSolid box{WLink.RWG,
                        WLink.EWG,
@@ -314,14 +318,20 @@ void solve_StraightTip(Search& s) {
                        {0.5 * Work.aCub, 0.5 * Work.bCub, 0.5 * Work.cCub}};
   Candidate c;
   char element = 'F';
-  const double reach = TouchReach(false);
+  const bool tip = s.step.tip;
+  const double reach = TouchReach(tip);
   if (BallSweep(box, reach, s.step.q0, PI, c.qc1, c.RC1, c.NF1, c.NW1, element) != 1) return;
   c.LL1 = reach;
   c.LL2 = 0.0;
   const int k = NearestElement(element, c.RC1);
-  trace_Candidate(kCases[caseST].tag, k, kCodeNextLink, c.qc1, c.LL1, c.LL2);
+  const CaseRow& row = !tip             ? kCases[caseST]
+                       : element == 'E' ? kCases[caseTE]
+                       : element == 'P' ? kCases[caseTP]
+                                        : kCases[caseTF];
+  const int code = tip ? 1 : kCodeNextLink;
+  if (!tip) trace_Candidate(row.tag, k, code, c.qc1, c.LL1, c.LL2);  // the tip's check is quiet
   if (s.nFound < kMaxFound)
-    s.found[s.nFound++] = Found{&kCases[caseST], k, kCodeNextLink, 'O', c, element};
+    s.found[s.nFound++] = Found{&row, k, code, 'O', c, tip ? '\0' : element, tip};
 }
 
 // The replacement of the best by a kept solution when the rule admits it.
@@ -367,7 +377,8 @@ void choose_Best(Search& s) {
   for (int i = 0; i < s.nFound; i++) order[i] = i;
   auto key = [&](int i) {
     const double q = s.found[i].c.qc1;
-    return q >= q0 ? q - q0 : PI2 + (q0 - q);  // opening ones after every closing one
+    const double k = q >= q0 ? q - q0 : PI2 + (q0 - q);  // opening ones after every closing one
+    return s.found[i].check ? k + kSameTouch : k;
   };
   for (int i = 1; i < s.nFound; i++)  // a few dozen at most: insertion, stable
     for (int j = i; j > 0 && key(order[j]) < key(order[j - 1]); j--)
@@ -453,7 +464,7 @@ void SearchCuboid(Search& s) {
       if (s.step.tip) solve_Case(*e.tip, k, c, s);
     }
   }
-  if (!s.step.tip) solve_StraightTip(s);
+  solve_StraightTip(s);
   choose_Best(s);
 }
 
