@@ -980,6 +980,14 @@ TEST(FirstTouchScenes, TheLastClassesAreMended) {
       // touch at the start is the first touch opening.
       {"cuboid behind the palm: a touch at the start, opening", KeyRuns("H4W4M 50X 124y 29z A 6s"),
        1, 2, 1, NAN},
+      // The link starts touching a vertex that lies on the slab's face to rounding: its root
+      // came out 2e-6 rad below the start.
+      {"cuboid behind the palm: a vertex on the slab's face at the start",
+       KeyRuns("H3W4M 45x 122y 10z 3p 50q 74r A 6s"), 1, 2, 1, NAN},
+      // The link starts touching two edges at once: each one's axis verdict called the other
+      // an interference.
+      {"cuboid behind the palm: two edges at the start",
+       KeyRuns("H4W4M 20X 106y 18Z 32p 50q 72r J3 52p A 6s"), 3, 2, 1, NAN},
       {"cuboid behind the palm: an edge by the joint, opening",
        KeyRuns("H3W4M 36X 112y 24z 57p 57Q 28R J3 42p A 6s"), 1, 2, 1, NAN},
   };

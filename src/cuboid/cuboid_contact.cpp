@@ -334,6 +334,14 @@ void solve_StraightTip(Search& s) {
     s.found[s.nFound++] = Found{&row, k, code, 'O', c, tip ? '\0' : element, tip};
 }
 
+// Does the candidate's contact point lie on the finger turned to q (its axis out to the
+// contact's foot), to the contact accuracy?
+bool OnFingerAt(double q, const Candidate& c) {
+  const Vec3 e{std::cos(q), std::sin(q), 0.0};
+  const double t = std::fmin(std::fmax(VecDot(c.RC1, e), 0.0), std::fmax(c.LL1, 0.0));
+  return std::fabs(VecDist(c.RC1, VecScale(t, e)) - aFin) <= kContactAccuracy;
+}
+
 // The replacement of the best by a kept solution when the rule admits it.
 void accept_Case(const Found& f, Search& s) {
   const CaseRow& row = *f.row;
@@ -347,6 +355,11 @@ void accept_Case(const Found& f, Search& s) {
   CP[3] = f.sol;
   s.b.ContSol2 = f.sol;
   s.b.qc = c.qc1;
+  // Just below the start, where its contact point lies on the finger at the start too (a
+  // vertex on the slab's face to rounding puts the root 2e-6 rad off), the touch is at the start;
+  // closer than kNearAngle it is left as found.
+  const double below = s.step.q0 - c.qc1;
+  if (below > kNearAngle && below <= kOpeningTol && OnFingerAt(s.step.q0, c)) s.b.qc = s.step.q0;
   s.b.L1 = c.LL1;
   s.b.L2 = c.LL2;
   s.RC = c.RC1;
@@ -400,7 +413,10 @@ void choose_Best(Search& s) {
       s.step.startsIn = LinkInCuboid(s.step.q0);
       startsAsked = true;
     }
-    if (f.inter != 'I' && LinkInCuboid(f.c.qc1, &f.c.NW1)) f.inter = 'I';
+    // A link starting on two elements at once sees the one as the other's interference: there
+    // the solids decide.
+    const bool atStart = std::fabs(f.c.qc1 - s.step.q0) <= kOpeningTol;
+    if (f.inter != 'I' || atStart) f.inter = LinkInCuboid(f.c.qc1, &f.c.NW1) ? 'I' : 'O';
     // Opening counts only as far as the first touch: the link does not reach past it.
     if (f.inter != 'I' && !closing && !s.step.startsIn && OpensThrough(s.step.q0, f.c.qc1))
       f.inter = 'I';
