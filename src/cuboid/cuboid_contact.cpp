@@ -320,7 +320,17 @@ void solve_StraightTip(Search& s) {
   char element = 'F';
   const bool tip = s.step.tip;
   const double reach = TouchReach(tip);
-  if (BallSweep(box, reach, s.step.q0, PI, c.qc1, c.RC1, c.NF1, c.NW1, element) != 1) return;
+  // The fingertip's check looks only for a touch met before every touch the cases found
+  // closing, by more than kSameTouch (within that the case keeps it).
+  double qEnd = PI;
+  if (tip)
+    for (int i = 0; i < s.nFound; i++) {
+      const Found& f = s.found[i];
+      if (f.sol == 1 && f.c.qc1 >= s.step.q0 - kOpeningTol)
+        qEnd = std::fmin(qEnd, f.c.qc1 - kSameTouch);
+    }
+  if (qEnd <= s.step.q0) return;
+  if (BallSweep(box, reach, s.step.q0, qEnd, c.qc1, c.RC1, c.NF1, c.NW1, element) != 1) return;
   c.LL1 = reach;
   c.LL2 = 0.0;
   const int k = NearestElement(element, c.RC1);

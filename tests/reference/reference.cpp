@@ -390,8 +390,8 @@ Touch FirstTouchOf(const Element& e, double joint, const Moving& moving, double 
   // No point of the element moves faster than this (mm per rad).
   const double vmax = e.length + e.radius;
   const double dir = qEnd >= qStart ? 1.0 : -1.0;
-  constexpr int kMaxSteps = 20000;
-  constexpr double kNear = 1e-3;  // closer than this (mm): bracket the touch and bisect
+  constexpr int kMaxSteps = 100000;  // a link sliding past the work by its joint crawls
+  constexpr double kNear = 1e-3;     // closer than this (mm): bracket the touch and bisect
   auto touching = [&](const GjkResult& r) { return r.upper <= kTouchExact || r.lower <= 0.0; };
   Touch t;
   if (joint <= kTouchExact) {  // touching at every angle
