@@ -240,8 +240,8 @@ struct GjkResult {
   double lower;  // a lower bound of the exact distance
 };
 
-GjkResult Gjk(const Convex& A, const Convex& B) {
-  Vec3 v = Support(A, Vec3{1, 0, 0}) - Support(B, Vec3{-1, 0, 0});
+GjkResult Gjk(const Convex& A, const Convex& B, const Vec3& seed = Vec3{1, 0, 0}) {
+  Vec3 v = Support(A, seed) - Support(B, -seed);
   Simplex s;
   s.p[0] = v, s.n = 1;
   double lower = 0.0;
@@ -351,6 +351,15 @@ GjkResult Moving(const Element& e, double q, const WorkSolid& w, double shrink) 
       const double axis = AxisLower(w, Dir(q), shrink, e.length - shrink, e.radius - shrink);
       link.lower = std::min(std::max(link.lower, axis), link.upper);
     }
+    // Apart with no lower bound: the iteration stalled (the flat end of the link against a
+    // flat or rounded feature, a few 1e-4 mm off). Started elsewhere it gets past; every run's
+    // bounds hold, so the best of each are kept.
+    static const Vec3 kSeeds[] = {{0, 1, 0}, {0, 0, 1}, {-1, 0, 0}, {0, -1, 0}, {0, 0, -1}};
+    for (const Vec3& seed : kSeeds) {
+      if (link.lower > 0.0 || link.upper <= 0.0) break;
+      const GjkResult again = Gjk(LinkConvex(e, q, shrink), WorkConvex(w), seed);
+      link = {std::min(link.upper, again.upper), std::max(link.lower, again.lower)};
+    }
   }
   const double t = std::max(PointWorkDistance(w, e.length * Dir(q)) - (e.radius - shrink), 0.0);
   return {std::min(link.upper, t), std::min(link.lower, t)};
@@ -408,8 +417,8 @@ Touch FirstTouchOf(const Element& e, double joint, const Moving& moving, const S
   // No point of the element moves faster than this (mm per rad).
   const double vmax = e.length + e.radius;
   const double dir = qEnd >= qStart ? 1.0 : -1.0;
-  constexpr int kMaxSteps = 20000;
-  constexpr double kNear = 1e-3;  // closer than this (mm): bracket the touch and bisect
+  constexpr int kMaxSteps = 100000;  // a link sliding past the work by its joint crawls
+  constexpr double kNear = 1e-3;     // closer than this (mm): bracket the touch and bisect
   auto touching = [&](const GjkResult& r) { return r.upper <= kTouchExact || r.lower <= 0.0; };
   Touch t;
   if (joint <= kTouchExact) {  // touching at every angle
@@ -435,8 +444,11 @@ Touch FirstTouchOf(const Element& e, double joint, const Moving& moving, const S
       // Close to a touch: probe a little beyond the linear estimate and bisect
       // when the probe touches.
       const double rate = (dPrev - r.upper) / std::fabs(q - qPrev);
-      const double qh = q + dir * std::min(2.0 * r.upper / rate + 1e-12, 1e-2);
-      if (dir * (qh - qEnd) < 0.0 && touching(Separation(e, qh, w, 0.0))) {
+      // The probe stops at the end: a touch just short of it is bracketed there too (the steps
+      // alone crawl towards a touch met at a shallow angle and run out).
+      double qh = q + dir * std::min(2.0 * r.upper / rate + 1e-12, 1e-2);
+      if (dir * (qh - qEnd) > 0.0) qh = qEnd;
+      if (qh != q && touching(Separation(e, qh, w, 0.0))) {
         double lo = q, hi = qh;
         for (int b = 0; b < 60 && std::fabs(hi - lo) > 1e-13; b++) {
           const double mid = 0.5 * (lo + hi);
