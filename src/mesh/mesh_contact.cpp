@@ -38,8 +38,9 @@ struct MeshFound {
 // Per-thread scratch of the search, sized to the mesh once.
 struct MeshScratch {
   const MeshWork* of = nullptr;
-  std::vector<Vec3> VL;                         // vertices in the link frame, where stamped
-  std::vector<unsigned> vSeen, vTried, eTried;  // stamps: transformed, tried as features
+  std::vector<Vec3> VL;                               // vertices in the link frame, where stamped
+  std::vector<double> phiL;                           // their polar angles about the joint axis
+  std::vector<unsigned> vSeen, vPhi, vTried, eTried;  // stamps: transformed, angle, tried
   unsigned stamp = 0;
   std::vector<std::pair<double, int>> heap;  // nodes to visit: earliest angle, node
   std::vector<MeshFound> found;
@@ -53,13 +54,16 @@ void prepare(const MeshWork& m) {
   if (s.of != &m || s.VL.size() != m.V.size() || s.eTried.size() != m.E.size()) {
     s.of = &m;
     s.VL.assign(m.V.size(), Vec3{});
+    s.phiL.assign(m.V.size(), 0.0);
     s.vSeen.assign(m.V.size(), 0);
+    s.vPhi.assign(m.V.size(), 0);
     s.vTried.assign(m.V.size(), 0);
     s.eTried.assign(m.E.size(), 0);
     s.stamp = 0;
   }
   if (++s.stamp == 0) {  // wrapped: start the stamps afresh
     std::fill(s.vSeen.begin(), s.vSeen.end(), 0);
+    std::fill(s.vPhi.begin(), s.vPhi.end(), 0);
     std::fill(s.vTried.begin(), s.vTried.end(), 0);
     std::fill(s.eTried.begin(), s.eTried.end(), 0);
     s.stamp = 1;
@@ -91,6 +95,16 @@ const Vec3& linkVertex(const MeshWork& m, int v) {
     s.VL[v] = VecAdd(WLink.RWG, MatVec(WLink.EWG, m.V[v]));
   }
   return s.VL[v];
+}
+
+double linkPhi(const MeshWork& m, int v) {
+  MeshScratch& s = g_scr;
+  if (s.vPhi[v] != s.stamp) {
+    s.vPhi[v] = s.stamp;
+    const Vec3& P = linkVertex(m, v);
+    s.phiL[v] = std::atan2(P.y, P.x);
+  }
+  return s.phiL[v];
 }
 
 bool inSlab(double z) {
@@ -324,12 +338,23 @@ void tryTriangle(const MeshWork& m, int t, bool tip) {
   tryFace(m, t, tip);
 }
 
+// The angles first..last reached closing from q0: lo and hi an interval of directions that
+// holds every touch, with its turns by whole circles. kNoAngle where only opening reaches it.
+double FirstInInterval(double lo, double hi, double q0) {
+  double first = kNoAngle;
+  for (int k = -1; k <= 1; k++) {
+    const double a = lo + k * PI2, b = hi + k * PI2;
+    if (b >= q0) first = std::min(first, std::max(a, q0));
+  }
+  return first > PI ? kNoAngle : first;
+}
+
 // The smallest angle from q0 up at which the finger can touch the ball (centre c in the link
 // frame, radius r): a point within aFin of the link's ray, at height z, lies within
 // asin(sqrt(aFin^2 - z^2) / rho) of its direction, rho its distance from the joint axis. q0 itself
 // where that says nothing; kNoAngle where only opening reaches it.
 double EarliestAngle(const Vec3& c, double r, double q0) {
-  const double rho = std::hypot(c.x, c.y);
+  const double rho = std::sqrt(c.x * c.x + c.y * c.y);
   if (rho <= r + aFin) return q0;
   // Off the plane of motion the link's section is narrower.
   const double dz = std::max(0.0, std::fabs(c.z) - r);
@@ -337,12 +362,47 @@ double EarliestAngle(const Vec3& c, double r, double q0) {
   const double half = std::asin(r / rho) + std::asin(side / (rho - r));
   if (half >= PIH) return q0;
   const double phi = std::atan2(c.y, c.x);
-  double first = kNoAngle;
-  for (int k = -1; k <= 1; k++) {
-    const double lo = phi + k * PI2 - half, hi = phi + k * PI2 + half;
-    if (hi >= q0) first = std::min(first, std::max(lo, q0));
-  }
-  return first > PI ? kNoAngle : first;
+  return FirstInInterval(phi - half, phi + half, q0);
+}
+
+// The same bound for triangle t, tighter than its ball's: every point P of it is touched only
+// where the link's direction lies within asin(side / rho) of P's, rho its distance from the
+// joint axis and side the half-width of the link's section at P's height; the directions of
+// the corners span those of the whole triangle.
+double TriangleEarliest(const MeshWork& m, int t, const Vec3& A, const Vec3& B, const Vec3& C,
+                        double q0) {
+  const double zlo = std::min({A.z, B.z, C.z}), zhi = std::max({A.z, B.z, C.z});
+  const double dz = zlo > 0.0 ? zlo : zhi < 0.0 ? -zhi : 0.0;
+  // The nearest point of the triangle's shadow on the plane of motion to the axis.
+  auto seg2 = [](double ax, double ay, double bx, double by) {
+    const double dx = bx - ax, dy = by - ay, dd = dx * dx + dy * dy;
+    const double u = dd > 0.0 ? std::clamp(-(ax * dx + ay * dy) / dd, 0.0, 1.0) : 0.0;
+    const double x = ax + u * dx, y = ay + u * dy;
+    return x * x + y * y;
+  };
+  const double cross0 = (B.x - A.x) * (-A.y) - (B.y - A.y) * (-A.x),
+               cross1 = (C.x - B.x) * (-B.y) - (C.y - B.y) * (-B.x),
+               cross2 = (A.x - C.x) * (-C.y) - (A.y - C.y) * (-C.x);
+  if ((cross0 >= 0.0 && cross1 >= 0.0 && cross2 >= 0.0) ||
+      (cross0 <= 0.0 && cross1 <= 0.0 && cross2 <= 0.0))
+    return q0;  // the shadow holds the axis
+  const double rho = std::sqrt(
+      std::min({seg2(A.x, A.y, B.x, B.y), seg2(B.x, B.y, C.x, C.y), seg2(C.x, C.y, A.x, A.y)}));
+  if (rho <= aFin) return q0;
+  const double side = std::sqrt(std::max(0.0, aFin * aFin - dz * dz));
+  const double half = std::asin(side / rho);
+  // Corner directions relative to the first: the shadow misses the axis, so they span less
+  // than half a turn.
+  const double pa = linkPhi(m, m.T[t][0]);
+  auto rel = [&](int k) {
+    double d = linkPhi(m, m.T[t][k]) - pa;
+    if (d > PI) d -= PI2;
+    if (d < -PI) d += PI2;
+    return d;
+  };
+  const double db = rel(1), dc = rel(2);
+  return FirstInInterval(pa + std::min({0.0, db, dc}) - half, pa + std::max({0.0, db, dc}) + half,
+                         q0);
 }
 
 // The link at angle q lies in the mesh: a last link with its fingertip, any other with the
@@ -450,7 +510,7 @@ int FingerMeshContact(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW, in
     const Vec3 c = VecScale(1.0 / 3.0, VecAdd(A, VecAdd(B, C)));
     const double r = std::max({VecDist(A, c), VecDist(B, c), VecDist(C, c)});
     if (VecNorm(c) - r > reach + eps1e3) return;  // as for the nodes
-    const double lb = EarliestAngle(c, r, s.qFrom);
+    const double lb = TriangleEarliest(mesh, t, A, B, C, s.qFrom);
     if (lb >= kNoAngle && !st.startsIn) return;
     s.heap.push_back({lb, -1 - t});
     std::push_heap(s.heap.begin(), s.heap.end(), std::greater<>());
