@@ -106,9 +106,10 @@ double MeshWinding(const MeshWork& m, const Vec3& p);
 // Distance from the segment a-b to the surface (mm) where it is below limit; limit otherwise.
 double SegmentMeshDistance(const MeshWork& m, const Vec3& a, const Vec3& b, double limit);
 // The finger element (base frame) eroded by depth meets the mesh posed at (rwG, EwG). The
-// joint end counts as rounded.
+// joint end counts as rounded. jointIn, where given, keeps whether the element's joint end lies
+// in the mesh ('y', 'n', 0 not asked yet) for the next call with the same joint.
 bool ElementInMesh(const MeshWork& m, const Vec3& rwG, const Mat3& EwG, const FingerElement& e,
-                   double depth);
+                   double depth, char* jointIn = nullptr);
 // Some point of the rectangle (base frame: centre c, unit axes u and v, half extents hu, hv)
 // lies in the mesh posed at (rwG, EwG): the surface crosses it, away from its border by more
 // than depth and by more than depth on both sides of its plane, or it lies wholly inside.

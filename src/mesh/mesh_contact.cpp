@@ -45,6 +45,7 @@ struct MeshScratch {
   std::vector<std::pair<double, int>> heap;  // nodes to visit: earliest angle, node
   std::vector<MeshFound> found;
   double q0 = 0.0;     // the link's start angle
+  char jointIn = 0;    // the link's joint end lies in the mesh ('y', 'n', 0 not asked yet)
   double qFrom = 0.0;  // less what still counts as a touch at the start
 };
 thread_local MeshScratch g_scr;
@@ -414,7 +415,7 @@ bool LinkInMesh(const MeshWork& m, bool last, double q) {
                         aFin,
                         false,
                         true};
-  return ElementInMesh(m, Work.rwG, Work.EwG, e, kInWorkDepth);
+  return ElementInMesh(m, Work.rwG, Work.EwG, e, kInWorkDepth, &g_scr.jointIn);
 }
 
 // Candidates in the order the joint reaches them, closing first; the first that the rule
@@ -453,6 +454,8 @@ int choose(const MeshWork& m, CuboidStep st, int& best, double& qBlock) {
     if (closing && bestSol > 0 && bestQ >= q0 && CuboidReaches(bestSol, st.tip) && c.qc1 > bestQ)
       break;
     if (!closing && bestSol > 0 && bestQ >= q0) break;
+    // Candidates at one angle are neighbours in the order: the link lies there once.
+    for (int j = i - 1; !c.in && j >= 0 && f[j].qc1 == c.qc1; j--) c.in = f[j].in;
     if (!c.in) c.in = LinkInMesh(m, st.tip, c.qc1) ? 'y' : 'n';
     if (c.in == 'y') {
       if (closing && c.qc1 < qBlock) qBlock = c.qc1;
@@ -479,6 +482,7 @@ int FingerMeshContact(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW, in
 
   prepare(mesh);
   g_scr.q0 = q0;
+  g_scr.jointIn = 0;
   g_scr.qFrom = q0 - kStartTouch;
   const CuboidStep st{tip, q0, LinkInMesh(mesh, tip, q0)};
   // What the finger reaches: a last link with its tip, any other with the straight next link;
