@@ -51,6 +51,8 @@ struct MeshWork {
   std::vector<Vec3> V;                 // vertices, mm, volume centroid at the origin
   std::vector<std::array<int, 3>> T;   // triangles, turning about their outward normal
   std::vector<Vec3> N;                 // outward unit normal of each triangle
+  std::vector<Vec3> TC;                // centroid of each triangle
+  std::vector<double> TR;              // its distance from the farthest corner
   std::vector<MeshEdge> E;             // unique edges
   std::vector<std::array<int, 3>> TE;  // edges of each triangle: (T0 T1), (T1 T2), (T2 T0)
   std::vector<char> featureE;          // per edge: 'y' a crease of the solid, 'n' flat

@@ -421,8 +421,10 @@ bool LinkInMesh(const MeshWork& m, bool last, double q) {
 // Candidates in the order the joint reaches them, closing first; the first that the rule
 // admits and that does not pass through the mesh wins. Where the link lies in the mesh it went
 // through the mesh to reach anything beyond: the closing ones stop there (qBlock, kNoAngle
-// where no candidate said so).
-int choose(const MeshWork& m, CuboidStep st, int& best, double& qBlock) {
+// where no candidate said so). A link that starts outside enters the mesh only after a touch of
+// the finger, which would win: without full, only the closing touches of the finger are weighed
+// (and asked whether the link lies in the mesh), and a winner among them is the winner.
+int choose(const MeshWork& m, CuboidStep st, int& best, double& qBlock, bool full) {
   std::vector<MeshFound>& f = g_scr.found;
   const double q0 = st.q0 - kZeroAngle;
   auto key = [&](const MeshFound& a) {
@@ -454,6 +456,10 @@ int choose(const MeshWork& m, CuboidStep st, int& best, double& qBlock) {
     if (closing && bestSol > 0 && bestQ >= q0 && CuboidReaches(bestSol, st.tip) && c.qc1 > bestQ)
       break;
     if (!closing && bestSol > 0 && bestQ >= q0) break;
+    if (!full && !st.startsIn) {
+      if (!closing) break;
+      if (!CuboidReaches(c.sol, st.tip)) continue;
+    }
     // Candidates at one angle are neighbours in the order: the link lies there once.
     for (int j = i - 1; !c.in && j >= 0 && f[j].qc1 == c.qc1; j--) c.in = f[j].in;
     if (!c.in) c.in = LinkInMesh(m, st.tip, c.qc1) ? 'y' : 'n';
@@ -534,7 +540,8 @@ int FingerMeshContact(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW, in
     const double lb = s.heap.front().first;
     if (winnerBefore(best, lb) || blockedBefore(best, lb)) {
       if (chosenAt == tried) break;
-      ContSol2 = choose(mesh, st, best, qBlock);  // what was found since may change the winner
+      ContSol2 =
+          choose(mesh, st, best, qBlock, false);  // what was found since may change the winner
       chosenAt = tried;
       if (winnerBefore(best, lb) || blockedBefore(best, lb)) break;
     }
@@ -554,12 +561,14 @@ int FingerMeshContact(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW, in
       continue;
     }
     if (tried >= nextChoose) {
-      ContSol2 = choose(mesh, st, best, qBlock);
+      ContSol2 = choose(mesh, st, best, qBlock, false);
       chosenAt = tried;
       nextChoose *= 2;
     }
   }
-  if (chosenAt != tried || best < 0) ContSol2 = choose(mesh, st, best, qBlock);
+  if (chosenAt != tried || best < 0) ContSol2 = choose(mesh, st, best, qBlock, false);
+  if (best < 0 || s.found[best].qc1 < q0 - kZeroAngle || !CuboidReaches(ContSol2, tip))
+    ContSol2 = choose(mesh, st, best, qBlock, true);
   if (ContSol2 == 0) return 0;
   const MeshFound& b = s.found[best];
   static const char kWrk[] = {'E', 'E', 'P', 'P', 'F'};  // by CuboidCase

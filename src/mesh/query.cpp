@@ -199,6 +199,7 @@ double SegmentDistance(const MeshWork& m, const Vec3& a, const Vec3& b, double l
   // A box that the segment misses by more than the best so far (or the limit), even grown by
   // that much along every axis, cannot hold a nearer triangle that matters.
   const Ray ray = MakeRay(a, VecSub(b, a), 1.0);
+  const double dd = VecDot(ray.d, ray.d);
   double best2 = limit * limit;
   int stack[128];
   int top = 0;
@@ -224,6 +225,12 @@ double SegmentDistance(const MeshWork& m, const Vec3& a, const Vec3& b, double l
       const double sa = VecDot(m.N[k], VecSub(a, m.V[t[0]])),
                    sb = VecDot(m.N[k], VecSub(b, m.V[t[0]]));
       if ((sa > grow && sb > grow) || (sa < -grow && sb < -grow)) continue;
+      // Nor a triangle whose ball lies farther off.
+      const Vec3 w = VecSub(m.TC[k], a);
+      const double u = dd > 0.0 ? std::clamp(VecDot(w, ray.d) / dd, 0.0, 1.0) : 0.0;
+      const Vec3 off = VecSub(w, VecScale(u, ray.d));
+      const double reach = grow + m.TR[k] * (1.0 + 1e-12);
+      if (VecDot(off, off) > reach * reach) continue;
       best2 = std::min(best2, SegTri2(a, b, m.V[t[0]], m.V[t[1]], m.V[t[2]]));
       if (anyBelow && best2 < limit * limit) return std::sqrt(best2);
     }
