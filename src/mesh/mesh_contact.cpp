@@ -251,9 +251,28 @@ void solveBoth(CuboidCase rule, int k, const Solve& solve, char elem = 0) {
 void tryEdge(const MeshWork& m, int e, bool tip) {
   const Vec3 &E0 = linkVertex(m, m.E[e].v[0]), &E1 = linkVertex(m, m.E[e].v[1]);
   if ((E0.z < -aFin && E1.z < -aFin) || (E0.z > aFin && E1.z > aFin)) return;
+  const size_t before = g_scr.found.size();
   solveBoth(caseLE, e, [&](double qFrom, MeshFound& f) {
     return FinLinkEdgeContact(E0, E1, f.qc1, f.LL1, f.LL2, f.RC1, f.NF1, f.NW1, qFrom);
   });
+  bool closed = false;
+  for (size_t i = before; i < g_scr.found.size(); i++) closed |= g_scr.found[i].qc1 >= g_scr.qFrom;
+  // A touch at the end of the closing range, the link turned back by pi, comes out of the
+  // solver just above -pi, below its start bound; turned by pi the edge is touched at 0.
+  const bool behind =
+      std::min(E0.x, E1.x) < 0.0 && std::min(E0.y, E1.y) <= aFin && std::max(E0.y, E1.y) >= -aFin;
+  if (!closed && behind && g_scr.q0 <= PI)
+    solveBoth(caseLE, e, [&](double, MeshFound& f) {
+      auto turn = [](const Vec3& p) { return Vec3{-p.x, -p.y, p.z}; };
+      const int sol =
+          FinLinkEdgeContact(turn(E0), turn(E1), f.qc1, f.LL1, f.LL2, f.RC1, f.NF1, f.NW1, 0.0);
+      if (sol <= 0 || f.qc1 != 0.0) return 0;
+      f.qc1 = PI;
+      f.RC1 = turn(f.RC1);
+      f.NF1 = turn(f.NF1);
+      f.NW1 = turn(f.NW1);
+      return sol;
+    });
   // The fingertip, or the straight finger's tip, touches only what comes near its circle.
   if (!edgeInShell(E0, E1, TouchReach(tip))) return;
   if (!tip) {
