@@ -35,6 +35,14 @@ struct MeshFound {
   char elem = 0;  // the straight finger's tip: what it touched ('F', 'E', 'P')
 };
 
+// A node (id >= 0) or triangle (-1 - t) to visit: the earliest angles at which the link's ray
+// and the finger itself can touch it; key is the one the search goes by.
+struct Visit {
+  double key, ray, finger;
+  int id;
+  bool operator>(const Visit& o) const { return key > o.key; }
+};
+
 // Per-thread scratch of the search, sized to the mesh once.
 struct MeshScratch {
   const MeshWork* of = nullptr;
@@ -42,7 +50,7 @@ struct MeshScratch {
   std::vector<double> phiL;                           // their polar angles about the joint axis
   std::vector<unsigned> vSeen, vPhi, vTried, eTried;  // stamps: transformed, angle, tried
   unsigned stamp = 0;
-  std::vector<std::pair<double, int>> heap;  // nodes to visit: earliest angle, node
+  std::vector<Visit> heap;  // nodes and triangles to visit, earliest first
   std::vector<MeshFound> found;
   double q0 = 0.0;     // the link's start angle
   char jointIn = 0;    // the link's joint end lies in the mesh ('y', 'n', 0 not asked yet)
@@ -369,28 +377,43 @@ double FirstInInterval(double lo, double hi, double q0) {
   return first > PI ? kNoAngle : first;
 }
 
-// The smallest angle from q0 up at which the finger can touch the ball (centre c in the link
-// frame, radius r): a point within aFin of the link's ray, at height z, lies within
-// asin(sqrt(aFin^2 - z^2) / rho) of its direction, rho its distance from the joint axis. q0 itself
-// where that says nothing; kNoAngle where only opening reaches it.
-double EarliestAngle(const Vec3& c, double r, double q0) {
+// The finger itself, a capsule of length L about the ray: a point at rho from the axis farther
+// than sqrt(L^2 + side^2) is reached only by its end ball, within acos(f) of its direction.
+// rayHalf the ray's angle for the nearest such point; -1 where the finger cannot reach it.
+double FingerHalf(double rho, double dz, double side, double L, double rayHalf) {
+  if (rho * rho <= L * L + side * side) return rayHalf;
+  const double f = (rho * rho + dz * dz + L * L - aFin * aFin) / (2.0 * L * rho);
+  return f >= 1.0 ? -1.0 : std::min(rayHalf, std::acos(f));
+}
+
+// The smallest angles from q0 up at which the link's ray (ray) and the finger of length L
+// (finger) can touch the ball (centre c in the link frame, radius r): a point within aFin of
+// the ray, at height z, lies within asin(sqrt(aFin^2 - z^2) / rho) of its direction, rho its
+// distance from the joint axis. q0 itself where that says nothing; kNoAngle where only opening
+// reaches it.
+void EarliestAngle(const Vec3& c, double r, double q0, double L, double& ray, double& finger) {
+  ray = finger = q0;
   const double rho = std::sqrt(c.x * c.x + c.y * c.y);
-  if (rho <= r + aFin) return q0;
+  if (rho <= r + aFin) return;
   // Off the plane of motion the link's section is narrower.
   const double dz = std::max(0.0, std::fabs(c.z) - r);
   const double side = std::sqrt(std::max(0.0, aFin * aFin - dz * dz));
-  const double half = std::asin(r / rho) + std::asin(side / (rho - r));
-  if (half >= PIH) return q0;
+  const double spread = std::asin(r / rho), near = std::asin(side / (rho - r));
+  const double half = spread + near;
+  if (half >= PIH) return;
   const double phi = std::atan2(c.y, c.x);
-  return FirstInInterval(phi - half, phi + half, q0);
+  ray = FirstInInterval(phi - half, phi + half, q0);
+  const double f = FingerHalf(rho - r, dz, side, L, near);
+  finger = f < 0.0 ? kNoAngle : FirstInInterval(phi - spread - f, phi + spread + f, q0);
 }
 
 // The same bound for triangle t, tighter than its ball's: every point P of it is touched only
 // where the link's direction lies within asin(side / rho) of P's, rho its distance from the
 // joint axis and side the half-width of the link's section at P's height; the directions of
 // the corners span those of the whole triangle.
-double TriangleEarliest(const MeshWork& m, int t, const Vec3& A, const Vec3& B, const Vec3& C,
-                        double q0) {
+void TriangleEarliest(const MeshWork& m, int t, const Vec3& A, const Vec3& B, const Vec3& C,
+                      double q0, double L, double& ray, double& finger) {
+  ray = finger = q0;
   const double zlo = std::min({A.z, B.z, C.z}), zhi = std::max({A.z, B.z, C.z});
   const double dz = zlo > 0.0 ? zlo : zhi < 0.0 ? -zhi : 0.0;
   // The nearest point of the triangle's shadow on the plane of motion to the axis.
@@ -405,10 +428,10 @@ double TriangleEarliest(const MeshWork& m, int t, const Vec3& A, const Vec3& B, 
                cross2 = (A.x - C.x) * (-C.y) - (A.y - C.y) * (-C.x);
   if ((cross0 >= 0.0 && cross1 >= 0.0 && cross2 >= 0.0) ||
       (cross0 <= 0.0 && cross1 <= 0.0 && cross2 <= 0.0))
-    return q0;  // the shadow holds the axis
+    return;  // the shadow holds the axis
   const double rho = std::sqrt(
       std::min({seg2(A.x, A.y, B.x, B.y), seg2(B.x, B.y, C.x, C.y), seg2(C.x, C.y, A.x, A.y)}));
-  if (rho <= aFin) return q0;
+  if (rho <= aFin) return;
   const double side = std::sqrt(std::max(0.0, aFin * aFin - dz * dz));
   const double half = std::asin(side / rho);
   // Corner directions relative to the first: the shadow misses the axis, so they span less
@@ -420,9 +443,10 @@ double TriangleEarliest(const MeshWork& m, int t, const Vec3& A, const Vec3& B, 
     if (d < -PI) d += PI2;
     return d;
   };
-  const double db = rel(1), dc = rel(2);
-  return FirstInInterval(pa + std::min({0.0, db, dc}) - half, pa + std::max({0.0, db, dc}) + half,
-                         q0);
+  const double lo = pa + std::min({0.0, rel(1), rel(2)}), hi = pa + std::max({0.0, rel(1), rel(2)});
+  ray = FirstInInterval(lo - half, hi + half, q0);
+  const double f = FingerHalf(rho, dz, side, L, half);
+  finger = f < 0.0 ? kNoAngle : FirstInInterval(lo - f, hi + f, q0);
 }
 
 // The link at angle q lies in the mesh: a last link with its fingertip, any other with the
@@ -521,15 +545,29 @@ int FingerMeshContact(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW, in
     return ContSol2 > 0 && s.found[best].qc1 >= s.qFrom && CuboidReaches(ContSol2, tip) &&
            s.found[best].qc1 + kZeroAngle < lb;
   };
+  // The search goes by the finger's own angles: a touch of the finger can be displaced only by
+  // an earlier one. Where none leads at the end, the rest goes by the ray's angles, which
+  // order every candidate (positions beyond the finger stand in).
+  const double L = TouchReach(tip);
+  bool byFinger = true;
+  auto enter = [&](double ray, double finger, int id) {
+    s.heap.push_back({byFinger ? finger : ray, ray, finger, id});
+    std::push_heap(s.heap.begin(), s.heap.end(), std::greater<>());
+  };
+  auto goBy = [&](bool finger) {
+    byFinger = finger;
+    for (Visit& v : s.heap) v.key = finger ? v.finger : v.ray;
+    std::make_heap(s.heap.begin(), s.heap.end(), std::greater<>());
+  };
   auto push = [&](int id) {
     const MeshNode& nd = mesh.nodes[id];
     if (!NodeInReach(nd, reach + eps1e3)) return;
     const Vec3 c = VecAdd(WLink.RWG, MatVec(WLink.EWG, VecScale(0.5, VecAdd(nd.lo, nd.hi))));
-    const double lb = EarliestAngle(c, 0.5 * VecDist(nd.lo, nd.hi), s.qFrom);
+    double ray, finger;
+    EarliestAngle(c, 0.5 * VecDist(nd.lo, nd.hi), s.qFrom, L, ray, finger);
     // Below the start only the way in of a link that starts in the mesh counts.
-    if (lb >= kNoAngle && !st.startsIn) return;
-    s.heap.push_back({lb, id});
-    std::push_heap(s.heap.begin(), s.heap.end(), std::greater<>());
+    if (ray >= kNoAngle && !st.startsIn) return;
+    enter(ray, finger, id);
   };
   // Triangles go in as -1 - t, by their own ball; one that misses the slab holds nothing to touch.
   auto pushTriangle = [&](int t) {
@@ -539,10 +577,10 @@ int FingerMeshContact(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW, in
     const Vec3 c = VecScale(1.0 / 3.0, VecAdd(A, VecAdd(B, C)));
     const double r = std::max({VecDist(A, c), VecDist(B, c), VecDist(C, c)});
     if (VecNorm(c) - r > reach + eps1e3) return;  // as for the nodes
-    const double lb = TriangleEarliest(mesh, t, A, B, C, s.qFrom);
-    if (lb >= kNoAngle && !st.startsIn) return;
-    s.heap.push_back({lb, -1 - t});
-    std::push_heap(s.heap.begin(), s.heap.end(), std::greater<>());
+    double ray, finger;
+    TriangleEarliest(mesh, t, A, B, C, s.qFrom, L, ray, finger);
+    if (ray >= kNoAngle && !st.startsIn) return;
+    enter(ray, finger, -1 - t);
   };
   // Past an angle where the link lies in the mesh no closing touch counts; what opens counts
   // only for a link that starts in the mesh and has no closing winner.
@@ -551,41 +589,56 @@ int FingerMeshContact(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW, in
     if (lb <= qBlock + kZeroAngle) return false;
     return !st.startsIn || (ContSol2 > 0 && s.found[best].qc1 >= s.qFrom);
   };
+  auto fingerLeads = [&](int best) {
+    return ContSol2 > 0 && s.found[best].qc1 >= s.qFrom && CuboidReaches(ContSol2, tip);
+  };
+  auto weigh = [&](int& best) {
+    ContSol2 = choose(mesh, st, best, qBlock, false);
+    if (!byFinger && fingerLeads(best)) goBy(true);
+  };
   s.heap.clear();
   push(0);
   int best = -1;
   size_t tried = 0, chosenAt = 0, nextChoose = 16;
-  while (!s.heap.empty()) {
-    const double lb = s.heap.front().first;
-    if (winnerBefore(best, lb) || blockedBefore(best, lb)) {
-      if (chosenAt == tried) break;
-      ContSol2 =
-          choose(mesh, st, best, qBlock, false);  // what was found since may change the winner
+  for (;;) {
+    while (!s.heap.empty()) {
+      const double lb = s.heap.front().key;
+      if (winnerBefore(best, lb) || blockedBefore(best, lb)) {
+        if (chosenAt == tried) break;
+        weigh(best);  // what was found since may change the winner
+        chosenAt = tried;
+        if (winnerBefore(best, s.heap.front().key) || blockedBefore(best, s.heap.front().key))
+          break;
+      }
+      std::pop_heap(s.heap.begin(), s.heap.end(), std::greater<>());
+      const int id = s.heap.back().id;
+      s.heap.pop_back();
+      if (id < 0) {  // a triangle, in the order of its own ball
+        tryTriangle(mesh, -id - 1, tip);
+        tried++;
+      } else if (mesh.nodes[id].count == 0) {
+        push(mesh.nodes[id].left);
+        push(mesh.nodes[id].right);
+        continue;
+      } else {
+        const MeshNode& nd = mesh.nodes[id];
+        for (int i = nd.first; i < nd.first + nd.count; i++) pushTriangle(mesh.order[i]);
+        continue;
+      }
+      if (tried >= nextChoose) {
+        weigh(best);
+        chosenAt = tried;
+        nextChoose *= 2;
+      }
+    }
+    if (chosenAt != tried || best < 0) {
+      weigh(best);
       chosenAt = tried;
-      if (winnerBefore(best, lb) || blockedBefore(best, lb)) break;
     }
-    std::pop_heap(s.heap.begin(), s.heap.end(), std::greater<>());
-    const int id = s.heap.back().second;
-    s.heap.pop_back();
-    if (id < 0) {  // a triangle, in the order of its own ball
-      tryTriangle(mesh, -id - 1, tip);
-      tried++;
-    } else if (mesh.nodes[id].count == 0) {
-      push(mesh.nodes[id].left);
-      push(mesh.nodes[id].right);
-      continue;
-    } else {
-      const MeshNode& nd = mesh.nodes[id];
-      for (int i = nd.first; i < nd.first + nd.count; i++) pushTriangle(mesh.order[i]);
-      continue;
-    }
-    if (tried >= nextChoose) {
-      ContSol2 = choose(mesh, st, best, qBlock, false);
-      chosenAt = tried;
-      nextChoose *= 2;
-    }
+    // A lead lost to what came after: the rest goes by the ray again.
+    if (!byFinger || fingerLeads(best) || s.heap.empty()) break;
+    goBy(false);
   }
-  if (chosenAt != tried || best < 0) ContSol2 = choose(mesh, st, best, qBlock, false);
   if (best < 0 || s.found[best].qc1 < q0 - kZeroAngle || !CuboidReaches(ContSol2, tip))
     ContSol2 = choose(mesh, st, best, qBlock, true);
   if (ContSol2 == 0) return 0;
