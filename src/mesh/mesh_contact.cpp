@@ -52,9 +52,11 @@ struct MeshScratch {
   unsigned stamp = 0;
   std::vector<Visit> heap;  // nodes and triangles to visit, earliest first
   std::vector<MeshFound> found;
-  double q0 = 0.0;     // the link's start angle
-  char jointIn = 0;    // the link's joint end lies in the mesh ('y', 'n', 0 not asked yet)
-  double qFrom = 0.0;  // less what still counts as a touch at the start
+  double q0 = 0.0;          // the link's start angle
+  char jointIn = 0;         // the link's joint end lies in the mesh ('y', 'n', 0 not asked yet)
+  double qFrom = 0.0;       // less what still counts as a touch at the start
+  bool tip = false;         // the last link
+  double qLead = kNoAngle;  // the earliest closing touch of the finger found, asked nothing yet
 };
 thread_local MeshScratch g_scr;
 
@@ -239,6 +241,12 @@ int BallTriangleSweep(const Vec3& A, const Vec3& B, const Vec3& C, const Vec3& N
   return kCodeNextLink;
 }
 
+void noteLead(const MeshFound& f) {
+  MeshScratch& s = g_scr;
+  if (f.qc1 >= s.qFrom && f.qc1 <= PI && CuboidReaches(f.sol, s.tip))
+    s.qLead = std::min(s.qLead, f.qc1);
+}
+
 // A solver keeps one root of each element, the smallest from its own lower bound. Where that
 // one lies below the start angle (where the link came from, or where it would reach from behind)
 // the first root after the start is asked for too: on a fine mesh a neighbour is touched only
@@ -249,11 +257,14 @@ void solveBoth(CuboidCase rule, int k, const Solve& solve, char elem = 0) {
   f.sol = solve(-kNoAngle, f);
   if (f.sol <= 0) return;
   if (f.qc1 < g_scr.q0 && f.qc1 >= g_scr.qFrom) f.qc1 = g_scr.q0;  // touching at the start
+  noteLead(f);
   g_scr.found.push_back(f);
   if (f.qc1 >= g_scr.qFrom) return;
   MeshFound g{rule, k, 0, kNoAngle, 0.0, 0.0, {}, {}, {}, 0, elem};
   g.sol = solve(g_scr.qFrom, g);
-  if (g.sol > 0) g_scr.found.push_back(g);
+  if (g.sol <= 0) return;
+  noteLead(g);
+  g_scr.found.push_back(g);
 }
 
 void tryEdge(const MeshWork& m, int e, bool tip) {
@@ -533,6 +544,8 @@ int FingerMeshContact(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW, in
   g_scr.q0 = q0;
   g_scr.jointIn = 0;
   g_scr.qFrom = q0 - kStartTouch;
+  g_scr.tip = tip;
+  g_scr.qLead = kNoAngle;
   const CuboidStep st{tip, q0, LinkInMesh(mesh, tip, q0)};
   // What the finger reaches: a last link with its tip, any other with the straight next link;
   // the contact lies aFin off the axis.
@@ -602,14 +615,14 @@ int FingerMeshContact(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW, in
   size_t tried = 0, chosenAt = 0, nextChoose = 16;
   for (;;) {
     while (!s.heap.empty()) {
+      // What was found since the last weighing may change the winner, or make one.
       const double lb = s.heap.front().key;
-      if (winnerBefore(best, lb) || blockedBefore(best, lb)) {
-        if (chosenAt == tried) break;
-        weigh(best);  // what was found since may change the winner
+      if (chosenAt != tried &&
+          (winnerBefore(best, lb) || blockedBefore(best, lb) || s.qLead + kZeroAngle < lb)) {
+        weigh(best);
         chosenAt = tried;
-        if (winnerBefore(best, s.heap.front().key) || blockedBefore(best, s.heap.front().key))
-          break;
       }
+      if (winnerBefore(best, s.heap.front().key) || blockedBefore(best, s.heap.front().key)) break;
       std::pop_heap(s.heap.begin(), s.heap.end(), std::greater<>());
       const int id = s.heap.back().id;
       s.heap.pop_back();
