@@ -398,16 +398,34 @@ double FingerHalf(double rho, double dz, double side, double L, double rayHalf) 
 }
 
 // The smallest angles from q0 up at which the link's ray (ray) and the finger of length L
-// (finger) can touch the ball (centre c in the link frame, radius r): a point within aFin of
-// the ray, at height z, lies within asin(sqrt(aFin^2 - z^2) / rho) of its direction, rho its
-// distance from the joint axis. q0 itself where that says nothing; kNoAngle where only opening
-// reaches it.
-void EarliestAngle(const Vec3& c, double r, double q0, double L, double& ray, double& finger) {
+// (finger) can touch node nd's box: a point within aFin of the ray, at height z, lies within
+// asin(sqrt(aFin^2 - z^2) / rho) of its direction, rho its distance from the joint axis. The
+// box's shadow on the plane of motion lies in the disc of radius r about its centre's. q0
+// itself where that says nothing; kNoAngle where only opening reaches it.
+void NodeEarliest(const MeshNode& nd, double q0, double L, double& ray, double& finger) {
   ray = finger = q0;
+  const Mat3& E = WLink.EWG;
+  const Vec3 h = VecScale(0.5, VecSub(nd.hi, nd.lo));
+  const Vec3 c = VecAdd(WLink.RWG, MatVec(E, VecScale(0.5, VecAdd(nd.lo, nd.hi))));
+  // The box's half axes in the link frame; its corners lie at c + a0 +- a1 +- a2.
+  double ax[3], ay[3];
+  for (int k = 0; k < 3; k++) {
+    ax[k] = E.m[0][k] * h[k];
+    ay[k] = E.m[1][k] * h[k];
+  }
+  double r2 = 0.0;
+  for (int s1 = -1; s1 <= 1; s1 += 2)
+    for (int s2 = -1; s2 <= 1; s2 += 2) {
+      const double x = ax[0] + s1 * ax[1] + s2 * ax[2], y = ay[0] + s1 * ay[1] + s2 * ay[2];
+      r2 = std::max(r2, x * x + y * y);
+    }
+  const double r = std::sqrt(r2);
+  const double hz =
+      std::fabs(E.m[2][0]) * h.x + std::fabs(E.m[2][1]) * h.y + std::fabs(E.m[2][2]) * h.z;
   const double rho = std::sqrt(c.x * c.x + c.y * c.y);
   if (rho <= r + aFin) return;
   // Off the plane of motion the link's section is narrower.
-  const double dz = std::max(0.0, std::fabs(c.z) - r);
+  const double dz = std::max(0.0, std::fabs(c.z) - hz);
   const double side = std::sqrt(std::max(0.0, aFin * aFin - dz * dz));
   const double spread = std::asin(r / rho), near = std::asin(side / (rho - r));
   const double half = spread + near;
@@ -575,9 +593,8 @@ int FingerMeshContact(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW, in
   auto push = [&](int id) {
     const MeshNode& nd = mesh.nodes[id];
     if (!NodeInReach(nd, reach + eps1e3)) return;
-    const Vec3 c = VecAdd(WLink.RWG, MatVec(WLink.EWG, VecScale(0.5, VecAdd(nd.lo, nd.hi))));
     double ray, finger;
-    EarliestAngle(c, 0.5 * VecDist(nd.lo, nd.hi), s.qFrom, L, ray, finger);
+    NodeEarliest(nd, s.qFrom, L, ray, finger);
     // Below the start only the way in of a link that starts in the mesh counts.
     if (ray >= kNoAngle && !st.startsIn) return;
     enter(ray, finger, id);
