@@ -108,12 +108,43 @@ const Vec3& linkVertex(const MeshWork& m, int v) {
   return s.VL[v];
 }
 
+// ---- the bounds' angles: atan2 to within 2e-8 rad at a fraction of its cost, and the bounds
+// widened by kBoundSlack for it
+
+constexpr double kBoundSlack = 1e-6;
+
+double RoughAtan2(double y, double x) {
+  const double ax = std::fabs(x), ay = std::fabs(y);
+  const double mx = std::max(ax, ay), mn = std::min(ax, ay);
+  if (mx == 0.0) return 0.0;
+  // atan on [0, 1] (Abramowitz and Stegun 4.4.49)
+  const double a = mn / mx, s = a * a;
+  double r =
+      a *
+      (1.0 +
+       s * (-0.3333314528 +
+            s * (0.1999355085 +
+                 s * (-0.1420889944 +
+                      s * (0.1065626393 +
+                           s * (-0.0752896400 +
+                                s * (0.0429096138 + s * (-0.0161657367 + s * 0.0028662257))))))));
+  if (ay > ax) r = 1.5707963267948966 - r;
+  if (x < 0.0) r = 3.141592653589793 - r;
+  return y < 0.0 ? -r : r;
+}
+double RoughAsin(double x) {
+  return RoughAtan2(x, std::sqrt(std::max(0.0, 1.0 - x * x)));
+}
+double RoughAcos(double x) {
+  return RoughAtan2(std::sqrt(std::max(0.0, 1.0 - x * x)), x);
+}
+
 double linkPhi(const MeshWork& m, int v) {
   MeshScratch& s = g_scr;
   if (s.vPhi[v] != s.stamp) {
     s.vPhi[v] = s.stamp;
     const Vec3& P = linkVertex(m, v);
-    s.phiL[v] = std::atan2(P.y, P.x);
+    s.phiL[v] = RoughAtan2(P.y, P.x);
   }
   return s.phiL[v];
 }
@@ -380,6 +411,8 @@ void tryTriangle(const MeshWork& m, int t, bool tip) {
 // The angles first..last reached closing from q0: lo and hi an interval of directions that
 // holds every touch, with its turns by whole circles. kNoAngle where only opening reaches it.
 double FirstInInterval(double lo, double hi, double q0) {
+  lo -= kBoundSlack;
+  hi += kBoundSlack;
   double first = kNoAngle;
   for (int k = -1; k <= 1; k++) {
     const double a = lo + k * PI2, b = hi + k * PI2;
@@ -394,7 +427,7 @@ double FirstInInterval(double lo, double hi, double q0) {
 double FingerHalf(double rho, double dz, double side, double L, double rayHalf) {
   if (rho * rho <= L * L + side * side) return rayHalf;
   const double f = (rho * rho + dz * dz + L * L - aFin * aFin) / (2.0 * L * rho);
-  return f >= 1.0 ? -1.0 : std::min(rayHalf, std::acos(f));
+  return f >= 1.0 ? -1.0 : std::min(rayHalf, RoughAcos(f));
 }
 
 // The smallest angles from q0 up at which the link's ray (ray) and the finger of length L
@@ -427,10 +460,10 @@ void NodeEarliest(const MeshNode& nd, double q0, double L, double& ray, double& 
   // Off the plane of motion the link's section is narrower.
   const double dz = std::max(0.0, std::fabs(c.z) - hz);
   const double side = std::sqrt(std::max(0.0, aFin * aFin - dz * dz));
-  const double spread = std::asin(r / rho), near = std::asin(side / (rho - r));
+  const double spread = RoughAsin(r / rho), near = RoughAsin(side / (rho - r));
   const double half = spread + near;
   if (half >= PIH) return;
-  const double phi = std::atan2(c.y, c.x);
+  const double phi = RoughAtan2(c.y, c.x);
   ray = FirstInInterval(phi - half, phi + half, q0);
   const double f = FingerHalf(rho - r, dz, side, L, near);
   finger = f < 0.0 ? kNoAngle : FirstInInterval(phi - spread - f, phi + spread + f, q0);
@@ -462,7 +495,7 @@ void TriangleEarliest(const MeshWork& m, int t, const Vec3& A, const Vec3& B, co
       std::min({seg2(A.x, A.y, B.x, B.y), seg2(B.x, B.y, C.x, C.y), seg2(C.x, C.y, A.x, A.y)}));
   if (rho <= aFin) return;
   const double side = std::sqrt(std::max(0.0, aFin * aFin - dz * dz));
-  const double half = std::asin(side / rho);
+  const double half = RoughAsin(side / rho);
   // Corner directions relative to the first: the shadow misses the axis, so they span less
   // than half a turn.
   const double pa = linkPhi(m, m.T[t][0]);
