@@ -52,11 +52,12 @@ struct MeshScratch {
   unsigned stamp = 0;
   std::vector<Visit> heap;  // nodes and triangles to visit, earliest first
   std::vector<MeshFound> found;
-  double q0 = 0.0;          // the link's start angle
-  char jointIn = 0;         // the link's joint end lies in the mesh ('y', 'n', 0 not asked yet)
-  double qFrom = 0.0;       // less what still counts as a touch at the start
-  bool tip = false;         // the last link
-  double qLead = kNoAngle;  // the earliest closing touch of the finger found, asked nothing yet
+  std::vector<int> deferred;  // edges e and vertices -1 - v not tried yet
+  double q0 = 0.0;            // the link's start angle
+  char jointIn = 0;           // the link's joint end lies in the mesh ('y', 'n', 0 not asked yet)
+  double qFrom = 0.0;         // less what still counts as a touch at the start
+  bool tip = false;           // the last link
+  double qLead = kNoAngle;    // the earliest closing touch of the finger found, asked nothing yet
 };
 thread_local MeshScratch g_scr;
 
@@ -80,6 +81,7 @@ void prepare(const MeshWork& m) {
     s.stamp = 1;
   }
   s.found.clear();
+  s.deferred.clear();
 }
 
 // Does node nd's box meet the slab |z| <= aFin of the link frame and the ball of radius R
@@ -389,25 +391,6 @@ void tryFace(const MeshWork& m, int t, bool tip) {
   });
 }
 
-// The features of triangle t not tried yet: its edges and vertices (each once; creases and
-// corners only, what touches a flat one touches the faces beside it), then its face.
-void tryTriangle(const MeshWork& m, int t, bool tip) {
-  MeshScratch& s = g_scr;
-  for (int j = 0; j < 3; j++) {
-    const int e = m.TE[t][j];
-    if (s.eTried[e] == s.stamp) continue;
-    s.eTried[e] = s.stamp;
-    if (m.featureE[e] == 'y') tryEdge(m, e, tip);
-  }
-  for (int j = 0; j < 3; j++) {
-    const int v = m.T[t][j];
-    if (s.vTried[v] == s.stamp) continue;
-    s.vTried[v] = s.stamp;
-    if (m.featureV[v] == 'y') tryVertex(m, v, tip);
-  }
-  tryFace(m, t, tip);
-}
-
 // The angles first..last reached closing from q0: lo and hi an interval of directions that
 // holds every touch, with its turns by whole circles. kNoAngle where only opening reaches it.
 double FirstInInterval(double lo, double hi, double q0) {
@@ -509,6 +492,85 @@ void TriangleEarliest(const MeshWork& m, int t, const Vec3& A, const Vec3& B, co
   ray = FirstInInterval(lo - half, hi + half, q0);
   const double f = FingerHalf(rho, dz, side, L, half);
   finger = f < 0.0 ? kNoAngle : FirstInInterval(lo - f, hi + f, q0);
+}
+
+// The earliest angle at which the finger can touch the edge a-b (vertex a where b == a), as for
+// the triangles.
+double FeatureEarliest(const MeshWork& m, int a, int b) {
+  const MeshScratch& s = g_scr;
+  const Vec3 &A = linkVertex(m, a), &B = linkVertex(m, b);
+  const double dz = A.z > 0.0 && B.z > 0.0   ? std::min(A.z, B.z)
+                    : A.z < 0.0 && B.z < 0.0 ? std::min(-A.z, -B.z)
+                                             : 0.0;
+  if (dz > aFin) return kNoAngle;
+  const double dx = B.x - A.x, dy = B.y - A.y, dd = dx * dx + dy * dy;
+  const double u = dd > 0.0 ? std::clamp(-(A.x * dx + A.y * dy) / dd, 0.0, 1.0) : 0.0;
+  const double x = A.x + u * dx, y = A.y + u * dy;
+  const double rho = std::sqrt(x * x + y * y);
+  if (rho <= aFin) return s.qFrom;
+  const double side = std::sqrt(aFin * aFin - dz * dz);
+  const double f = FingerHalf(rho, dz, side, TouchReach(s.tip), RoughAsin(side / rho));
+  if (f < 0.0) return kNoAngle;
+  const double pa = linkPhi(m, a);
+  double d = linkPhi(m, b) - pa;
+  if (d > PI) d -= PI2;
+  if (d < -PI) d += PI2;
+  return FirstInInterval(pa + std::min(0.0, d) - f, pa + std::max(0.0, d) + f, s.qFrom);
+}
+
+// The features of triangle t not tried yet: its edges and vertices (each once; creases and
+// corners only, what touches a flat one touches the faces beside it), then its face. Edges and
+// vertices that the finger reaches only after the earliest touch of the finger found so far
+// wait in deferred: that touch most likely wins.
+void tryTriangle(const MeshWork& m, int t, bool tip) {
+  MeshScratch& s = g_scr;
+  auto later = [&](int a, int b) {
+    return s.qLead < kNoAngle && FeatureEarliest(m, a, b) > s.qLead + kZeroAngle;
+  };
+  for (int j = 0; j < 3; j++) {
+    const int e = m.TE[t][j];
+    if (s.eTried[e] == s.stamp) continue;
+    s.eTried[e] = s.stamp;
+    if (m.featureE[e] != 'y') continue;
+    if (later(m.E[e].v[0], m.E[e].v[1]))
+      s.deferred.push_back(e);
+    else
+      tryEdge(m, e, tip);
+  }
+  for (int j = 0; j < 3; j++) {
+    const int v = m.T[t][j];
+    if (s.vTried[v] == s.stamp) continue;
+    s.vTried[v] = s.stamp;
+    if (m.featureV[v] != 'y') continue;
+    if (later(v, v))
+      s.deferred.push_back(-1 - v);
+    else
+      tryVertex(m, v, tip);
+  }
+  tryFace(m, t, tip);
+}
+
+// Tries the deferred edges and vertices that the finger may reach by angle q (all where q is
+// kNoAngle); false where there were none.
+bool tryDeferred(const MeshWork& m, bool tip, double q) {
+  MeshScratch& s = g_scr;
+  bool any = false;
+  size_t keep = 0;
+  for (size_t i = 0; i < s.deferred.size(); i++) {
+    const int d = s.deferred[i];
+    const int a = d >= 0 ? m.E[d].v[0] : -1 - d, b = d >= 0 ? m.E[d].v[1] : -1 - d;
+    if (q < kNoAngle && FeatureEarliest(m, a, b) > q + kZeroAngle) {
+      s.deferred[keep++] = d;
+      continue;
+    }
+    any = true;
+    if (d >= 0)
+      tryEdge(m, d, tip);
+    else
+      tryVertex(m, -1 - d, tip);
+  }
+  s.deferred.resize(keep);
+  return any;
 }
 
 // The link at angle q lies in the mesh: a last link with its fingertip, any other with the
@@ -697,6 +759,11 @@ int FingerMeshContact(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW, in
     if (chosenAt != tried || best < 0) {
       weigh(best);
       chosenAt = tried;
+    }
+    // What waited may come before the winner, or stand in where the finger touches nothing.
+    if (tryDeferred(mesh, tip, fingerLeads(best) ? s.found[best].qc1 : kNoAngle)) {
+      tried++;
+      continue;
     }
     // A lead lost to what came after: the rest goes by the ray again.
     if (!byFinger || fingerLeads(best) || s.heap.empty()) break;
