@@ -664,7 +664,7 @@ int FingerMeshContact(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW, in
   // the contact lies aFin off the axis.
   const double reach = tip ? std::hypot(lFin + aFin, aFin) : std::hypot(2.0 * lFin + aFin, aFin);
   MeshScratch& s = g_scr;
-  // Best first over the hierarchy, nodes in the order the closing link can first reach them:
+  // Best first over the hierarchy, nodes in the order the closing finger can first reach them:
   // once the winner, a touch of the finger, lies before the next node's earliest angle, the
   // rest cannot displace it.
   auto winnerBefore = [&](int best, double lb) {
@@ -694,7 +694,8 @@ int FingerMeshContact(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW, in
     if (ray >= kNoAngle && !st.startsIn) return;
     enter(ray, finger, id);
   };
-  // Triangles go in as -1 - t, by their own ball; one that misses the slab holds nothing to touch.
+  // Triangles go in as -1 - t, by their own angles; one that misses the slab holds nothing to
+  // touch.
   auto pushTriangle = [&](int t) {
     const Vec3 &A = linkVertex(mesh, mesh.T[t][0]), &B = linkVertex(mesh, mesh.T[t][1]),
                &C = linkVertex(mesh, mesh.T[t][2]);
@@ -738,7 +739,7 @@ int FingerMeshContact(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW, in
       std::pop_heap(s.heap.begin(), s.heap.end(), std::greater<>());
       const int id = s.heap.back().id;
       s.heap.pop_back();
-      if (id < 0) {  // a triangle, in the order of its own ball
+      if (id < 0) {  // a triangle, in the order of its own angles
         tryTriangle(mesh, -id - 1, tip);
         tried++;
       } else if (mesh.nodes[id].count == 0) {
