@@ -125,8 +125,8 @@ double turn_Between(int work, const Mat3& a, const Mat3& b) {
 
 // Does the attitude angle k (3..5: rx, ry, rz) leave the grasp as it is, whatever its value:
 // any turn of the sphere, and rz of the cylinder and the cone (the last turn, about their
-// axis). The search keeps such an angle at 0, in a space of fewer dimensions that loses
-// nothing.
+// axis). The rounds keep such an angle at 0, in a space of fewer dimensions that loses
+// nothing; the other methods search the bounds as given, as a sweep would.
 bool turn_Leaves(int work, int k) {
   return (work == 1 && k >= 3 && k < 6) || ((work == 2 || work == 3) && k == 5);
 }
@@ -284,7 +284,7 @@ void run_Start(const PlanOptions& o, int start, PlanStart& out, std::atomic<std:
   plan_Dims(o, s.dim);
   for (int k = 0; k < kPlanDims; k++) {
     s.at[k] = s.dim[k].lo;
-    if (turn_Leaves(o.work, k))
+    if (o.method == PlanMethod::rounds && turn_Leaves(o.work, k))
       s.at[k] = wrap(s.dim[k], 0.0);
     else if (s.dim[k].hi > s.dim[k].lo)
       s.free[s.nfree++] = k;
