@@ -48,8 +48,8 @@ constexpr double kPerturbShare[2] = {0.3, 1.0};
 constexpr double kSquareShare = 0.5;
 // Of the cuboid's random attitudes (all three turns searched) this share lies in the start's
 // own class: one turn free and the others square, which sets one of the cuboid's axes along
-// one of the hand's; start k takes class k mod 9 of the nine. Spread over the starts, each
-// class gets whole searches of its own, where a share of every start found its best too
+// one of the hand's; start k takes class k mod 9 of the nine. So each class gets searches
+// of its own: spread thinly over every start, the small cuboid's best class was met too
 // rarely.
 constexpr double kClassShare = 0.8;
 // Half of the random points with x free lie on the hand's plane of symmetry (x = 0: the thumb
@@ -131,6 +131,8 @@ bool turn_Leaves(int work, int k) {
   return (work == 1 && k >= 3 && k < 6) || ((work == 2 || work == 3) && k == 5);
 }
 
+// Works with square attitudes among their random points (kSquareShare): not the sphere, whose
+// turns are not searched, nor the cone.
 bool square_Turns(int work) {
   return work != 1 && work != 3;
 }
