@@ -56,6 +56,10 @@ constexpr double kClassShare = 0.8;
 // on it, fingers 2 and 3 either side), held there by the local searches from them: symmetric
 // grasps lie on a ridge of zero width in x.
 constexpr double kMirrorShare = 0.5;
+// A random point with closure slides towards the palm (y down to its lower bound), in steps
+// halved kSlideSteps times that stay where a hand can be; the best point on the way stands for
+// it among the round's points. The best grasps lie where the work touches the palm.
+constexpr int kSlideSteps = 4;
 // The last tenth of each start's evaluations polishes its best: Sbplx from there with a
 // tenth of the usual first step, up to kPolishRuns times.
 constexpr double kPolishShare = 0.1;
@@ -295,6 +299,9 @@ void run_Start(const PlanOptions& o, int start, PlanStart& out, std::atomic<std:
   for (int i = 0; i < s.nfree; i++) turns += s.dim[s.free[i]].periodic;
   const bool classes = o.work == 4 && turns == 3;
   const int* own = kClass[start % kClasses];
+  int slide = -1;  // y among the searched coordinates
+  for (int i = 0; i < s.nfree; i++)
+    if (s.free[i] == 1) slide = i;
   s.start = start;
   s.budget = plan_Budget(o, start);
   s.timed = o.seconds > 0.0;
@@ -358,7 +365,20 @@ void run_Start(const PlanOptions& o, int start, PlanStart& out, std::atomic<std:
             held |= 1u << j;
           }
         }
-        const double score = s.evaluate(u.data());
+        double score = s.evaluate(u.data());
+        if (!random && score > 0.0 && slide >= 0) {
+          std::vector<double> v = u;
+          double real = u[slide], not_real = s.dim[1].lo;  // y of a real scene, of none
+          for (int t = 0; t < kSlideSteps && !s.spent(); t++) {
+            v[slide] = 0.5 * (real + not_real);
+            const double vs = s.evaluate(v.data());
+            (vs > kPlanScoreInvalid ? real : not_real) = v[slide];
+            if (vs > score) {
+              score = vs;
+              u[slide] = v[slide];
+            }
+          }
+        }
         if (!random && score > kPlanScoreInvalid) seen.push_back({score, u, held});
       }
       if (random) continue;
