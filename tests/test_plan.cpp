@@ -141,6 +141,25 @@ TEST(PlanEngine, TurnsTheSearchKeepsFixedLeaveTheScore) {
     }
   }
   EXPECT_GE(closure, 10);  // enough grasps with closure to say something
+  // and the plan's grasps have them at 0
+  for (const auto& c : cases) {
+    PlanOptions o;
+    o.work = c.work;
+    for (int k = 3; k < 6; k++) o.axis[k] = random_Axis(-180, 180);
+    o.evaluations = 600;
+    o.starts = 2;
+    std::vector<PlanStart> s(2);
+    run_Plan(o, 0, 2, 2, s.data());
+    std::vector<PlanGrasp> top;
+    plan_Merge(o, s.data(), 2, top);
+    ASSERT_FALSE(top.empty()) << c.work;
+    const double* pose = top[0].row.scene.pose;
+    EXPECT_EQ(pose[5], 0.0) << c.work;
+    if (c.rx) {
+      EXPECT_EQ(pose[3], 0.0);
+      EXPECT_EQ(pose[4], 0.0);
+    }
+  }
 }
 
 TEST(PlanEngine, SameGraspsForAnyThreadCountAndSplitOfTheStarts) {
