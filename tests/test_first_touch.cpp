@@ -332,7 +332,8 @@ void Judge(const Scene& sc, const Step& st, Tally& t) {
   // A contact folded back to pi is judged up to pi.
   const gsref::Touch up = gsref::FirstTouch(e, w, st.q0, st.qc >= kTravelEnd ? gs::PI : kTravelEnd);
   if (up.undecided) t.undecided++;
-  if (st.qc >= st.q0 - kFirstTol) {
+  // Where closing meets nothing, a contact within rounding of the start is judged as opening.
+  if (st.qc >= st.q0 - kFirstTol && (up.found || st.qc > st.q0 + kFirstTol)) {
     if (up.found && std::fabs(st.qc - up.q) > kFirstTol) t.late++;
     // Later than the first touch counts when the element went through the work on its
     // way (near the joint axis a contact angle is ill-conditioned: a touch there moves
@@ -440,8 +441,9 @@ struct WorkCase {
   const char* name;
   char work;
   unsigned seed;
-  bool strict;  // every fix of this work is in: the checks must hold
-  bool sized;   // random sizes over the whole allowed range
+  bool strict;            // every fix of this work is in: the checks must hold
+  bool sized;             // random sizes over the whole allowed range
+  bool allFound = false;  // not a touch missed, link or straight finger
 };
 
 class FirstTouch : public ::testing::TestWithParam<WorkCase> {};
@@ -469,7 +471,10 @@ TEST_P(FirstTouch, OverRandomScenes) {
   EXPECT_EQ(t.offSurface, 0);
   EXPECT_EQ(t.unflagged, 0);
   // At most one in a thousand; the sized cases, with fewer steps that find nothing, round up.
-  EXPECT_LE(t.missed, c.sized ? (t.sol0 + 999) / 1000 : t.sol0 / 1000);
+  EXPECT_LE(t.missed, c.allFound ? 0 : c.sized ? (t.sol0 + 999) / 1000 : t.sol0 / 1000);
+  if (c.allFound) {
+    EXPECT_EQ(t.fingerMissed, 0);
+  }
 }
 
 // Works behind the palm: what the joints reach by opening is the first touch opening from the
@@ -489,11 +494,11 @@ TEST_P(FirstTouch, BehindThePalm) {
 
 INSTANTIATE_TEST_SUITE_P(Works, FirstTouch,
                          ::testing::Values(WorkCase{"sphere", '1', 11, true, false},
-                                           WorkCase{"cylinder", '2', 12, true, false},
+                                           WorkCase{"cylinder", '2', 12, true, false, true},
                                            WorkCase{"cone", '3', 13, true, false},
                                            WorkCase{"cuboid", '4', 14, true, false},
                                            WorkCase{"sized_sphere", '1', 21, true, true},
-                                           WorkCase{"sized_cylinder", '2', 22, true, true},
+                                           WorkCase{"sized_cylinder", '2', 22, true, true, true},
                                            WorkCase{"sized_cone", '3', 23, true, true},
                                            WorkCase{"sized_cuboid", '4', 24, true, true}),
                          [](const ::testing::TestParamInfo<WorkCase>& i) {
@@ -623,7 +628,8 @@ INSTANTIATE_TEST_SUITE_P(Works, RimPruning,
                            return std::string(i.param.name);
                          });
 
-// Large rims: the fingertip reaches a short stretch of them, which their samples missed.
+// The fingertip reaches a short stretch of a rim, which its samples missed: on large rims, and
+// on a rim level with the link whose plane lies nearly a finger radius from the tip's centre.
 TEST(FirstTouchScenes, LargeRimsAreSearchedAlongTheirWholeLength) {
   struct SizedScene {
     const char* name;
@@ -654,6 +660,18 @@ TEST(FirstTouchScenes, LargeRimsAreSearchedAlongTheirWholeLength) {
         {}},
        1,
        2},
+      {"cylinder rim 4.9 mm below the tip",
+       {'3',
+        '2',
+        2,
+        {45.805507573276522, 41.833378182770801, 0},
+        {-25.831775226431319, -7.8005042402001781, -23.858062124820169},
+        gs::MatIdentity(),
+        0,
+        0.27969742607482495,
+        {}},
+       1,
+       2},
   };
   for (const SizedScene& c : cases) {
     SCOPED_TRACE(c.name);
@@ -678,6 +696,29 @@ TEST(FirstTouchScenes, LargeRimsAreSearchedAlongTheirWholeLength) {
       }
   }
 }
+
+namespace {
+// Every step of the scene judged right by the reference: first touches, start flags,
+// positions beyond the link.
+void ExpectJudgedRight(const Scene& sc) {
+  gs::set_RedrawHook(nullptr);
+  gs::start_Model();
+  gs::sgnTrace = 0;
+  std::vector<Step> steps;
+  g_steps = &steps;
+  gs::set_StepHook(RecordStep);
+  ASSERT_TRUE(SetScene(sc));
+  for (int i = 0; i < 6; i++) gs::keyboard('s', 0, 0);
+  gs::set_StepHook(nullptr);
+  g_steps = nullptr;
+  ASSERT_EQ(steps.size(), 6u);
+  Tally t;
+  for (const Step& st : steps) Judge(sc, st, t);
+  EXPECT_EQ(t.inside + t.notFirst + t.low + t.missed + t.offSurface, 0) << t.firstFault;
+  EXPECT_EQ(t.fingerMissed + t.through + t.inAir + t.unflagged + t.wronglyFlagged, 0)
+      << t.firstFault;
+}
+}  // namespace
 
 // Cone scenes that the solvers got wrong, each judged whole by the reference.
 TEST(FirstTouchScenes, ConeFaultsAreMended) {
@@ -746,23 +787,33 @@ TEST(FirstTouchScenes, ConeFaultsAreMended) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Scene& sc = c.scene;
-    gs::set_RedrawHook(nullptr);
-    gs::start_Model();
-    gs::sgnTrace = 0;
-    std::vector<Step> steps;
-    g_steps = &steps;
-    gs::set_StepHook(RecordStep);
-    ASSERT_TRUE(SetScene(sc));
-    for (int i = 0; i < 6; i++) gs::keyboard('s', 0, 0);
-    gs::set_StepHook(nullptr);
-    g_steps = nullptr;
-    ASSERT_EQ(steps.size(), 6u);
-    Tally t;
-    for (const Step& st : steps) Judge(sc, st, t);
-    EXPECT_EQ(t.inside + t.notFirst + t.low + t.missed + t.offSurface, 0) << t.firstFault;
-    EXPECT_EQ(t.fingerMissed + t.through + t.inAir + t.unflagged + t.wronglyFlagged, 0)
-        << t.firstFault;
+    ExpectJudgedRight(c.scene);
+  }
+}
+
+// Cylinder scenes that the solvers got wrong, each judged whole by the reference.
+TEST(FirstTouchScenes, CylinderFaultsAreMended) {
+  struct Case {
+    const char* name;
+    Scene scene;
+  } const cases[] = {
+      // The fingertip's side root 2.8e-6 rad below the start, which closing leaves, was moved
+      // to the start: the contact lay 1.4e-4 mm off the work.
+      {"a tip root just below the start that closing leaves",
+       {'2',
+        '2',
+        2,
+        {34.908083922249382, 461.94568263610728, 0},
+        {45.911718705973243, -2.8725085151417042, -116.2041450334914},
+        gs::MatRows({0.9408807689538452, 0.33873792024634775, 0},
+                    {-0.33873792024634775, 0.9408807689538452, 0}, {0, 0, 1}),
+        -0.28820627146756955,
+        0,
+        {}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectJudgedRight(c.scene);
   }
 }
 
@@ -883,6 +934,18 @@ TEST(FirstTouchScenes, TheLastClassesAreMended) {
       {"cone: a fingertip on the rim at its start angle",
        Keys("H2W3M", 48, 'X', (std::string(50, 'Y') + std::string(15, 'z') + "Assssss").c_str()), 2,
        3, 1, NAN},
+      // The link lies on the base disk's plane: every angle near the start touches the rim,
+      // and the rim search ended 1e-5 rad below the start, an opening the link never makes.
+      {"cylinder behind the palm: a rim touch just below the start is met at the start",
+       Keys("H1W2M", 45, 'X', (std::string(98, 'y') + std::string(33, 'Z') + "Assssss").c_str()), 3,
+       2, 1, NAN},
+      // Of the two angles at which the fingertip meets a disk's plane the smaller was taken,
+      // one only opening reaches, while closing met the disk at the other.
+      {"cylinder behind the palm: the fingertip's disk touch met closing",
+       "H2W2M" + std::string(48, 'x') + std::string(110, 'y') + std::string(23, 'z') +
+           std::string(12, 'P') + std::string(14, 'Q') + std::string(93, 'r') + "J3ppppp" +
+           "Assssss",
+       1, 2, 1, -1.2456692},
       {"cone behind the palm: a trailing-side test wrapped near pi",
        Keys("H3W3M", 105, 'y', (std::string(40, 'z') + "Assssss").c_str()), 1, 2, 1, 3.0888600},
   };

@@ -88,8 +88,14 @@ int TipLineCont(const Vec3& P0, const Vec3& u, double r, double len, double qFro
     const Vec3 e = mm(q);
     const double t = lFin * VecDot(e, u) - l;  // tip centre projected on the line
     // A root just below 0 is an element touching at its start: it touches at 0. A root just
-    // above 0 stays: moved to 0 its contact point would leave both surfaces.
-    if (q < 0.0 && q > -rule.zeroSnap) q = 0.0;
+    // above 0 stays: moved to 0 its contact point would leave both surfaces. So does one below
+    // 0 by more than rounding that the tip leaves as it closes: at 0 it is clear of the line.
+    if (q < 0.0 && q > -rule.zeroSnap) {
+      const double c = std::cos(q), s = std::sin(q);
+      const Vec3 D = VecAdd(VecAdd(VecScale(c, U), VecScale(s, V)), W);  // tip to line, across
+      const bool leaves = VecDot(D, VecAdd(VecScale(-s, U), VecScale(c, V))) > 0.0;
+      if (q > -kZeroAngle || !leaves) q = 0.0;
+    }
     if (q < rule.floor) continue;
     if (t < 0.0 || t > len) continue;
     if (q > -PIH && q < qBest) {
