@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 
 #include "circle/circle.h"
 #include "hand/hand.h"
@@ -262,6 +263,33 @@ bool RimLinkStart(const RimFaces& r, double q0, double reach, double qBefore, do
   return CircleContactErr4(start, r.a, r.C, r.E, RF, NF, RW, PW, TW, PNErr) < kNoTangency;
 }
 
+namespace {
+// A rim in a plane parallel to the link's: the fingertip's centre meets it from outside on the
+// circle of radius a + sqrt(aFin^2 - C.z^2) around the rim's axis, so its first touch is in
+// closed form. With C.z near aFin the stretch of rim the tip reaches is short, and the samples
+// can step over it.
+bool ParallelRimTipEntry(const EntryScan& r, double& thBest) {
+  if (std::fabs(r.u.z) > 1e-12 || std::fabs(r.v.z) > 1e-12 || std::fabs(r.C.z) >= aFin)
+    return false;
+  const double R = r.a + std::sqrt(aFin * aFin - r.C.z * r.C.z), d = std::hypot(r.C.x, r.C.y);
+  if (d < 1e-12) return false;
+  const double k = (lFin * lFin + d * d - R * R) / (2.0 * lFin * d);
+  if (!(std::fabs(k) <= 1.0)) return false;
+  const double phi = std::atan2(r.C.y, r.C.x), dq = std::acos(k);
+  double best = kNoTouch;
+  for (const double q : {phi - dq, phi + dq}) {
+    // The rim point nearest the tip's centre: from the rim's axis towards it.
+    const double dx = lFin * std::cos(q) - r.C.x, dy = lFin * std::sin(q) - r.C.y;
+    const double th = std::atan2(dx * r.v.x + dy * r.v.y, dx * r.u.x + dy * r.u.y);
+    const double e = Entry(r, th);
+    if (e < best) best = e, thBest = th;
+  }
+  return best < kNoTouch;
+}
+// A sampled first entry later than the closed form's by more than rounding stepped over it.
+constexpr double kEntryStepped = 1e-9;  // pseudo-angle
+}  // namespace
+
 bool RimTipStart(const RimFaces& r, double q0, double qBefore, double start[2]) {
   // The fingertip's points lie between lFin - aFin and lFin + aFin from the joint.
   const double c = VecNorm(r.C);
@@ -269,7 +297,12 @@ bool RimTipStart(const RimFaces& r, double q0, double qBefore, double start[2]) 
   if (!MayComeBefore(r, q0, qBefore, true)) return false;
   const EntryScan sc = Scan(r, q0, lFin, true);
   double th = 0.0, x = 0.0, y = 0.0;
-  if (!FirstEntry(sc, th) || Entry(sc, th, &x, &y) >= kNoTouch) return false;
+  double first = FirstEntry(sc, th) ? Entry(sc, th) : kNoTouch, thp = 0.0;
+  if (ParallelRimTipEntry(sc, thp)) {
+    const double e = Entry(sc, thp);
+    if (e < first - kEntryStepped) first = e, th = thp;
+  }
+  if (first >= kNoTouch || Entry(sc, th, &x, &y) >= kNoTouch) return false;
   start[0] = std::atan2(y, x), start[1] = th;
   Vec3 RF, NF, RW, NW, TW;
   double PNErr[2];

@@ -30,6 +30,13 @@ bool FirstTouchAdmit(const TouchPick& pick, int code, double q, bool exact, doub
   return !pick.exact && earlier;
 }
 
+double TouchAngle(double q, double q0, const Vec3& rc, const Vec3& nw) {
+  if (!(q < q0 - kStartRounding && q >= q0 - kOpeningTol)) return q;
+  // Closing moves the contact point along (-y, x); nw points out of the work.
+  const double out = nw.y * rc.x - nw.x * rc.y;
+  return out <= 1e-9 * VecNorm(rc) ? q0 : q;
+}
+
 double TouchBefore(const TouchPick& pick, double q0) {
   return pick.exact && pick.qc >= q0 - kOpeningTol ? pick.qc : pick.qMax;
 }

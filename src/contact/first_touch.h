@@ -47,6 +47,15 @@ double TouchOrder(double q, double q0);
 bool FirstTouchAdmit(const TouchPick& pick, int code, double q, bool exact, double q0,
                      bool searched = true);
 
+// rad: a touch found closer than this below the start angle stays where the search found it
+// (its own accuracy).
+constexpr double kStartRounding = 1e-6;
+// The angle a touch found at q (contact point rc, work normal nw) is reported at: one from
+// kStartRounding to kOpeningTol below the start angle that closing presses into the work, or
+// slides along it, is met at the start (the link touches there already and does not open), so
+// q0; one that closing leaves is reached only by opening and stays.
+double TouchAngle(double q, double q0, const Vec3& rc, const Vec3& nw);
+
 // Searches that can only add a later touch stop here: at the current pick when it is a touch
 // met closing, else at pick.qMax.
 double TouchBefore(const TouchPick& pick, double q0);
