@@ -21,34 +21,45 @@ void ClosestOnSegment(double pr, double pz, double ar, double az, double br, dou
   cr = ar + t * dr, cz = az + t * dz;
 }
 
-// The box: the nearest surface point and the signed distance, in the box's own axes.
-double BoxDistance(const SweptSolid& s, const Vec3& p, Vec3& nearest) {
+// The solid's axes, taken once per sweep rather than at every trial angle.
+struct Axes {
+  Vec3 col[3];
+};
+
+Axes AxesOf(const SweptSolid& s) {
+  return {{MatCol(s.EWG, 0), MatCol(s.EWG, 1), MatCol(s.EWG, 2)}};
+}
+
+// The box: the signed distance and, when asked, the nearest surface point, in the box's own
+// axes.
+double BoxDistance(const SweptSolid& s, const Axes& ax, const Vec3& p, Vec3* nearest) {
   const Vec3 d = VecSub(p, s.RWG);
   double l[3], c[3], out = 0.0, in = -1e300;
   int deepest = 0;
   for (int i = 0; i < 3; i++) {
-    l[i] = VecDot(d, MatCol(s.EWG, i));
+    l[i] = VecDot(d, ax.col[i]);
     c[i] = std::min(std::max(l[i], -s.half[i]), s.half[i]);
     out += (l[i] - c[i]) * (l[i] - c[i]);
     const double q = std::fabs(l[i]) - s.half[i];
     if (q > in) in = q, deepest = i;
   }
-  if (in <= 0.0) c[deepest] = l[deepest] < 0.0 ? -s.half[deepest] : s.half[deepest];
-  nearest = s.RWG;
-  for (int i = 0; i < 3; i++) nearest = VecAdd(nearest, VecScale(c[i], MatCol(s.EWG, i)));
+  if (nearest) {
+    if (in <= 0.0) c[deepest] = l[deepest] < 0.0 ? -s.half[deepest] : s.half[deepest];
+    *nearest = s.RWG;
+    for (int i = 0; i < 3; i++) *nearest = VecAdd(*nearest, VecScale(c[i], ax.col[i]));
+  }
   return in <= 0.0 ? in : std::sqrt(out);
 }
 
-// Signed distance of p from the solid (negative inside) and the nearest surface point.
-double SolidDistance(const SweptSolid& s, const Vec3& p, Vec3& nearest) {
-  if (s.box) return BoxDistance(s, p, nearest);
-  const Vec3 u = MatCol(s.EWG, 0), w = MatCol(s.EWG, 2);
+// Signed distance of p from the solid (negative inside) and, when asked, the nearest surface
+// point: the sweep's trials need only the distance.
+double SolidDistance(const SweptSolid& s, const Axes& ax, const Vec3& p, Vec3* nearest) {
+  if (s.box) return BoxDistance(s, ax, p, nearest);
+  const Vec3 u = ax.col[0], w = ax.col[2];
   const Vec3 d = VecSub(p, s.RWG);
   const double z = VecDot(d, w);
   const Vec3 across = VecSub(d, VecScale(z, w));
   const double rho = VecNorm(across);
-  // The radial direction of p; on the axis any one will do.
-  const Vec3 radial = rho > 0.0 ? VecScale(1.0 / rho, across) : u;
   // Boundary edges of the meridian section (rho >= 0): base, side (or slant), top.
   double er[3][2], ez[3][2];
   int ne = 0;
@@ -69,7 +80,11 @@ double SolidDistance(const SweptSolid& s, const Vec3& p, Vec3& nearest) {
     const double dd = std::hypot(rho - cr, z - cz);
     if (dd < best) best = dd, br = cr, bz = cz;
   }
-  nearest = VecAdd(s.RWG, VecAdd(VecScale(br, radial), VecScale(bz, w)));
+  if (nearest) {
+    // The radial direction of p; on the axis any one will do.
+    const Vec3 radial = rho > 0.0 ? VecScale(1.0 / rho, across) : u;
+    *nearest = VecAdd(s.RWG, VecAdd(VecScale(br, radial), VecScale(bz, w)));
+  }
   const bool inside = z >= 0.0 && z <= s.h && rho <= (s.cone ? s.a * (1.0 - z / s.h) : s.a);
   return inside ? -best : best;
 }
@@ -94,9 +109,9 @@ char Element(const SweptSolid& s, const Vec3& p) {
   return 'F';
 }
 
-double Gap(const SweptSolid& s, double reach, double q, Vec3& nearest) {
+double Gap(const SweptSolid& s, const Axes& ax, double reach, double q, Vec3* nearest = nullptr) {
   const Vec3 c = {reach * std::cos(q), reach * std::sin(q), 0.0};
-  return SolidDistance(s, c, nearest) - aFin;
+  return SolidDistance(s, ax, c, nearest) - aFin;
 }
 }  // namespace
 
@@ -108,30 +123,30 @@ int BallSweep(const SweptSolid& s, double reach, double q0, double qEnd, double&
   const Vec3 mid = s.box ? s.RWG : VecAdd(s.RWG, VecScale(0.5 * s.h, MatCol(s.EWG, 2)));
   const double bound = s.box ? VecNorm(s.half) : std::sqrt(0.25 * s.h * s.h + s.a * s.a);
   if (std::hypot(std::hypot(mid.x, mid.y) - reach, mid.z) - bound > aFin) return 0;
-  Vec3 nearest;
+  const Axes ax = AxesOf(s);
   auto found = [&](double q) {
     qc = q;
     const Vec3 c = {reach * std::cos(q), reach * std::sin(q), 0.0};
-    Gap(s, reach, q, RC);
+    Gap(s, ax, reach, q, &RC);
     NF = VecUnit(VecSub(RC, c));
     NW = VecNeg(NF);
     element = Element(s, RC);
     return 1;
   };
-  if (Gap(s, reach, q0, nearest) < -kTouch) return 0;  // in the solid already
+  if (Gap(s, ax, reach, q0) < -kTouch) return 0;  // in the solid already
   double q = q0, qPrev = q0, gPrev = -1.0;
   for (int k = 0; k < kMaxSteps; k++) {
-    const double g = Gap(s, reach, q, nearest);
+    const double g = Gap(s, ax, reach, q);
     if (g <= kTouch) return found(q);
     if (g < kNear && gPrev > g) {
       // Close: probe just beyond the linear estimate and bisect the sign change.
       const double rate = (gPrev - g) / (q - qPrev);
       const double qh = std::min(q + 2.0 * g / rate + 1e-12, qEnd);
-      if (Gap(s, reach, qh, nearest) <= 0.0) {
+      if (Gap(s, ax, reach, qh) <= 0.0) {
         double lo = q, hi = qh;
         for (int b = 0; b < 60 && hi - lo > 1e-15; b++) {
           const double mid = 0.5 * (lo + hi);
-          (Gap(s, reach, mid, nearest) <= 0.0 ? hi : lo) = mid;
+          (Gap(s, ax, reach, mid) <= 0.0 ? hi : lo) = mid;
         }
         return found(hi);
       }

@@ -46,11 +46,8 @@ struct SolverEntry {
   WorkSolver solve;
 };
 const SolverEntry kSolvers[] = {
-    {'1', solve_Sphere},
-    {'2', solve_Cylinder},
-    {'3', solve_Cone},
-    {'4', solve_Cuboid},
-    {'5', solve_Mesh},
+    {'1', solve_Sphere}, {'2', solve_Cylinder}, {'3', solve_Cone},
+    {'4', solve_Cuboid}, {'5', solve_Mesh},
 };
 }  // namespace
 
@@ -65,8 +62,7 @@ int FinWrkContact(double* q, char WORK1, const Vec3& rwG, const Mat3& EwG, doubl
   for (int k = 0; k <= 3; k++) qOut[k] = q[k];
   RC = NF = NW = Vec3{};
 
-  set_LinkFrame(n, m, q);
-  set_WorkG(n, m, WORK1, q, rwG, EwG, WLink.RWG, WLink.EWG);
+  set_WorkG(n, m, WORK1, q, rwG, EwG, WLink.RWG, WLink.EWG);  // sets the link frame as well
   // A first-joint check cannot see a link that starts in the work; its result is then no
   // first touch, and says so. On a link with a next one the straight finger beyond it turns
   // along: it counts too.

@@ -24,13 +24,13 @@ void put(std::string& t, double v) {
   }
   char buf[32];
   auto r = std::to_chars(buf, buf + sizeof buf, v);
-  t.append(buf, r.ptr);
+  t.append(buf, r.ptr - buf);  // a count appends in place; a range goes through a replace
 }
 
 void put_Int(std::string& t, long long v) {
   char buf[24];
   auto r = std::to_chars(buf, buf + sizeof buf, v);
-  t.append(buf, r.ptr);
+  t.append(buf, r.ptr - buf);
 }
 
 void put_Vec(std::string& t, const Vec3& v) {
@@ -128,6 +128,13 @@ FieldValue found(const GraspStep& s, const Vec3& p) {
   v.v = p;
   v.none = s.sol == 0;
   return v;
+}
+
+// A field's name and its colon: the names are plain words, with nothing to escape.
+void put_Key(std::string& t, const char* name) {
+  t += '"';
+  t += name;
+  t += "\":";
 }
 
 void put_Json(std::string& t, FieldKind kind, const FieldValue& v) {
@@ -354,14 +361,13 @@ void row_Jsonl(const SweepOptions& o, const SweepRow& r, std::string& t) {
     if (!field_Wanted(o, *f, r)) continue;
     t += sep;
     sep = ',';
-    put_String(t, f->name);
-    t += ':';
+    put_Key(t, f->name);
     put_Json(t, f->kind, f->get(r));
   }
   for (const StepField* f = kStepFields; f->name; f++) {
     t += ',';
-    put_String(t, f->name);
-    t += ":[";
+    put_Key(t, f->name);
+    t += '[';
     for (int k = 0; k < r.nsteps; k++) {
       if (k) t += ',';
       put_Json(t, f->kind, f->get(r.grasp.steps[k]));

@@ -341,8 +341,9 @@ void compute_Grasp(const GraspRequest& req, GraspResult& out) {
       out.qqf[n][m] = Ang.qqf[n][m];
     }
   for (int n = 1; n <= 3; n++) {
-    FinPoseF(n);
     out.NJ[n] = Hand.NJ[n];
+    if (!req.finger_points) continue;
+    FinPoseF(n);
     for (int k = 0; k <= out.NJ[n] + 1; k++) out.J[n][k] = Pose.J[k];
   }
 

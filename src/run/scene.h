@@ -115,6 +115,8 @@ struct GraspRequest {
   // false: after start-up every trace switch and sgnTrace are cleared, so that no console
   // pause can wait for a key (for worker threads); the console lines they gate are lost.
   bool pauses = true;
+  // false: the result's finger points J are left out (the sweep's rows have none).
+  bool finger_points = true;
 };
 
 // The one result record of a grasp: the model at the end, every step and the quality. The

@@ -374,6 +374,7 @@ void compute_Row(const SweepOptions& o, const SweepScene& s, SweepRow& row) {
   req.grasp = true;
   req.quality = o.quality;
   req.pauses = false;
+  req.finger_points = false;
   row.scene = s;
   compute_Grasp(req, row.grasp);
   row.nsteps = static_cast<int>(std::min<size_t>(row.grasp.steps.size(), 6));

@@ -23,6 +23,11 @@ constexpr int kMaxSteps = 64;
 // A tetrahedron whose fourth vertex lies this close to the plane of the other three,
 // relative to its distance from them, is flat.
 constexpr double kFlat = 1e-10;
+// mm: a quick reject must leave the solids at least this far apart, far beyond what the
+// iteration counts as meeting (kMeet), so that it only ever spares a search that would say no.
+constexpr double kClear = 1e-6;
+// A cross product shorter than this gives no direction to test.
+constexpr double kNoAxis = 1e-9;
 
 // The solids in the work's own frame, as support mappings.
 enum class SolidKind { Box, Cylinder, Cone, Rod, Plate };
@@ -215,6 +220,19 @@ void BoundingBall(const WorkState& w, Vec3& c, double& R) {
   }
 }
 
+// The rod (work frame) lies beyond an end plane of the cylinder of radius R and height h
+// about the work's axis, or farther than R from that axis, by kClear at least.
+bool RodBeyondCylinder(const Solid& rod, double R, double h) {
+  const Vec3 end = VecAdd(rod.start, VecScale(rod.len, rod.a));
+  if (std::min(rod.start.z, end.z) - rod.r > h + kClear ||
+      std::max(rod.start.z, end.z) + rod.r < -kClear)
+    return true;
+  const double dx = end.x - rod.start.x, dy = end.y - rod.start.y, dd = dx * dx + dy * dy;
+  const double t =
+      dd > 0.0 ? std::min(1.0, std::max(0.0, -(rod.start.x * dx + rod.start.y * dy) / dd)) : 0.0;
+  return std::hypot(rod.start.x + t * dx, rod.start.y + t * dy) > R + rod.r + kClear;
+}
+
 Vec3 ToWork(const WorkState& w, const Vec3& p) {
   return MatTVec(w.EwG, VecSub(p, w.rwG));
 }
@@ -370,6 +388,28 @@ bool ElementInWork(const FingerElement& e, const WorkState& w, double depth, con
     const double t =
         dd > 0.0 ? std::min(1.0, std::max(0.0, -(rod.start.x * dx + rod.start.y * dy) / dd)) : 0.0;
     if (std::hypot(rod.start.x + t * dx, rod.start.y + t * dy) > work.r + r) return false;
+  }
+  if (w.WORK1 == '3' && RodBeyondCylinder(rod, work.r, work.h)) return false;  // holds the cone
+  if (w.WORK1 == '4') {
+    // Beyond a face plane of the box by more than the rod's radius: clear of it.
+    const Vec3 end = VecAdd(rod.start, VecScale(len, rod.a));
+    for (int i = 0; i < 3; i++)
+      if (std::min(rod.start[i], end[i]) - r > work.half[i] + kClear ||
+          std::max(rod.start[i], end[i]) + r < -work.half[i] - kClear)
+        return false;
+    // Across the rod and an edge direction: the planes that part a rod passing an edge.
+    for (int i = 0; i < 3; i++) {
+      Vec3 n{};
+      n[(i + 1) % 3] = -rod.a[(i + 2) % 3];
+      n[(i + 2) % 3] = rod.a[(i + 1) % 3];
+      const double nn = VecNorm(n);
+      if (nn < kNoAxis) continue;  // the rod runs along that edge: a face plane parts them
+      n = VecScale(1.0 / nn, n);
+      const double reach = VecDot(n, Support(work, n));
+      if (VecDot(n, Support(rod, VecNeg(n))) > reach + kClear ||
+          VecDot(n, Support(rod, n)) < -reach - kClear)
+        return false;
+    }
   }
   if (apart) {
     // A plane normal to it separates them when the body's lowest point along it lies above the
