@@ -33,11 +33,12 @@ Axes AxesOf(const SweptSolid& s) {
 // The box: the signed distance and, when asked, the nearest surface point, in the box's own
 // axes.
 double BoxDistance(const SweptSolid& s, const Axes& ax, const Vec3& p, Vec3* nearest) {
-  const Vec3 d = VecSub(p, s.RWG);
+  // Written out rather than called: the bisection evaluates this dozens of times per touch.
+  const double dx = p.x - s.RWG.x, dy = p.y - s.RWG.y, dz = p.z - s.RWG.z;
   double l[3], c[3], out = 0.0, in = -1e300;
   int deepest = 0;
   for (int i = 0; i < 3; i++) {
-    l[i] = VecDot(d, ax.col[i]);
+    l[i] = dx * ax.col[i].x + dy * ax.col[i].y + dz * ax.col[i].z;
     c[i] = std::min(std::max(l[i], -s.half[i]), s.half[i]);
     out += (l[i] - c[i]) * (l[i] - c[i]);
     const double q = std::fabs(l[i]) - s.half[i];

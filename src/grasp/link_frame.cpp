@@ -28,13 +28,9 @@ int set_WorkG(int n, int m, char WORK1, const double* q, const Vec3& rwG, const 
 int set_CuboidG(const Vec3& JM, const Mat3& Efm) {
   const Mat3 IE = MatTrans(Efm);
   auto toG = [&](const Vec3& p) { return MatVec(IE, VecSub(p, JM)); };
-  for (int k = 0; k < 8; k++) WLink.WPNTG[k] = toG(Work.WPNTA[k]);
-  for (int k = 0; k < 12; k++)
-    for (int j = 0; j < 2; j++) WLink.WEDGEG[k][j] = toG(Work.WEDGEA[k][j]);
-  for (int k = 0; k < 6; k++) {
-    for (int j = 0; j < 4; j++) WLink.WFACEG[k][j] = toG(Work.WFACEA[k][j]);
-    WLink.WNORMG[k] = MatVec(IE, Work.WNORMA[k]);
-  }
+  MapCuboidPoints(Work.WPNTA, Work.WEDGEA, Work.WFACEA, WLink.WPNTG, WLink.WEDGEG, WLink.WFACEG,
+                  toG);
+  for (int k = 0; k < 6; k++) WLink.WNORMG[k] = MatVec(IE, Work.WNORMA[k]);
   return 1;
 }
 

@@ -46,8 +46,11 @@ struct SolverEntry {
   WorkSolver solve;
 };
 const SolverEntry kSolvers[] = {
-    {'1', solve_Sphere}, {'2', solve_Cylinder}, {'3', solve_Cone},
-    {'4', solve_Cuboid}, {'5', solve_Mesh},
+    {'1', solve_Sphere},
+    {'2', solve_Cylinder},
+    {'3', solve_Cone},
+    {'4', solve_Cuboid},
+    {'5', solve_Mesh},
 };
 }  // namespace
 

@@ -389,6 +389,12 @@ bool ElementInWork(const FingerElement& e, const WorkState& w, double depth, con
         dd > 0.0 ? std::min(1.0, std::max(0.0, -(rod.start.x * dx + rod.start.y * dy) / dd)) : 0.0;
     if (std::hypot(rod.start.x + t * dx, rod.start.y + t * dy) > work.r + r) return false;
   }
+  if (apart) {
+    // A plane normal to it separates them when the body's lowest point along it lies above the
+    // work's highest.
+    const Vec3 n = MatTVec(w.EwG, *apart);
+    if (VecDot(n, Support(rod, VecNeg(n))) > VecDot(n, Support(work, n))) return false;
+  }
   if (w.WORK1 == '3' && RodBeyondCylinder(rod, work.r, work.h)) return false;  // holds the cone
   if (w.WORK1 == '4') {
     // Beyond a face plane of the box by more than the rod's radius: clear of it.
@@ -410,12 +416,6 @@ bool ElementInWork(const FingerElement& e, const WorkState& w, double depth, con
           VecDot(n, Support(rod, n)) < -reach - kClear)
         return false;
     }
-  }
-  if (apart) {
-    // A plane normal to it separates them when the body's lowest point along it lies above the
-    // work's highest.
-    const Vec3 n = MatTVec(w.EwG, *apart);
-    if (VecDot(n, Support(rod, VecNeg(n))) > VecDot(n, Support(work, n))) return false;
   }
   return SolidsMeet(rod, work, mid, inWork);
 }

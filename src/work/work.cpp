@@ -130,13 +130,8 @@ void set_WorkSize(char WORK1, const double* size) {
 
 void set_CuboidA(const Vec3& rwG, const Mat3& EwG) {
   auto toA = [&](const Vec3& p) { return VecAdd(rwG, MatVec(EwG, p)); };
-  for (int k = 0; k < 8; k++) Work.WPNTA[k] = toA(Work.WPNT[k]);
-  for (int k = 0; k < 12; k++)
-    for (int j = 0; j < 2; j++) Work.WEDGEA[k][j] = toA(Work.WEDGE[k][j]);
-  for (int k = 0; k < 6; k++) {
-    for (int j = 0; j < 4; j++) Work.WFACEA[k][j] = toA(Work.WFACE[k][j]);
-    Work.WNORMA[k] = MatVec(EwG, Work.WNORM[k]);
-  }
+  MapCuboidPoints(Work.WPNT, Work.WEDGE, Work.WFACE, Work.WPNTA, Work.WEDGEA, Work.WFACEA, toA);
+  for (int k = 0; k < 6; k++) Work.WNORMA[k] = MatVec(EwG, Work.WNORM[k]);
 }
 
 namespace {

@@ -1,6 +1,8 @@
 // Work model: the four work objects, their pose and the first-joint inside-work check.
 #pragma once
 
+#include <cstring>
+
 #include "geom/geom.h"
 
 namespace gs {
@@ -40,6 +42,26 @@ struct WorkState {
 extern const int WEDGEV[12][2];
 // Corner vertices of the six faces, in face order.
 extern const int WFACEV[6][4];
+
+// The cuboid's points (vertices P, edge ends E, face corners F) mapped by f into P2, E2, F2.
+// An edge end or face corner that is a bit-for-bit copy of its vertex takes that vertex's
+// image, mapped once: the same result at a third of the work.
+template <class Map>
+void MapCuboidPoints(const Vec3 (&P)[8], const Vec3 (&E)[12][2], const Vec3 (&F)[6][4],
+                     Vec3 (&P2)[8], Vec3 (&E2)[12][2], Vec3 (&F2)[6][4], const Map& f) {
+  auto same = [](const Vec3& a, const Vec3& b) { return std::memcmp(&a, &b, sizeof(Vec3)) == 0; };
+  for (int k = 0; k < 8; k++) P2[k] = f(P[k]);
+  for (int k = 0; k < 12; k++)
+    for (int j = 0; j < 2; j++) {
+      const int v = WEDGEV[k][j];
+      E2[k][j] = same(E[k][j], P[v]) ? P2[v] : f(E[k][j]);
+    }
+  for (int k = 0; k < 6; k++)
+    for (int j = 0; j < 4; j++) {
+      const int v = WFACEV[k][j];
+      F2[k][j] = same(F[k][j], P[v]) ? P2[v] : f(F[k][j]);
+    }
+}
 
 extern thread_local GS_CONSTINIT WorkState Work;
 
