@@ -114,6 +114,66 @@ double Gap(const SweptSolid& s, const Axes& ax, double reach, double q, Vec3* ne
   const Vec3 c = {reach * std::cos(q), reach * std::sin(q), 0.0};
   return SolidDistance(s, ax, c, nearest) - aFin;
 }
+// Where the ball's centre crosses, near a bracket's far end, the plane of the one box face it
+// lies beyond there, offset by aFin: the sign of the gap is then known away from that crossing
+// without evaluating it (the box's distance is never below a face plane's, and equals it while
+// the centre stays over the face), so the bisection evaluates only the trials close to it.
+struct FaceCrossing {
+  // The gap is surely positive for t in [posLo, posHi], surely not for t in [negLo, negHi].
+  double posLo = 1.0, posHi = 0.0, negLo = 1.0, negHi = 0.0;
+  // +1: the gap at t is positive, -1: not positive, 0: evaluate it.
+  int SignAt(double t) const {
+    if (t >= posLo && t <= posHi) return 1;
+    if (t >= negLo && t <= negHi) return -1;
+    return 0;
+  }
+};
+
+// mm: the plane's gap at a trial the predictor decides is farther from zero than this, far
+// beyond the rounding of the distance itself.
+constexpr double kSignMargin = 1e-9;
+
+FaceCrossing FaceCrossingNear(const SweptSolid& s, const Axes& ax, double reach, double lo,
+                              double hi) {
+  FaceCrossing f;
+  const Vec3 c = {reach * std::cos(hi), reach * std::sin(hi), 0.0};
+  const Vec3 d = VecSub(c, s.RWG);
+  double l[3];
+  int beyond = -1, count = 0;
+  for (int i = 0; i < 3; i++) {
+    l[i] = VecDot(d, ax.col[i]);
+    if (std::fabs(l[i]) > s.half[i]) beyond = i, count++;
+  }
+  if (count != 1) return f;  // at an edge or a vertex, or inside
+  // How far the centre may move and still stay over the face.
+  double over = 1e300;
+  for (int j = 0; j < 3; j++)
+    if (j != beyond) over = std::min(over, s.half[j] - std::fabs(l[j]));
+  const int i = beyond;
+  const double sg = l[i] > 0.0 ? 1.0 : -1.0;
+  // The plane's gap: A cos t + B sin t - K = rho cos(t - phi) - K.
+  const double A = sg * reach * ax.col[i].x, B = sg * reach * ax.col[i].y;
+  const double K = s.half[i] + aFin + sg * VecDot(s.RWG, ax.col[i]);
+  const double rho = std::hypot(A, B);
+  if (!(rho > 0.0) || std::fabs(K) >= rho) return f;
+  const double phi = std::atan2(B, A), w = std::acos(K / rho);
+  // The gap falls through zero where sin(t - phi) > 0: t = phi + w, taken near the bracket.
+  double q = phi + w;
+  const double mid = 0.5 * (lo + hi);
+  q += 2.0 * PI * std::round((mid - q) / (2.0 * PI));
+  const double rate = rho * std::sin(w);  // the gap's fall per radian there
+  if (rate < 1e-3 * rho) return f;        // grazing: the crossing is ill-conditioned
+  // Within rate / rho of the crossing the gap stays above a third of its linear part.
+  const double linear = rate / rho;
+  const double sure = 4.0 * kSignMargin / rate + 1e-12;
+  f.posLo = q - linear;
+  f.posHi = q - sure;
+  // After it, the centre must also stay over the face (it moves reach mm per radian from hi)
+  // and outside the face's plane.
+  f.negLo = std::max(q + sure, hi - (over - kSignMargin) / reach);
+  f.negHi = q + std::min(linear, 0.5 * aFin / rho);
+  return f;
+}
 }  // namespace
 
 int BallSweep(const SweptSolid& s, double reach, double q0, double qEnd, double& qc, Vec3& RC,
@@ -145,9 +205,12 @@ int BallSweep(const SweptSolid& s, double reach, double q0, double qEnd, double&
       const double qh = std::min(q + 2.0 * g / rate + 1e-12, qEnd);
       if (Gap(s, ax, reach, qh) <= 0.0) {
         double lo = q, hi = qh;
+        const FaceCrossing face = s.box ? FaceCrossingNear(s, ax, reach, lo, hi) : FaceCrossing{};
         for (int b = 0; b < 60 && hi - lo > 1e-15; b++) {
           const double mid = 0.5 * (lo + hi);
-          (Gap(s, ax, reach, mid) <= 0.0 ? hi : lo) = mid;
+          const int sign = face.SignAt(mid);
+          const bool in = sign != 0 ? sign < 0 : Gap(s, ax, reach, mid) <= 0.0;
+          (in ? hi : lo) = mid;
         }
         return found(hi);
       }
