@@ -129,9 +129,9 @@ struct FaceCrossing {
   }
 };
 
-// mm: the plane's gap at a trial the predictor decides is farther from zero than this, far
-// beyond the rounding of the distance itself.
-constexpr double kSignMargin = 1e-9;
+// mm: the plane's gap at a trial the predictor decides is farther from zero than this, a
+// hundred times the rounding of the distance itself (coordinates of a few hundred mm).
+constexpr double kSignMargin = 2e-11;
 
 FaceCrossing FaceCrossingNear(const SweptSolid& s, const Axes& ax, double reach, double lo,
                               double hi) {
