@@ -339,11 +339,17 @@ void Judge(const Scene& sc, const Step& st, Tally& t) {
     // by far less than 1e-6 rad's worth of arc between the two angles).
     const bool through = up.found && st.qc > up.q + kFirstTol &&
                          gsref::ElementInside(e, 0.5 * (up.q + st.qc), w, kInsideTol);
-    // Folded back to pi, a link may graze the work there and only there (along what the
-    // link before it touches): too fine a touch for the reference's search to see.
-    const bool graze = !up.found && st.qc >= kTravelEnd &&
-                       gsref::ElementWorkDistance(e, st.qc, w) < gsref::kTouchTol;
-    if ((!up.found && !graze) || (up.found && st.qc < up.q - kFirstTol) || through)
+    // A graze (folded back to pi along what the link before it touches, or a link brushing
+    // a rim or a surface and leaving it) can be too fine a touch for the reference's search:
+    // a contact where the element touches to the reference's own tolerance is a touch.
+    const bool touches = gsref::ElementWorkDistance(e, st.qc, w) < gsref::kTouchTol;
+    const bool early = up.found && st.qc < up.q - kFirstTol && !touches;
+    // Closing meets nothing, and opening touches at once: a contact at the start is that touch.
+    auto openingAtStart = [&]() {
+      const gsref::Touch down = gsref::FirstTouch(e, w, st.q0, kLowest);
+      return down.found && std::fabs(st.qc - down.q) <= kFirstTol;
+    };
+    if ((!up.found && !touches && !openingAtStart()) || early || through)
       fault(t.notFirst, "not first", up.found ? up.q : NAN);
     // The straight finger beyond met the work first: the link stopped there.
     else if (fin.found && fin.q < st.qc - kFirstTol &&

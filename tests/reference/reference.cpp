@@ -324,6 +324,15 @@ GjkResult Moving(const Element& e, double q, const WorkSolid& w, double shrink) 
     link = {std::max(d, 0.0), std::max(d, 0.0)};
   } else {
     link = Gjk(LinkConvex(e, q, shrink), WorkConvex(w));
+    // On the link's flat end near a surface the iteration stalls with its lower bound far
+    // below the distance, which would read as a touch. The rounded link (the axis segment
+    // widened by the radius) holds the body and has no flat face: its bound holds too.
+    if (link.upper - link.lower > std::max(1e-11, 1e-9 * link.upper)) {
+      Convex axis = LinkConvex(e, q, 0.0);
+      axis.r = 0.0;
+      const GjkResult r = Gjk(axis, WorkConvex(w));
+      link.lower = std::min(std::max(link.lower, r.lower - (e.radius - shrink)), link.upper);
+    }
   }
   const double t = std::max(PointWorkDistance(w, e.length * Dir(q)) - (e.radius - shrink), 0.0);
   return {std::min(link.upper, t), std::min(link.lower, t)};
