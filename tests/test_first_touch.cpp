@@ -19,8 +19,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/keyboard.h"
@@ -850,6 +852,14 @@ std::string Keys(const char* head, int count, char key, const char* tail) {
   return std::string(head) + std::string(static_cast<size_t>(count), key) + tail;
 }
 
+// Runs of presses: {key, count} after head, then tail.
+std::string Presses(const char* head, std::initializer_list<std::pair<char, int>> runs,
+                    const char* tail) {
+  std::string k(head);
+  for (const auto& r : runs) k.append(static_cast<size_t>(r.second), r.first);
+  return k + tail;
+}
+
 // The last wrong classes, each in the scene it was found in: every step of the scene is now
 // judged right by the reference (first touch, start flags, positions beyond the link), and
 // the step that went wrong gives the result stated.
@@ -891,6 +901,10 @@ TEST(FirstTouchScenes, TheLastClassesAreMended) {
        3, 1, NAN},
       {"cone behind the palm: a trailing-side test wrapped near pi",
        Keys("H3W3M", 105, 'y', (std::string(40, 'z') + "Assssss").c_str()), 1, 2, 1, 3.0888600},
+      {"cone behind the palm: the fingertip meets the disk closing at its other root",
+       Presses("H3W3M", {{'X', 19}, {'y', 103}, {'Z', 48}, {'P', 65}, {'q', 23}, {'R', 83}},
+               ("J2" + std::string(33, 'p') + "Assssss").c_str()),
+       3, 3, 1, -1.5174413},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

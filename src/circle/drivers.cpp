@@ -149,8 +149,8 @@ int FinTipCircleContact1(char letter, const double start[2][2], const Vec3& RWG,
   return ok;
 }
 
-int TipDiskCont(char letter, const Vec3& RWG, double aw, const Mat3& EWG, double& qc, Vec3& RC,
-                Vec3& NF, Vec3& NW) {
+bool TipDiskRoots(char letter, const Vec3& RWG, double aw, const Mat3& EWG, double q[2], bool on[2],
+                  Vec3 RC[2], Vec3& NF, Vec3& NW) {
   const Vec3 mW = MatCol(EWG, 2);
   const bool upper = (letter == 'U');
   const Vec3 Cf = upper ? VecAdd(RWG, VecScale(Work.hCyl, mW)) : RWG;
@@ -162,21 +162,28 @@ int TipDiskCont(char letter, const Vec3& RWG, double aw, const Mat3& EWG, double
   const double c = (d / lFin) / std::sqrt(n.x * n.x + n.y * n.y);
   // A face parallel to the link plane gives c infinite (never reached) or, when its
   // offset plane is the link plane itself, 0/0: every angle touches, none is the answer.
-  if (!(std::fabs(c) <= 1.0)) return 0;
+  if (!(std::fabs(c) <= 1.0)) return false;
 
   const double beta = std::acos(c);
   // The same directions in (-pi, pi]: an angle at or below -pi/2 turns the finger
   // through the palm and is no contact.
-  const double q[2] = {WrapAngle(alpha + beta), WrapAngle(alpha - beta)};
-  bool inside[2];
-  Vec3 RCk[2];
+  q[0] = WrapAngle(alpha + beta), q[1] = WrapAngle(alpha - beta);
   for (int k = 0; k < 2; k++) {
     const Vec3 T = {lFin * std::cos(q[k]), lFin * std::sin(q[k]), 0.0};
-    inside[k] = VecDist(T, P) <= aw && q[k] > kBackLimit;
-    RCk[k] = VecSub(T, VecScale(aFin, n));
+    on[k] = VecDist(T, P) <= aw && q[k] > kBackLimit;
+    RC[k] = VecSub(T, VecScale(aFin, n));
   }
   NW = n;
   NF = VecNeg(n);
+  return true;
+}
+
+int TipDiskCont(char letter, const Vec3& RWG, double aw, const Mat3& EWG, double& qc, Vec3& RC,
+                Vec3& NF, Vec3& NW) {
+  double q[2];
+  bool inside[2];
+  Vec3 RCk[2];
+  if (!TipDiskRoots(letter, RWG, aw, EWG, q, inside, RCk, NF, NW)) return 0;
   int ok = 0;
   const int k = ChooseTwo(inside[0], inside[1], q[0], q[1], &ok) - 1;
   if (!ok) {

@@ -438,6 +438,16 @@ void AddedSearches(ConeStep& s) {
       offer(s, kConeCases[caseTC], 1, t.q, true, lFin, t.rc, t.nf, t.nw, 'T', 'C', 'L');
     }
     if (!s.ran[caseTD] && s.slab.rimIn) put(s, caseTD, run_Case(s, caseTD, f), f);
+    // The fixed case takes the smaller of the disk's two roots: the other may be met first.
+    double qd[2];
+    bool on[2];
+    Vec3 rcd[2];
+    if (s.slab.rimIn && TipDiskRoots('L', s.RWG, s.aCone, s.EWG, qd, on, rcd, f.nf, f.nw))
+      for (int k = 0; k < 2; k++)
+        if (on[k]) {
+          f.q = qd[k], f.rc = rcd[k], f.outside = true;
+          put(s, caseTD, 1, f);
+        }
     // The fixed case takes the smallest root of its window, on the surface or not.
     if (reachSurface) {
       f = ConeFound{};
