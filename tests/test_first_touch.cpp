@@ -905,6 +905,12 @@ TEST(FirstTouchScenes, TheLastClassesAreMended) {
        Presses("H3W3M", {{'X', 19}, {'y', 103}, {'Z', 48}, {'P', 65}, {'q', 23}, {'R', 83}},
                ("J2" + std::string(33, 'p') + "Assssss").c_str()),
        3, 3, 1, -1.5174413},
+      // The link before reached the surface by opening: this link starts on it, on its trailing
+      // side, and the fingertip's root a hair below the start angle lay with the link in the cone.
+      {"cone behind the palm: a link starting on the surface touches at its start",
+       Presses("H3W3M", {{'X', 2}, {'y', 118}, {'Z', 20}, {'p', 60}, {'q', 74}, {'R', 19}},
+               ("J2" + std::string(17, 'm') + "Assssss").c_str()),
+       1, 2, 1, NAN},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -426,6 +426,12 @@ void AddedSearches(ConeStep& s) {
   };
   if (!s.ran[caseLP] && s.slab.apexIn) putTouch(caseLP, run_Case(s, caseLP, f));
   if (!s.ran[caseLF] && reachSurface) putTouch(caseLF, run_Case(s, caseLF, f));
+  // The fixed case takes the smallest angle, which may be one reached only by opening.
+  if (reachSurface) {
+    f = ConeFound{};
+    putTouch(caseLF, LinkConeFirstTouch(s.RWG, s.hCone, s.aCone, s.alpha, s.EWG, s.q0,
+                                        TouchReach(s.tip), f.q, f.foot, f.rc, f.nf, f.nw));
+  }
   if (s.slab.rimIn && LinkRimTouch(s, s.pick)) {
     t = s.linkTouch;
     offer(s, kConeCases[caseLC], t.code, t.q, true, t.foot, t.rc, t.nf, t.nw, 'L', 'C', 'L');

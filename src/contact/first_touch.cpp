@@ -12,8 +12,9 @@ namespace gs {
 
 double TouchOrder(double q, double q0) {
   // Closing from q0 first, in the order met; then, only when closing meets nothing, the
-  // angles reached by opening, the nearest first.
-  if (q >= q0 - kOpeningTol) return q - q0;
+  // angles reached by opening, the nearest first. A touch a hair below q0 counts as one at
+  // the start, but not as met before a touch at q0 itself.
+  if (q >= q0 - kOpeningTol) return std::fabs(q - q0);
   return PI2 + (q0 - q);
 }
 
