@@ -366,7 +366,11 @@ void Judge(const Scene& sc, const Step& st, Tally& t) {
   // As closing: not before the first touch opening, and not through the work after it.
   const bool through = down.found && st.qc < down.q - kFirstTol &&
                        gsref::ElementInside(e, 0.5 * (down.q + st.qc), w, kInsideTol);
-  if (up.found || !down.found || st.qc > down.q + kFirstTol || through)
+  // Touching at the start: a touch found a hair below it (within the solvers' own tolerance for
+  // a touch at the start) is that touch, where the start is ill-conditioned (a joint on the
+  // surface), unless the element went into the work on the way.
+  const bool atStart = up.found && up.q == st.q0 && st.qc >= st.q0 - gs::kOpeningTol;
+  if ((up.found && !atStart) || !down.found || st.qc > down.q + kFirstTol || through)
     fault(t.notFirst, "not first (opening)", up.found ? up.q : (down.found ? down.q : NAN));
 }
 
@@ -911,6 +915,17 @@ TEST(FirstTouchScenes, TheLastClassesAreMended) {
        Presses("H3W3M", {{'X', 2}, {'y', 118}, {'Z', 20}, {'p', 60}, {'q', 74}, {'R', 19}},
                ("J2" + std::string(17, 'm') + "Assssss").c_str()),
        1, 2, 1, NAN},
+      // The base rim parallel to the link plane: the short stretch the fingertip reaches fell
+      // between the rim's samples, and nothing was reported.
+      {"cone behind the palm: the fingertip meets a rim lying in the link's slab",
+       Presses("H4W3M", {{'X', 13}, {'y', 114}, {'Z', 4}}, "Assssss"), 3, 3, 1, NAN},
+      // The straight finger beyond the link before stopped with this link's joint on the surface:
+      // the joint's ball touches at every angle, and the tangency came out 1.1e-6 rad below
+      // the start.
+      {"cone behind the palm: a link whose joint lies on the surface touches at its start",
+       Presses("H4W3M", {{'x', 20}, {'y', 96}, {'z', 34}},
+               ("J2mmJ3" + std::string(58, 'm') + "Assssss").c_str()),
+       3, 3, 1, NAN},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "circle/circle.h"
+#include "equations/equations.h"
 #include "hand/hand.h"
 
 namespace gs {
@@ -23,6 +24,9 @@ constexpr double kStartBack = 1e-5;  // behind the start (about rad) that still 
 // leaves a residual far above this: the Newton search would not find it, and the ball at
 // the link's end takes it.
 constexpr double kNoTangency = 1e-4;
+// A start at a crossing of the tip's circle replaces the samples' start only when its entry
+// comes this much earlier (about rad): where the samples found the same stretch, theirs stays.
+constexpr double kCrossingGain = 1e-9;
 
 // A monotone stand-in for the angle of (x, y) in [0, 2 pi): 0..4, no trigonometry.
 double PseudoAngle(double x, double y) {
@@ -87,6 +91,66 @@ double Entry(const EntryScan& r, double th, double* ex = nullptr, double* ey = n
   return EntryCS(r, std::cos(th), std::sin(th), ex, ey, LOut);
 }
 
+// The first entry near the rim angle th0 (cos c0, sin s0, entry best), within step of it
+// (step <= pi / 24): a golden-section search. Returns the angle, its entry in f.
+double RefineEntry(const EntryScan& r, double th0, double c0, double s0, double step, double best,
+                   double& f) {
+  // Within one step of th0, its cosine and sine turned by the offset d (|d| <= pi / 24: the
+  // series is exact to rounding).
+  auto near = [&](double x) {
+    const double d = x - th0, d2 = d * d;
+    const double cd =
+        1.0 -
+        d2 / 2.0 * (1.0 - d2 / 12.0 * (1.0 - d2 / 30.0 * (1.0 - d2 / 56.0 * (1.0 - d2 / 90.0))));
+    const double sd =
+        d *
+        (1.0 -
+         d2 / 6.0 * (1.0 - d2 / 20.0 * (1.0 - d2 / 42.0 * (1.0 - d2 / 72.0 * (1.0 - d2 / 110.0)))));
+    return EntryCS(r, c0 * cd - s0 * sd, s0 * cd + c0 * sd);
+  };
+  constexpr double g = 0.6180339887498949;
+  double a = th0 - step, b = th0 + step;
+  double x1 = b - g * (b - a), x2 = a + g * (b - a);
+  double f1 = near(x1), f2 = near(x2);
+  for (int i = 0; i < kRefineSteps; i++) {
+    if (f1 < f2) {
+      b = x2, x2 = x1, f2 = f1;
+      x1 = b - g * (b - a), f1 = near(x1);
+    } else {
+      a = x1, x1 = x2, f1 = f2;
+      x2 = a + g * (b - a), f2 = near(x2);
+    }
+  }
+  const double xm = f1 < f2 ? x1 : x2;
+  f = std::fmin(std::fmin(f1, f2), best);
+  return std::fmin(f1, f2) < best ? xm : th0;
+}
+
+// The rim angles where the rim crosses the cylinder |(x, y)| = lFin that the fingertip's
+// centre runs on, each with how far either side of it the tip still reaches the rim (rad,
+// at most pi / 24). Returns how many.
+int TipCircleCrossings(const EntryScan& r, double th[4], double half[4]) {
+  const double uu = r.u.x * r.u.x + r.u.y * r.u.y, vv = r.v.x * r.v.x + r.v.y * r.v.y;
+  const double uv = r.u.x * r.v.x + r.u.y * r.v.y;
+  const double Cu = r.C.x * r.u.x + r.C.y * r.u.y, Cv = r.C.x * r.v.x + r.C.y * r.v.y;
+  const double a2 = r.a * r.a;
+  const int n = TRI2(a2 * uu, a2 * vv, a2 * uv, r.a * Cu, r.a * Cv,
+                     r.C.x * r.C.x + r.C.y * r.C.y - lFin * lFin, th);
+  int m = 0;
+  for (int k = 0; k < n; k++) {
+    const double c = std::cos(th[k]), sn = std::sin(th[k]);
+    const Vec3 P = RimPointCS(r, c, sn);
+    if (std::fabs(P.z) >= aFin) continue;
+    const double w = std::sqrt(aFin * aFin - P.z * P.z);
+    // How fast the rim point's distance from the joint axis changes along the rim.
+    const double dx = r.a * (c * r.v.x - sn * r.u.x), dy = r.a * (c * r.v.y - sn * r.u.y);
+    const double rate = std::fabs(P.x * dx + P.y * dy) / lFin;
+    th[m] = th[k];
+    half[m++] = rate * (PI / 24) > w ? w / rate : PI / 24;
+  }
+  return m;
+}
+
 // The rim angle with the first entry: samples over the arcs inside the slab, then a
 // golden-section search around the best one.
 bool FirstEntry(const EntryScan& r, double& thBest) {
@@ -122,36 +186,25 @@ bool FirstEntry(const EntryScan& r, double& thBest) {
       sn = sn * ch + c * sh, c = cn;
     }
   }
-  if (best >= kNoTouch) return false;
-  // Within one sample step of the best sample, its cosine and sine turned by the offset d
-  // (|d| <= pi / 24: the series is exact to rounding).
-  auto near = [&](double x) {
-    const double d = x - th0, d2 = d * d;
-    const double cd =
-        1.0 -
-        d2 / 2.0 * (1.0 - d2 / 12.0 * (1.0 - d2 / 30.0 * (1.0 - d2 / 56.0 * (1.0 - d2 / 90.0))));
-    const double sd =
-        d *
-        (1.0 -
-         d2 / 6.0 * (1.0 - d2 / 20.0 * (1.0 - d2 / 42.0 * (1.0 - d2 / 72.0 * (1.0 - d2 / 110.0)))));
-    return EntryCS(r, c0 * cd - s0 * sd, s0 * cd + c0 * sd);
-  };
-  constexpr double g = 0.6180339887498949;
-  double a = th0 - step, b = th0 + step;
-  double x1 = b - g * (b - a), x2 = a + g * (b - a);
-  double f1 = near(x1), f2 = near(x2);
-  for (int i = 0; i < kRefineSteps; i++) {
-    if (f1 < f2) {
-      b = x2, x2 = x1, f2 = f1;
-      x1 = b - g * (b - a), f1 = near(x1);
-    } else {
-      a = x1, x1 = x2, f1 = f2;
-      x2 = a + g * (b - a), f2 = near(x2);
+  if (best >= kNoTouch && !r.tip) return false;
+  double f = kNoTouch;
+  if (best < kNoTouch) thBest = RefineEntry(r, th0, c0, s0, step, best, f);
+  if (r.tip) {
+    // The fingertip reaches the rim only within aFin of the circle its centre runs on; with the
+    // rim (nearly) in the link's plane that stretch can lie between the samples. Where the rim
+    // crosses the circle the tip surely reaches it: a start there counts when it comes first.
+    double th[4], half[4];
+    const int n = TipCircleCrossings(r, th, half);
+    for (int k = 0; k < n; k++) {
+      const double c = std::cos(th[k]), sn = std::sin(th[k]);
+      const double d = EntryCS(r, c, sn);
+      if (d >= kNoTouch) continue;
+      double fk;
+      const double t = RefineEntry(r, th[k], c, sn, half[k], d, fk);
+      if (fk < f - kCrossingGain) f = fk, thBest = t;
     }
   }
-  const double xm = f1 < f2 ? x1 : x2;
-  thBest = std::fmin(f1, f2) < best ? xm : th0;
-  return true;
+  return f < kNoTouch;
 }
 
 // Can the rim's first touch come before qBefore? False when every point of the rim lies,
