@@ -58,13 +58,28 @@ def sweep(x=None, y=None, z=None, rx=None, ry=None, rz=None, *, random=None, see
     hand_overlap mark a scene that no hand can be in (the work bites into the palm, or
     overlaps the open hand); its force_closure is undecided.
     """
-    if mesh is not None and works is WORKS:
-        works = ("mesh",)
-    kw = dict(x=x, y=y, z=z, rx=rx, ry=ry, rz=rz, random=random, seed=seed, hands=hands,
-              works=works, init=init, size=size, quality=quality, volume=volume, mu=mu,
-              cone_edges=cone_edges, shard=shard, threads=threads, mesh=mesh, scale=scale)
+    kw = _sweep_kwargs(x, y, z, rx, ry, rz, random=random, seed=seed, hands=hands, works=works,
+                       init=init, size=size, quality=quality, volume=volume, mu=mu,
+                       cone_edges=cone_edges, shard=shard, threads=threads, mesh=mesh,
+                       scale=scale)
     if chunk is None:
         return as_frame(_graspsim._sweep(**kw), frame)
+    return _chunks(kw, _graspsim._scenes(**kw), _chunk_rows(chunk), frame)
+
+
+def _sweep_kwargs(x=None, y=None, z=None, rx=None, ry=None, rz=None, *, random=None, seed=1,
+                  hands=(1, 2, 3, 4), works=WORKS, init=None, size=None, quality=True,
+                  volume=False, mu=None, cone_edges=None, shard=None, threads=0, mesh=None,
+                  scale=None):
+    """The arguments of sweep() as the module takes them."""
+    if mesh is not None and works is WORKS:
+        works = ("mesh",)
+    return dict(x=x, y=y, z=z, rx=rx, ry=ry, rz=rz, random=random, seed=seed, hands=hands,
+                works=works, init=init, size=size, quality=quality, volume=volume, mu=mu,
+                cone_edges=cone_edges, shard=shard, threads=threads, mesh=mesh, scale=scale)
+
+
+def _chunk_rows(chunk):
     import numpy as np
 
     if isinstance(chunk, (bool, np.bool_)):
@@ -72,7 +87,7 @@ def sweep(x=None, y=None, z=None, rx=None, ry=None, rz=None, *, random=None, see
     rows = operator.index(chunk)
     if rows < 1:
         raise ValueError(f"chunk: {rows} is out of range (1 and up)")
-    return _chunks(kw, _graspsim._scenes(**kw), rows, frame)
+    return rows
 
 
 def _chunks(kw, scenes, size, frame):

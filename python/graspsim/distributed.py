@@ -8,14 +8,17 @@
 The sweep is split by the sweep tool's shard rule (shard K of N keeps every N-th scene from
 the K-th); each shard runs graspsim.sweep on one worker, on all of that worker's cores
 unless threads says otherwise, and the rows come back in the order a single machine gives
-them. A plan's starts are spread over the workers in the same way, and their results merge
+them. With chunk=N the rows come as an iterator of parts of at most N rows, in order, each
+part one task, with a few parts computed ahead on the free workers. A plan's starts are spread over the workers in the same way, and their results merge
 in start order into the grasps a single machine finds. The workers need graspsim importable
 (installed, or on their PYTHONPATH).
 """
 
+from collections import deque
+
 import numpy as np
 
-from . import _graspsim, as_frame, plan_result, _plan_kwargs
+from . import _graspsim, as_frame, plan_result, _plan_kwargs, _sweep_kwargs, _chunk_rows
 from . import sweep as _local_sweep
 from . import plan as _local_plan
 
@@ -24,10 +27,15 @@ def _shard(args, kwargs, k, n, threads):
     return _local_sweep(*args, shard=(k, n), threads=threads, frame=False, **kwargs)
 
 
-def sweep(client, *args, shards=None, threads=0, frame=None, **kwargs):
+def _part(kw, first, count):
+    return _graspsim._sweep(**kw, first=first, count=count)
+
+
+def sweep(client, *args, shards=None, threads=0, frame=None, chunk=None, **kwargs):
     """graspsim.sweep(*args, **kwargs) as `shards` tasks on the client's cluster (default:
     one per worker), each on `threads` threads of its worker (0: all its cores). Returns
-    what graspsim.sweep returns, row for row the same."""
+    what graspsim.sweep returns, row for row the same; with chunk=N, as graspsim.sweep
+    with chunk=N does, in parts of N rows, `shards` of them in flight at a time."""
     if "shard" in kwargs:
         raise TypeError("sweep: the shards are chosen here; give shards=N instead of shard")
     if shards is None:
@@ -36,9 +44,23 @@ def sweep(client, *args, shards=None, threads=0, frame=None, **kwargs):
         raise ValueError(f"shards: {shards!r} is not a whole number of at least 1")
     # Bad arguments are reported here rather than by the first worker that meets them.
     _graspsim._count(*args, threads=threads, **kwargs)
+    if chunk is not None:
+        kw = _sweep_kwargs(*args, threads=threads, **kwargs)
+        return _parts(client, kw, _graspsim._scenes(**kw), _chunk_rows(chunk), shards, frame)
     futures = [client.submit(_shard, args, kwargs, k, shards, threads, pure=False)
                for k in range(shards)]
     return as_frame(interleave(client.gather(futures)), frame)
+
+
+def _parts(client, kw, scenes, rows, ahead, frame):
+    # Parts in scene order; only `ahead` of them wait in memory at a time.
+    pending = deque()
+    for first in range(0, scenes, rows):
+        pending.append(client.submit(_part, kw, first, rows, pure=False))
+        if len(pending) >= ahead:
+            yield as_frame(pending.popleft().result(), frame)
+    while pending:
+        yield as_frame(pending.popleft().result(), frame)
 
 
 def interleave(parts):

@@ -45,6 +45,19 @@ def test_a_data_frame_as_from_the_plain_sweep(client):
                                   graspsim.sweep(**kw))
 
 
+@pytest.mark.parametrize("chunk,shards", [(7, None), (64, 3), (1000, 2)])
+def test_chunks_concatenate_to_the_single_machine_sweep(client, chunk, shards):
+    kw = dict(POSES, quality=False)
+    parts = list(graspsim.distributed.sweep(client, **kw, chunk=chunk, shards=shards,
+                                            frame=False))
+    whole = graspsim.sweep(**kw, frame=False)
+    assert all(0 < len(p["scene"]) <= chunk for p in parts)
+    assert len(parts) == -(-len(whole["scene"]) // chunk)
+    assert_same_columns({k: np.concatenate([p[k] for p in parts]) for k in whole}, whole)
+    with pytest.raises(ValueError, match="^chunk: 0 is out of range"):
+        graspsim.distributed.sweep(client, **kw, chunk=0)
+
+
 def test_the_shards_run_on_both_workers(client):
     with get_task_stream(client) as ts:
         got = graspsim.distributed.sweep(client, random=20, seed=1, quality=False, frame=False)

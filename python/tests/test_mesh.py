@@ -1,7 +1,12 @@
 """The mesh work from Python: the same documents and rows as the tools, and the same faults."""
 
+import csv
 import hashlib
+import io
+import json
 import os
+import shlex
+import shutil
 
 import numpy as np
 import pytest
@@ -133,6 +138,22 @@ def test_a_plan_over_a_mesh_reproduces_in_the_batch_tool():
     tool = run_tool("graspsim-plan", "--mesh", SPHERE, "--scale", "20", "--x", "-20:20",
                     "--z", "-20:20", "--evaluations", "300", "--starts", "2", "--top", "1")
     assert rows["options"][0] in tool.stdout
+
+
+def test_plan_rows_keep_a_mesh_path_with_blanks_and_quotes(tmp_path):
+    # The options quote such a path as a shell word, and the JSON and CSV rows stay valid.
+    path = str(tmp_path / "my part's \"best\" mesh.obj")
+    shutil.copy(SPHERE, path)
+    args = ["--mesh", path, "--scale", "20", "--x", "-20:20", "--z", "-20:20",
+            "--evaluations", "200", "--starts", "2", "--top", "1"]
+    row = json.loads(run_tool("graspsim-plan", *args).stdout)
+    options = shlex.split(row["options"])
+    assert options[options.index("--mesh") + 1] == path
+    doc = batch_json(None, *options, "--grasp", "--quality")
+    assert doc["mesh"]["path"] == path and doc["quality"]["epsilon"] == row["epsilon"]
+    table = list(csv.DictReader(io.StringIO(
+        run_tool("graspsim-plan", *args, "--format", "csv").stdout)))
+    assert [r["options"] for r in table] == [row["options"]]
 
 
 @pytest.mark.parametrize("name,args,kwargs", BAD_MESHES[:3], ids=[b[0] for b in BAD_MESHES[:3]])

@@ -6,7 +6,9 @@
 #include <atomic>
 #include <charconv>
 #include <chrono>
+#include <cctype>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <thread>
 
@@ -500,6 +502,23 @@ void run_Plan(const PlanOptions& o, int first, int count, int threads, PlanStart
   for (std::thread& t : pool) t.join();
 }
 
+namespace {
+
+// A path as one word of a POSIX shell: as it is when it holds only plain characters,
+// else in single quotes, so that a blank or a quote in a file name stays in the name.
+std::string shell_Word(const std::string& w) {
+  bool plain = !w.empty();
+  for (char c : w)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && !std::strchr("/._-+=:,@%^", c))
+      plain = false;
+  if (plain) return w;
+  std::string q = "'";
+  for (char c : w) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+}  // namespace
+
 std::string plan_SceneOptions(const SweepScene& s, int size_count) {
   std::string t = "--hand " + std::to_string(s.hand) + " --work " + work_Name(s.work) + " --pose ";
   for (int k = 0; k < 6; k++) t += (k ? "," : "") + num(s.pose[k]);
@@ -507,7 +526,7 @@ std::string plan_SceneOptions(const SweepScene& s, int size_count) {
   for (int i = 0; i < size_count; i++) t += (i ? "," : " --size ") + num(s.size[i]);
   // The mesh of this thread, which computed the row.
   if (s.work == 5 && WorkMesh)
-    t += " --mesh " + WorkMesh->path + " --scale " + num(WorkMesh->scale);
+    t += " --mesh " + shell_Word(WorkMesh->path) + " --scale " + num(WorkMesh->scale);
   return t;
 }
 
@@ -576,7 +595,9 @@ std::string plan_CsvHeader(const PlanOptions& o) {
 void plan_Jsonl(const PlanOptions& o, const PlanGrasp& g, std::string& t) {
   t += "{\"rank\":" + std::to_string(g.rank) +
        ",\"evaluations\":" + std::to_string(g.find.evaluation) + ",\"score\":" + num(g.find.score) +
-       ",\"options\":\"" + g.options + "\",";
+       ",\"options\":";
+  put_String(t, g.options.c_str());
+  t += ',';
   std::string row;
   row_Jsonl(plan_SweepOptions(o), g.row, row);
   t.append(row, 1, std::string::npos);  // the row's own fields, after its opening brace
@@ -584,7 +605,9 @@ void plan_Jsonl(const PlanOptions& o, const PlanGrasp& g, std::string& t) {
 
 void plan_Csv(const PlanOptions& o, const PlanGrasp& g, std::string& t) {
   plan_Fields(g, t);
-  t += ",\"" + g.options + "\",";  // the options hold commas
+  t += ',';
+  put_CsvText(t, g.options.c_str());
+  t += ',';
   row_Csv(plan_SweepOptions(o), g.row, t);
 }
 

@@ -50,16 +50,25 @@ void put_Char(std::string& t, char c) {
   t += '"';
 }
 
+}  // namespace
+
 void put_String(std::string& t, const char* s) {
+  static const char hex[] = "0123456789abcdef";
   t += '"';
   for (const char* p = s; *p; p++) {
-    if (*p == '"' || *p == '\\') t += '\\';
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c < 0x20) {  // a file name may hold any byte but these need escapes in JSON
+      t += "\\u00";
+      t += hex[c >> 4];
+      t += hex[c & 15];
+      continue;
+    }
+    if (c == '"' || c == '\\') t += '\\';
     t += *p;
   }
   t += '"';
 }
 
-// Quoted when it holds a comma, a quote or a line break.
 void put_CsvText(std::string& t, const char* s) {
   bool quote = false;
   for (const char* p = s; *p; p++)
@@ -75,6 +84,8 @@ void put_CsvText(std::string& t, const char* s) {
   }
   t += '"';
 }
+
+namespace {
 
 const char* const kWhole[] = {"", nullptr};
 const char* const kXyz[] = {"x", "y", "z", nullptr};

@@ -83,6 +83,11 @@ std::string csv_Header(const SweepOptions& o);
 void row_Jsonl(const SweepOptions& o, const SweepRow& r, std::string& text);
 void row_Csv(const SweepOptions& o, const SweepRow& r, std::string& text);
 
+// A JSON string of any bytes; a CSV field, quoted when it holds a comma, a quote or a
+// line break.
+void put_String(std::string& t, const char* s);
+void put_CsvText(std::string& t, const char* s);
+
 const char* work_Name(int work);  // 1..5: "sphere", "cylinder", "cone", "cuboid", "mesh"
 
 }  // namespace gs
