@@ -454,6 +454,9 @@ struct WorkCase {
   unsigned seed;
   bool strict;  // every fix of this work is in: the checks must hold
   bool sized;   // random sizes over the whole allowed range
+  // Every count 0 at tens of thousands of scenes: no step missed, and behind the palm every
+  // opening result the first touch opening.
+  bool exact = false;
 };
 
 class FirstTouch : public ::testing::TestWithParam<WorkCase> {};
@@ -481,7 +484,7 @@ TEST_P(FirstTouch, OverRandomScenes) {
   EXPECT_EQ(t.offSurface, 0);
   EXPECT_EQ(t.unflagged, 0);
   // At most one in a thousand; the sized cases, with fewer steps that find nothing, round up.
-  EXPECT_LE(t.missed, c.sized ? (t.sol0 + 999) / 1000 : t.sol0 / 1000);
+  EXPECT_LE(t.missed, c.exact ? 0 : c.sized ? (t.sol0 + 999) / 1000 : t.sol0 / 1000);
 }
 
 // Works behind the palm: what the joints reach by opening is the first touch opening from the
@@ -494,15 +497,18 @@ TEST_P(FirstTouch, BehindThePalm) {
   if (!t.firstFault.empty()) std::printf("  first fault: %s\n", t.firstFault.c_str());
   EXPECT_EQ(t.low, 0);
   EXPECT_EQ(t.offSurface, 0);
-  // Left: a few in ten thousand scenes, where a rim search converges 1e-5 rad off a graze at
-  // the start, or closing meets the work only just short of folding back.
-  EXPECT_LE(t.inside + t.notFirst, t.opening / 100);
+  // Left on the other works: a few in ten thousand scenes, where a rim search converges 1e-5
+  // rad off a graze at the start, or closing meets the work only just short of folding back.
+  EXPECT_LE(t.inside + t.notFirst, c.exact ? 0 : t.opening / 100);
+  if (c.exact) {
+    EXPECT_EQ(t.missed, 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Works, FirstTouch,
                          ::testing::Values(WorkCase{"sphere", '1', 11, true, false},
                                            WorkCase{"cylinder", '2', 12, true, false},
-                                           WorkCase{"cone", '3', 13, true, false},
+                                           WorkCase{"cone", '3', 13, true, false, true},
                                            WorkCase{"cuboid", '4', 14, true, false},
                                            WorkCase{"sized_sphere", '1', 21, true, true},
                                            WorkCase{"sized_cylinder", '2', 22, true, true},
