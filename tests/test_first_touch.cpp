@@ -319,7 +319,10 @@ void Judge(const Scene& sc, const Step& st, Tally& t) {
   if (st.sol != 1) {
     // A position beyond the link: where the straight finger touches first, if it touches.
     if (!beyond || !fin.found || st.qc < st.q0 - kFirstTol) return;
-    if (st.qc < fin.q - kFirstTol) fault(t.inAir, "beyond the link, in the air", fin.q);
+    // Short of it only when the straight finger is clear of the work there by more than the
+    // contact accuracy (a rim search stops within a few 1e-6 mm of its touch).
+    if (st.qc < fin.q - kFirstTol && gsref::ElementWorkDistance(finger, st.qc, w) >= kSurfaceTol)
+      fault(t.inAir, "beyond the link, in the air", fin.q);
     if (st.qc > fin.q + kFirstTol &&
         gsref::ElementInside(finger, 0.5 * (fin.q + st.qc), w, kInsideTol))
       fault(t.through, "beyond the link, through the work", fin.q);
@@ -343,8 +346,8 @@ void Judge(const Scene& sc, const Step& st, Tally& t) {
                          gsref::ElementInside(e, 0.5 * (up.q + st.qc), w, kInsideTol);
     // A graze (folded back to pi along what the link before it touches, or a link brushing
     // a rim or a surface and leaving it) can be too fine a touch for the reference's search:
-    // a contact where the element touches to the reference's own tolerance is a touch.
-    const bool touches = gsref::ElementWorkDistance(e, st.qc, w) < gsref::kTouchTol;
+    // a contact where the element touches to the contact accuracy is a touch.
+    const bool touches = gsref::ElementWorkDistance(e, st.qc, w) < kSurfaceTol;
     const bool early = up.found && st.qc < up.q - kFirstTol && !touches;
     // Closing meets nothing, and opening touches at once: a contact at the start is that touch.
     auto openingAtStart = [&]() {
