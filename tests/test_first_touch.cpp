@@ -928,6 +928,15 @@ TEST(FirstTouchScenes, TheLastClassesAreMended) {
       // between the rim's samples, and nothing was reported.
       {"cone behind the palm: the fingertip meets a rim lying in the link's slab",
        Presses("H4W3M", {{'X', 13}, {'y', 114}, {'Z', 4}}, "Assssss"), 3, 3, 1, NAN},
+      // The same where the stretch lies off the points at which the rim crosses the tip's circle.
+      {"cone behind the palm: the fingertip meets a rim in the slab away from its crossings",
+       Presses("H4W3M", {{'X', 36}, {'y', 105}, {'Z', 10}}, "Assssss"), 1, 2, 1, NAN},
+      // The link before reached the surface by opening, with its contact just short of its end:
+      // this link's joint ball touches, and closing met nothing.
+      {"cone behind the palm: a joint ball on the surface is a touch at the start",
+       Presses("H3W3M", {{'x', 27}, {'y', 125}, {'z', 41}},
+               ("J2" + std::string(50, 'p') + "Assssss").c_str()),
+       1, 2, 1, NAN},
       // The straight finger beyond the link before stopped with this link's joint on the surface:
       // the joint's ball touches at every angle, and the tangency came out 1.1e-6 rad below
       // the start.

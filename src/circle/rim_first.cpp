@@ -1,9 +1,11 @@
 // Where a rim is first touched: start values for the Newton searches at the first touch
 // of the rim by the link body or the fingertip, and the test that a rim contact is
 // made from outside the work.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "circle/circle.h"
 #include "equations/equations.h"
@@ -24,7 +26,7 @@ constexpr double kStartBack = 1e-5;  // behind the start (about rad) that still 
 // leaves a residual far above this: the Newton search would not find it, and the ball at
 // the link's end takes it.
 constexpr double kNoTangency = 1e-4;
-// A start at a crossing of the tip's circle replaces the samples' start only when its entry
+// A start from the fingertip's own stretches replaces the samples' start only when its entry
 // comes this much earlier (about rad): where the samples found the same stretch, theirs stays.
 constexpr double kCrossingGain = 1e-9;
 
@@ -126,27 +128,44 @@ double RefineEntry(const EntryScan& r, double th0, double c0, double s0, double 
   return std::fmin(f1, f2) < best ? xm : th0;
 }
 
-// The rim angles where the rim crosses the cylinder |(x, y)| = lFin that the fingertip's
-// centre runs on, each with how far either side of it the tip still reaches the rim (rad,
-// at most pi / 24). Returns how many.
-int TipCircleCrossings(const EntryScan& r, double th[4], double half[4]) {
+// The rim angles where the rim crosses the cylinder |(x, y)| = R about the joint axis, in
+// [-pi, pi]; appended to th, count n.
+void RimCrossings(const EntryScan& r, double R, double* th, int& n) {
   const double uu = r.u.x * r.u.x + r.u.y * r.u.y, vv = r.v.x * r.v.x + r.v.y * r.v.y;
   const double uv = r.u.x * r.v.x + r.u.y * r.v.y;
   const double Cu = r.C.x * r.u.x + r.C.y * r.u.y, Cv = r.C.x * r.v.x + r.C.y * r.v.y;
   const double a2 = r.a * r.a;
-  const int n = TRI2(a2 * uu, a2 * vv, a2 * uv, r.a * Cu, r.a * Cv,
-                     r.C.x * r.C.x + r.C.y * r.C.y - lFin * lFin, th);
+  double out[4];
+  const int k = std::min(TRI2(a2 * uu, a2 * vv, a2 * uv, r.a * Cu, r.a * Cv,
+                              r.C.x * r.C.x + r.C.y * r.C.y - R * R, out),
+                         4);
+  for (int i = 0; i < k && n < 12; i++) th[n++] = out[i];
+}
+
+// The stretches of the rim the fingertip can reach: it touches only rim points within aFin of
+// the circle its centre runs on, between lFin - w and lFin + w from the joint axis (w from the
+// rim's height above the link plane). Their ends from where the rim crosses those cylinders
+// and the tip's own; each stretch as [lo, hi], count returned.
+int TipStretches(const EntryScan& r, double lo[12], double hi[12]) {
+  if (std::fabs(r.C.z) >= aFin) return 0;
+  const double w = std::sqrt(aFin * aFin - r.C.z * r.C.z);
+  double th[12];
+  int n = 0;
+  RimCrossings(r, lFin - w, th, n);
+  RimCrossings(r, lFin, th, n);
+  RimCrossings(r, lFin + w, th, n);
+  if (n == 0) return 0;        // the rim lies in the band or out of it whole: the samples see it
+  for (int i = 1; i < n; i++)  // in order along the rim
+    for (int j = i; j > 0 && th[j] < th[j - 1]; j--) std::swap(th[j], th[j - 1]);
   int m = 0;
   for (int k = 0; k < n; k++) {
-    const double c = std::cos(th[k]), sn = std::sin(th[k]);
-    const Vec3 P = RimPointCS(r, c, sn);
-    if (std::fabs(P.z) >= aFin) continue;
-    const double w = std::sqrt(aFin * aFin - P.z * P.z);
-    // How fast the rim point's distance from the joint axis changes along the rim.
-    const double dx = r.a * (c * r.v.x - sn * r.u.x), dy = r.a * (c * r.v.y - sn * r.u.y);
-    const double rate = std::fabs(P.x * dx + P.y * dy) / lFin;
-    th[m] = th[k];
-    half[m++] = rate * (PI / 24) > w ? w / rate : PI / 24;
+    const double a = th[k], b = k + 1 < n ? th[k + 1] : th[0] + PI2;
+    if (!(b - a > 1e-12)) continue;
+    const double mid = 0.5 * (a + b);
+    const Vec3 P = RimPointCS(r, std::cos(mid), std::sin(mid));
+    const double h2 = aFin * aFin - P.z * P.z;
+    if (h2 <= 0.0 || std::fabs(std::hypot(P.x, P.y) - lFin) > std::sqrt(h2)) continue;
+    lo[m] = a, hi[m++] = b;
   }
   return m;
 }
@@ -190,17 +209,22 @@ bool FirstEntry(const EntryScan& r, double& thBest) {
   double f = kNoTouch;
   if (best < kNoTouch) thBest = RefineEntry(r, th0, c0, s0, step, best, f);
   if (r.tip) {
-    // The fingertip reaches the rim only within aFin of the circle its centre runs on; with the
-    // rim (nearly) in the link's plane that stretch can lie between the samples. Where the rim
-    // crosses the circle the tip surely reaches it: a start there counts when it comes first.
-    double th[4], half[4];
-    const int n = TipCircleCrossings(r, th, half);
+    // With the rim (nearly) in the link's plane the stretch the tip reaches can be short and lie
+    // between the samples: each stretch is sampled alike, and its start counts when it comes
+    // first.
+    double lo[12], hi[12];
+    const int n = TipStretches(r, lo, hi);
     for (int k = 0; k < n; k++) {
-      const double c = std::cos(th[k]), sn = std::sin(th[k]);
-      const double d = EntryCS(r, c, sn);
-      if (d >= kNoTouch) continue;
+      const double h = (hi[k] - lo[k]) / kRimSamples;
+      double bk = kNoTouch, tk = 0.0, ck = 1.0, sk = 0.0;
+      for (int i = 0; i <= kRimSamples; i++) {
+        const double t = lo[k] + h * i, c = std::cos(t), sn = std::sin(t);
+        const double d = EntryCS(r, c, sn);
+        if (d < bk) bk = d, tk = t, ck = c, sk = sn;
+      }
+      if (bk >= kNoTouch) continue;
       double fk;
-      const double t = RefineEntry(r, th[k], c, sn, half[k], d, fk);
+      const double t = RefineEntry(r, tk, ck, sk, h, bk, fk);
       if (fk < f - kCrossingGain) f = fk, thBest = t;
     }
   }

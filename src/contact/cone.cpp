@@ -1,5 +1,6 @@
 #include "contact/cone.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/console.h"
@@ -554,12 +555,50 @@ int ConeCases(double q0, const Vec3& RWG, double hCone, double aCone, double alp
   return S;
 }
 
+// The ball around the joint on the cone, as a touch of the link before at its end can leave
+// it: the nearest point of the cone to the joint and what of the cone it lies on ('F' surface,
+// 'C' rim, 'D' base disk, 'P' apex). False when the ball does not touch.
+bool JointOnCone(const Vec3& RWG, double hCone, double aCone, const Mat3& EWG, Vec3& RC, Vec3& NW,
+                 char& element) {
+  const Vec3 l = MatTVec(EWG, VecNeg(RWG));  // the joint in the cone's frame
+  const double rho = std::hypot(l.x, l.y), z = l.z, R = aCone, H = hCone;
+  // In the half plane through the axis and the joint: the base segment and the slant side.
+  double pr = std::min(rho, R), pz = 0.0;
+  element = rho <= R ? 'D' : 'C';
+  const double t = std::min(1.0, std::max(0.0, ((R - rho) * R + z * H) / (R * R + H * H)));
+  const double sr = R * (1.0 - t), sz = H * t;
+  if (std::hypot(rho - sr, z - sz) < std::hypot(rho - pr, z - pz))
+    pr = sr, pz = sz, element = t >= 1.0 ? 'P' : t <= 0.0 ? 'C' : 'F';
+  const double d = std::hypot(rho - pr, z - pz);
+  const bool inside = z > 0.0 && z < H && rho < R * (1.0 - z / H);
+  if (inside || std::fabs(d - aFin) > kContactAccuracy) return false;
+  const double cx = rho > 0.0 ? l.x / rho : 1.0, cy = rho > 0.0 ? l.y / rho : 0.0;
+  RC = VecAdd(RWG, MatVec(EWG, Vec3{pr * cx, pr * cy, pz}));
+  NW = VecUnit(VecNeg(RC));  // from the cone towards the joint
+  return true;
+}
+
 }  // namespace
 
 int FingerConeContact(double q0, const Vec3& RWG, double hCone, double aCone, double alpha,
                       const Mat3& EWG, double& qc, Vec3& RC, Vec3& NF, Vec3& NW) {
   const int sol = ConeCases(q0, RWG, hCone, aCone, alpha, EWG, TouchPick{}, qc, RC, NF, NW);
   if (!ClosingMetNothing(sol, qc, q0)) return sol;
+  // Closing met nothing, but the joint's ball touches the cone: it does at every angle, so the
+  // link touches at its start.
+  char element;
+  if (JointOnCone(RWG, hCone, aCone, EWG, RC, NW, element)) {
+    const int n = Mode.nFIN, m = Mode.mFIN;
+    Ang.qqf[n][m] = qc = q0;
+    NF = VecNeg(NW);
+    Cont.CShape[n][m] = (element == 'F' || element == 'D') ? element : 'L';
+    int* cp = Cont.ContPair[n][m];
+    cp[0] = 'L', cp[1] = element, cp[2] = 0, cp[3] = 1;
+    Cont.sgnCONTDraw[n][m] = 'y';
+    store_Contact(n, m, RC, NF, NW);
+    redraw();
+    return 1;
+  }
   // Closing met nothing: what opening meets first is what the same cases meet first closing
   // in the mirror image of the link frame; nothing there, nothing at all.
   double q;
