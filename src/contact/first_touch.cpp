@@ -31,8 +31,15 @@ bool FirstTouchAdmit(const TouchPick& pick, int code, double q, bool exact, doub
   return !pick.exact && earlier;
 }
 
+namespace {
+// A touch met closing comes before one at q: as far above q0 as q is from it (TouchOrder).
+double SameOrderAbove(double q, double q0) {
+  return q >= q0 ? q : q0 + (q0 - q);
+}
+}  // namespace
+
 double TouchBefore(const TouchPick& pick, double q0) {
-  return pick.exact && pick.qc >= q0 - kOpeningTol ? pick.qc : pick.qMax;
+  return pick.exact && pick.qc >= q0 - kOpeningTol ? SameOrderAbove(pick.qc, q0) : pick.qMax;
 }
 
 double TouchReach(bool tip) {
@@ -185,7 +192,7 @@ bool RimRunMatters(const TouchPick& best, double q0, const RimFaces& rim, bool t
   if (!g_pruning || best.sol == 0 || !best.exact || best.qc < q0 - kOpeningTol) return true;
   // A run's angle is admitted only above -pi/2; met closing, it lies at q0 - kOpeningTol or later.
   const double qa = std::fmax(q0 - kOpeningTol, -PIH);
-  return RimMayTouch(rim, tip, reach, qa, best.qc);
+  return RimMayTouch(rim, tip, reach, qa, SameOrderAbove(best.qc, q0));
 }
 
 QuietSearch BeginQuiet() {
