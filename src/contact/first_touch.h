@@ -34,7 +34,8 @@ struct TouchPick {
 };
 
 // Where the angle q comes in the order the link meets things from its start angle q0:
-// closing first (q - q0), then what only opening reaches, the nearest first.
+// closing first (q - q0; a hair below q0, within kOpeningTol, by its distance from q0), then
+// what only opening reaches, the nearest first.
 double TouchOrder(double q, double q0);
 
 // Does a candidate (code, q) replace the pick? exact: the candidate is a touch of what the
@@ -48,7 +49,7 @@ bool FirstTouchAdmit(const TouchPick& pick, int code, double q, bool exact, doub
                      bool searched = true);
 
 // Searches that can only add a later touch stop here: at the current pick when it is a touch
-// met closing, else at pick.qMax.
+// met closing (a pick a hair below q0 as far above q0), else at pick.qMax.
 double TouchBefore(const TouchPick& pick, double q0);
 
 // How far from the joint the body of a step turns: the link itself on a finger's last link
