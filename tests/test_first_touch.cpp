@@ -752,6 +752,18 @@ TEST(FirstTouchScenes, ConeFaultsAreMended) {
         -0.19776889314514434,
         0.19155702386940998,
         {}}},
+      // The straight finger beyond the link before stopped on the base rim next to this link's
+      // joint: the link starts on the rim, which the rim's samples passed over.
+      {"small cone, a link starting on the rim",
+       {'1',
+        '3',
+        2,
+        {21.950905903334174, 40.173762243404717, 0},
+        {28.100819805539032, 30.479082095509149, 14.979821226564866},
+        gs::MatIdentity(),
+        -0.40158603809534876,
+        0,
+        {}}},
       {"fingertip meeting the surface before a later root",
        {'1',
         '3',

@@ -578,6 +578,21 @@ bool JointOnCone(const Vec3& RWG, double hCone, double aCone, const Mat3& EWG, V
   return true;
 }
 
+// A touch at the start angle q0 on the element of the cone ('F', 'C', 'D', 'P') at RC with the
+// work's normal NW: recorded, stored and shown as a contact of the link body.
+int TouchAtStart(double q0, char element, double& qc, const Vec3& RC, Vec3& NF, const Vec3& NW) {
+  const int n = Mode.nFIN, m = Mode.mFIN;
+  Ang.qqf[n][m] = qc = q0;
+  NF = VecNeg(NW);
+  Cont.CShape[n][m] = (element == 'F' || element == 'D') ? element : 'L';
+  int* cp = Cont.ContPair[n][m];
+  cp[0] = 'L', cp[1] = element, cp[2] = 0, cp[3] = 1;
+  Cont.sgnCONTDraw[n][m] = 'y';
+  store_Contact(n, m, RC, NF, NW);
+  redraw();
+  return 1;
+}
+
 }  // namespace
 
 int FingerConeContact(double q0, const Vec3& RWG, double hCone, double aCone, double alpha,
@@ -587,26 +602,25 @@ int FingerConeContact(double q0, const Vec3& RWG, double hCone, double aCone, do
   // Closing met nothing, but the joint's ball touches the cone: it does at every angle, so the
   // link touches at its start.
   char element;
-  if (JointOnCone(RWG, hCone, aCone, EWG, RC, NW, element)) {
-    const int n = Mode.nFIN, m = Mode.mFIN;
-    Ang.qqf[n][m] = qc = q0;
-    NF = VecNeg(NW);
-    Cont.CShape[n][m] = (element == 'F' || element == 'D') ? element : 'L';
-    int* cp = Cont.ContPair[n][m];
-    cp[0] = 'L', cp[1] = element, cp[2] = 0, cp[3] = 1;
-    Cont.sgnCONTDraw[n][m] = 'y';
-    store_Contact(n, m, RC, NF, NW);
-    redraw();
-    return 1;
-  }
-  // Closing met nothing: what opening meets first is what the same cases meet first closing
-  // in the mirror image of the link frame; nothing there, nothing at all.
+  if (JointOnCone(RWG, hCone, aCone, EWG, RC, NW, element))
+    return TouchAtStart(q0, element, qc, RC, NF, NW);
+  // What opening meets first is what the same cases meet first closing in the mirror image of
+  // the link frame.
   double q;
   Vec3 rc, nf, nw;
   const MirrorPass pass = MirrorBegin();
   const int solM = ConeCases(-q0, MirrorLink(RWG), hCone, aCone, alpha, MirrorLink(EWG),
                              OpeningPick(), q, rc, nf, nw);
-  return MirrorEnd(pass, Mode.nFIN, Mode.mFIN, solM, q, rc, nf, nw, 'n', q0, qc, RC, NF, NW);
+  const int solO =
+      MirrorEnd(pass, Mode.nFIN, Mode.mFIN, solM, q, rc, nf, nw, 'n', q0, qc, RC, NF, NW);
+  // Nor opening: a link body on the rim at its start (next to the joint, where the rim's samples
+  // pass over it) touches there.
+  TouchFound t;
+  if (solO == 0 && RimLinkAtStart(RimFaces{RWG, aCone, EWG, -1.0, alpha}, q0, lFin, t)) {
+    RC = t.rc, NW = t.nw;
+    return TouchAtStart(q0, 'C', qc, RC, NF, NW);
+  }
+  return solO;
 }
 
 }  // namespace gs
