@@ -616,7 +616,8 @@ int FingerConeContact(double q0, const Vec3& RWG, double hCone, double aCone, do
   // Nor opening: a link body on the rim at its start (next to the joint, where the rim's samples
   // pass over it) touches there.
   TouchFound t;
-  if (solO == 0 && RimLinkAtStart(RimFaces{RWG, aCone, EWG, -1.0, alpha}, q0, lFin, t)) {
+  if (solO == 0 && SlabOf(RWG, hCone, aCone, EWG).rimIn &&
+      RimLinkAtStart(RimFaces{RWG, aCone, EWG, -1.0, alpha}, q0, lFin, t)) {
     RC = t.rc, NW = t.nw;
     return TouchAtStart(q0, 'C', qc, RC, NF, NW);
   }
