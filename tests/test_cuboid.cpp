@@ -142,6 +142,33 @@ TEST(TipEdgeCont, RejectsRootsBelowTheBoundAndBeyondTheEdge) {
   EXPECT_EQ(TipEdgeCont({50, 10, 5}, {50, 10, 20}, qc, L2, RC, NF, NW), 0);
 }
 
+// Elements on the faces of the slab the finger sweeps (|z| = aFin, up to rounding), as a work's
+// face flat against the side of the finger leaves them: grazed where the finger passes
+// straight below them.
+TEST(SlabFaceGrazes, AreTouches) {
+  double qc, L1, L2, phi;
+  Vec3 RC, NF, NW;
+  // The fingertip under a flat edge: where the circle of its centre crosses the edge's shadow.
+  for (const double z : {aFin, aFin + 1e-10, -aFin + 1e-10}) {
+    SCOPED_TRACE(z);
+    const Vec3 P1{60, 10, z}, P2{10, 30, z};
+    ASSERT_EQ(TipEdgeCont(P1, P2, qc, L2, RC, NF, NW), 1);
+    const Vec3 T = VecScale(lFin, LinkDir(qc));
+    EXPECT_NEAR(gstest::dist(RC, T), aFin, kOnSurfaceTol);
+    EXPECT_NEAR(gstest::dist(RC, VecAdd(P1, VecScale(L2, VecUnit(VecSub(P2, P1))))), 0,
+                kOnSurfaceTol);
+  }
+  // The link body under a vertex.
+  const Vec3 P{30, 10, aFin + 1e-10};
+  ASSERT_EQ(LinkPntAngle(aFin, P, qc, L1, phi, NF), 1);
+  EXPECT_NEAR(gstest::dist(VecAdd(VecScale(L1, LinkDir(qc)), VecScale(aFin, NF)), P), 0,
+              kOnSurfaceTol);
+  // The link body against an edge that touches the joint's ball: the foot is the joint.
+  ASSERT_EQ(FinLinkEdgeContact({0, aFin, -20}, {0, aFin, 20}, qc, L1, L2, RC, NF, NW), 1);
+  EXPECT_NEAR(qc, 0.0, kRounding);
+  EXPECT_NEAR(L1, 0.0, kRounding);
+}
+
 TEST(TipFaceCont, FaceCases) {
   struct Case {
     const char* name;
@@ -416,6 +443,8 @@ TEST_F(CuboidTest, Gates) {
   WLink.WPNTG[1] = {10, 0, 5.001};
   EXPECT_EQ(VertexContability(0), 'y');
   EXPECT_EQ(VertexContability(1), 'n');
+  WLink.WPNTG[2] = {10, 0, -5 - 1e-10};  // on the slab's face by rounding
+  EXPECT_EQ(VertexContability(2), 'y');
   WLink.WEDGEG[0][0] = {0, 0, 6};
   WLink.WEDGEG[0][1] = {9, 9, 60};
   WLink.WEDGEG[1][0] = {0, 0, 6};

@@ -19,10 +19,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <random>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "app/keyboard.h"
@@ -337,24 +335,25 @@ void Judge(const Scene& sc, const Step& st, Tally& t) {
   // A contact folded back to pi is judged up to pi.
   const gsref::Touch up = gsref::FirstTouch(e, w, st.q0, st.qc >= kTravelEnd ? gs::PI : kTravelEnd);
   if (up.undecided) t.undecided++;
-  if (st.qc >= st.q0 - kFirstTol) {
+  // Where closing meets nothing, a contact within rounding of the start is judged as opening.
+  if (st.qc >= st.q0 - kFirstTol && (up.found || st.qc > st.q0 + kFirstTol)) {
     if (up.found && std::fabs(st.qc - up.q) > kFirstTol) t.late++;
     // Later than the first touch counts when the element went through the work on its
     // way (near the joint axis a contact angle is ill-conditioned: a touch there moves
     // by far less than 1e-6 rad's worth of arc between the two angles).
     const bool through = up.found && st.qc > up.q + kFirstTol &&
                          gsref::ElementInside(e, 0.5 * (up.q + st.qc), w, kInsideTol);
-    // A graze (folded back to pi along what the link before it touches, or a link brushing
-    // a rim or a surface and leaving it) can be too fine a touch for the reference's search:
-    // a contact where the element touches to the contact accuracy is a touch.
-    const bool touches = gsref::ElementWorkDistance(e, st.qc, w) < kSurfaceTol;
-    const bool early = up.found && st.qc < up.q - kFirstTol && !touches;
-    // Closing meets nothing, and opening touches at once: a contact at the start is that touch.
-    auto openingAtStart = [&]() {
+    // Folded back to pi, a link may graze the work there and only there (along what the
+    // link before it touches): too fine a touch for the reference's search to see.
+    const bool graze = !up.found && st.qc >= kTravelEnd &&
+                       gsref::ElementWorkDistance(e, st.qc, w) < gsref::kTouchTol;
+    // Touching at the start on the side that opening meets, closing away from it: that is
+    // the first touch opening, at the start angle.
+    const bool startOpening = !up.found && std::fabs(st.qc - st.q0) <= kFirstTol && [&] {
       const gsref::Touch down = gsref::FirstTouch(e, w, st.q0, kLowest);
-      return down.found && std::fabs(st.qc - down.q) <= kFirstTol;
-    };
-    if ((!up.found && !touches && !openingAtStart()) || early || through)
+      return down.found && std::fabs(down.q - st.q0) <= kFirstTol;
+    }();
+    if ((!up.found && !graze && !startOpening) || (up.found && st.qc < up.q - kFirstTol) || through)
       fault(t.notFirst, "not first", up.found ? up.q : NAN);
     // The straight finger beyond met the work first: the link stopped there.
     else if (fin.found && fin.q < st.qc - kFirstTol &&
@@ -455,11 +454,10 @@ struct WorkCase {
   const char* name;
   char work;
   unsigned seed;
-  bool strict;  // every fix of this work is in: the checks must hold
-  bool sized;   // random sizes over the whole allowed range
-  // Every count 0 at tens of thousands of scenes: no step missed, and behind the palm every
-  // opening result the first touch opening.
-  bool exact = false;
+  bool strict;                // every fix of this work is in: the checks must hold
+  bool sized;                 // random sizes over the whole allowed range
+  bool allFound = false;      // not a touch missed, link or straight finger
+  bool behindStrict = false;  // behind the palm, every opening result first and none missed
 };
 
 class FirstTouch : public ::testing::TestWithParam<WorkCase> {};
@@ -487,7 +485,10 @@ TEST_P(FirstTouch, OverRandomScenes) {
   EXPECT_EQ(t.offSurface, 0);
   EXPECT_EQ(t.unflagged, 0);
   // At most one in a thousand; the sized cases, with fewer steps that find nothing, round up.
-  EXPECT_LE(t.missed, c.exact ? 0 : c.sized ? (t.sol0 + 999) / 1000 : t.sol0 / 1000);
+  EXPECT_LE(t.missed, c.allFound ? 0 : c.sized ? (t.sol0 + 999) / 1000 : t.sol0 / 1000);
+  if (c.allFound) {
+    EXPECT_EQ(t.fingerMissed, 0);
+  }
 }
 
 // Works behind the palm: what the joints reach by opening is the first touch opening from the
@@ -500,23 +501,23 @@ TEST_P(FirstTouch, BehindThePalm) {
   if (!t.firstFault.empty()) std::printf("  first fault: %s\n", t.firstFault.c_str());
   EXPECT_EQ(t.low, 0);
   EXPECT_EQ(t.offSurface, 0);
-  // Left on the other works: a few in ten thousand scenes, where a rim search converges 1e-5
-  // rad off a graze at the start, or closing meets the work only just short of folding back.
-  EXPECT_LE(t.inside + t.notFirst, c.exact ? 0 : t.opening / 100);
-  if (c.exact) {
+  // Left: a few in ten thousand scenes, where a rim search converges 1e-5 rad off a graze at
+  // the start, or closing meets the work only just short of folding back.
+  EXPECT_LE(t.inside + t.notFirst, c.behindStrict ? 0 : t.opening / 100);
+  if (c.behindStrict) {
     EXPECT_EQ(t.missed, 0);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Works, FirstTouch,
-                         ::testing::Values(WorkCase{"sphere", '1', 11, true, false},
-                                           WorkCase{"cylinder", '2', 12, true, false},
-                                           WorkCase{"cone", '3', 13, true, false, true},
-                                           WorkCase{"cuboid", '4', 14, true, false},
-                                           WorkCase{"sized_sphere", '1', 21, true, true},
-                                           WorkCase{"sized_cylinder", '2', 22, true, true},
+                         ::testing::Values(WorkCase{"sphere", '1', 11, true, false, true, true},
+                                           WorkCase{"cylinder", '2', 12, true, false, true},
+                                           WorkCase{"cone", '3', 13, true, false, true, true},
+                                           WorkCase{"cuboid", '4', 14, true, false, true, true},
+                                           WorkCase{"sized_sphere", '1', 21, true, true, true},
+                                           WorkCase{"sized_cylinder", '2', 22, true, true, true},
                                            WorkCase{"sized_cone", '3', 23, true, true},
-                                           WorkCase{"sized_cuboid", '4', 24, true, true}),
+                                           WorkCase{"sized_cuboid", '4', 24, true, true, true}),
                          [](const ::testing::TestParamInfo<WorkCase>& i) {
                            return std::string(i.param.name);
                          });
@@ -531,6 +532,22 @@ std::vector<Step> RunKeys(const char* keys) {
   g_steps = &steps;
   gs::set_StepHook(RecordStep);
   for (const char* k = keys; *k; k++) gs::keyboard(static_cast<unsigned char>(*k), 0, 0);
+  gs::set_StepHook(nullptr);
+  g_steps = nullptr;
+  return steps;
+}
+
+// The steps of a continuous scene, as RunKeys gives those of a key string (empty when a first
+// joint lies in the work).
+std::vector<Step> RunScene(const Scene& sc) {
+  gs::set_RedrawHook(nullptr);
+  gs::start_Model();
+  gs::sgnTrace = 0;
+  std::vector<Step> steps;
+  if (!SetScene(sc)) return steps;
+  g_steps = &steps;
+  gs::set_StepHook(RecordStep);
+  for (int i = 0; i < 6; i++) gs::keyboard('s', 0, 0);
   gs::set_StepHook(nullptr);
   g_steps = nullptr;
   return steps;
@@ -644,7 +661,8 @@ INSTANTIATE_TEST_SUITE_P(Works, RimPruning,
                            return std::string(i.param.name);
                          });
 
-// Large rims: the fingertip reaches a short stretch of them, which their samples missed.
+// The fingertip reaches a short stretch of a rim, which its samples missed: on large rims, and
+// on a rim level with the link whose plane lies nearly a finger radius from the tip's centre.
 TEST(FirstTouchScenes, LargeRimsAreSearchedAlongTheirWholeLength) {
   struct SizedScene {
     const char* name;
@@ -675,6 +693,18 @@ TEST(FirstTouchScenes, LargeRimsAreSearchedAlongTheirWholeLength) {
         {}},
        1,
        2},
+      {"cylinder rim 4.9 mm below the tip",
+       {'3',
+        '2',
+        2,
+        {45.805507573276522, 41.833378182770801, 0},
+        {-25.831775226431319, -7.8005042402001781, -23.858062124820169},
+        gs::MatIdentity(),
+        0,
+        0.27969742607482495,
+        {}},
+       1,
+       2},
   };
   for (const SizedScene& c : cases) {
     SCOPED_TRACE(c.name);
@@ -699,6 +729,20 @@ TEST(FirstTouchScenes, LargeRimsAreSearchedAlongTheirWholeLength) {
       }
   }
 }
+
+namespace {
+// Every step of the scene judged right by the reference: first touches, start flags,
+// positions beyond the link.
+void ExpectJudgedRight(const Scene& sc) {
+  const std::vector<Step> steps = RunScene(sc);
+  ASSERT_EQ(steps.size(), 6u);
+  Tally t;
+  for (const Step& st : steps) Judge(sc, st, t);
+  EXPECT_EQ(t.inside + t.notFirst + t.low + t.missed + t.offSurface, 0) << t.firstFault;
+  EXPECT_EQ(t.fingerMissed + t.through + t.inAir + t.unflagged + t.wronglyFlagged, 0)
+      << t.firstFault;
+}
+}  // namespace
 
 // Cone scenes that the solvers got wrong, each judged whole by the reference.
 TEST(FirstTouchScenes, ConeFaultsAreMended) {
@@ -779,24 +823,59 @@ TEST(FirstTouchScenes, ConeFaultsAreMended) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Scene& sc = c.scene;
-    gs::set_RedrawHook(nullptr);
-    gs::start_Model();
-    gs::sgnTrace = 0;
-    std::vector<Step> steps;
-    g_steps = &steps;
-    gs::set_StepHook(RecordStep);
-    ASSERT_TRUE(SetScene(sc));
-    for (int i = 0; i < 6; i++) gs::keyboard('s', 0, 0);
-    gs::set_StepHook(nullptr);
-    g_steps = nullptr;
-    ASSERT_EQ(steps.size(), 6u);
-    Tally t;
-    for (const Step& st : steps) Judge(sc, st, t);
-    EXPECT_EQ(t.inside + t.notFirst + t.low + t.missed + t.offSurface, 0) << t.firstFault;
-    EXPECT_EQ(t.fingerMissed + t.through + t.inAir + t.unflagged + t.wronglyFlagged, 0)
-        << t.firstFault;
+    ExpectJudgedRight(c.scene);
   }
+}
+
+// Cylinder scenes that the solvers got wrong, each judged whole by the reference.
+TEST(FirstTouchScenes, CylinderFaultsAreMended) {
+  struct Case {
+    const char* name;
+    Scene scene;
+  } const cases[] = {
+      // The fingertip's side root 2.8e-6 rad below the start, which closing leaves, was moved
+      // to the start: the contact lay 1.4e-4 mm off the work.
+      {"a tip root just below the start that closing leaves",
+       {'2',
+        '2',
+        2,
+        {34.908083922249382, 461.94568263610728, 0},
+        {45.911718705973243, -2.8725085151417042, -116.2041450334914},
+        gs::MatRows({0.9408807689538452, 0.33873792024634775, 0},
+                    {-0.33873792024634775, 0.9408807689538452, 0}, {0, 0, 1}),
+        -0.28820627146756955,
+        0,
+        {}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectJudgedRight(c.scene);
+  }
+}
+
+// Sized cuboid scenes that the solvers got wrong, each judged whole by the reference.
+TEST(FirstTouchScenes, SizedCuboidFaultsAreMended) {
+  // A thin cuboid: the link before's straight tip touched an edge, and the fingertip starting
+  // there met it again 0.055 rad on; its equation lost the root at the start between the two,
+  // and the tip went through the edge.
+  const Scene thin{'3',
+                   '4',
+                   3,
+                   {95.960385436862069, 133.87764612251641, 3.4569847531190181},
+                   {47.820164214841014, 18.627433623193578, -3.1242535867446648},
+                   gs::MatRows({0.9805786414397164, 0.064260978663293056, -0.18529990440762728},
+                               {-0.13830653291057057, -0.44330952407493518, -0.885634218410011},
+                               {-0.13905693404680425, 0.89406218602829268, -0.42581213769432713}),
+                   0,
+                   0,
+                   {}};
+  const std::vector<Step> steps = RunScene(thin);
+  ASSERT_EQ(steps.size(), 6u);
+  Tally t;
+  for (const Step& st : steps) Judge(thin, st, t);
+  EXPECT_EQ(t.inside + t.notFirst + t.low + t.missed + t.offSurface + t.through, 0) << t.firstFault;
+  EXPECT_EQ(steps[1].sol, 1);
+  EXPECT_NEAR(steps[1].qc, steps[1].q0, kFirstTol);  // not 0.0549
 }
 
 namespace {
@@ -877,12 +956,24 @@ std::string Keys(const char* head, int count, char key, const char* tail) {
   return std::string(head) + std::string(static_cast<size_t>(count), key) + tail;
 }
 
-// Runs of presses: {key, count} after head, then tail.
-std::string Presses(const char* head, std::initializer_list<std::pair<char, int>> runs,
-                    const char* tail) {
-  std::string k(head);
-  for (const auto& r : runs) k.append(static_cast<size_t>(r.second), r.first);
-  return k + tail;
+// Key strings written as runs: "H4W1M 30X 100y A 6s" is H4W1M, 30 X, 100 y, A, 6 s (a word
+// that starts with a digit repeats its last key).
+std::string KeyRuns(const char* runs) {
+  std::string keys;
+  const std::string all(runs);
+  size_t at = 0;
+  while (at < all.size()) {
+    size_t end = all.find(' ', at);
+    if (end == std::string::npos) end = all.size();
+    const std::string word = all.substr(at, end - at);
+    at = end + 1;
+    if (word.empty()) continue;
+    if (word[0] >= '0' && word[0] <= '9')
+      keys.append(static_cast<size_t>(std::atoi(word.c_str())), word.back());
+    else
+      keys += word;
+  }
+  return keys;
 }
 
 // The last wrong classes, each in the scene it was found in: every step of the scene is now
@@ -924,38 +1015,85 @@ TEST(FirstTouchScenes, TheLastClassesAreMended) {
       {"cone: a fingertip on the rim at its start angle",
        Keys("H2W3M", 48, 'X', (std::string(50, 'Y') + std::string(15, 'z') + "Assssss").c_str()), 2,
        3, 1, NAN},
+      // The link lies on the base disk's plane: every angle near the start touches the rim,
+      // and the rim search ended 1e-5 rad below the start, an opening the link never makes.
+      {"cylinder behind the palm: a rim touch just below the start is met at the start",
+       Keys("H1W2M", 45, 'X', (std::string(98, 'y') + std::string(33, 'Z') + "Assssss").c_str()), 3,
+       2, 1, NAN},
+      // Of the two angles at which the fingertip meets a disk's plane the smaller was taken,
+      // one only opening reaches, while closing met the disk at the other.
+      {"cylinder behind the palm: the fingertip's disk touch met closing",
+       "H2W2M" + std::string(48, 'x') + std::string(110, 'y') + std::string(23, 'z') +
+           std::string(12, 'P') + std::string(14, 'Q') + std::string(93, 'r') + "J3ppppp" +
+           "Assssss",
+       1, 2, 1, -1.2456692},
       {"cone behind the palm: a trailing-side test wrapped near pi",
        Keys("H3W3M", 105, 'y', (std::string(40, 'z') + "Assssss").c_str()), 1, 2, 1, 3.0888600},
       {"cone behind the palm: the fingertip meets the disk closing at its other root",
-       Presses("H3W3M", {{'X', 19}, {'y', 103}, {'Z', 48}, {'P', 65}, {'q', 23}, {'R', 83}},
-               ("J2" + std::string(33, 'p') + "Assssss").c_str()),
-       3, 3, 1, -1.5174413},
+       KeyRuns("H3W3M 19X 103y 48Z 65P 23q 83R J2 33p A 6s"), 3, 3, 1, -1.5174413},
       // The link before reached the surface by opening: this link starts on it, on its trailing
       // side, and the fingertip's root a hair below the start angle lay with the link in the cone.
       {"cone behind the palm: a link starting on the surface touches at its start",
-       Presses("H3W3M", {{'X', 2}, {'y', 118}, {'Z', 20}, {'p', 60}, {'q', 74}, {'R', 19}},
-               ("J2" + std::string(17, 'm') + "Assssss").c_str()),
-       1, 2, 1, NAN},
+       KeyRuns("H3W3M 2X 118y 20Z 60p 74q 19R J2 17m A 6s"), 1, 2, 1, NAN},
       // The base rim parallel to the link plane: the short stretch the fingertip reaches fell
       // between the rim's samples, and nothing was reported.
       {"cone behind the palm: the fingertip meets a rim lying in the link's slab",
-       Presses("H4W3M", {{'X', 13}, {'y', 114}, {'Z', 4}}, "Assssss"), 3, 3, 1, NAN},
+       KeyRuns("H4W3M 13X 114y 4Z A 6s"), 3, 3, 1, NAN},
       // The same where the stretch lies off the points at which the rim crosses the tip's circle.
       {"cone behind the palm: the fingertip meets a rim in the slab away from its crossings",
-       Presses("H4W3M", {{'X', 36}, {'y', 105}, {'Z', 10}}, "Assssss"), 1, 2, 1, NAN},
+       KeyRuns("H4W3M 36X 105y 10Z A 6s"), 1, 2, 1, NAN},
       // The link before reached the surface by opening, with its contact just short of its end:
       // this link's joint ball touches, and closing met nothing.
       {"cone behind the palm: a joint ball on the surface is a touch at the start",
-       Presses("H3W3M", {{'x', 27}, {'y', 125}, {'z', 41}},
-               ("J2" + std::string(50, 'p') + "Assssss").c_str()),
-       1, 2, 1, NAN},
+       KeyRuns("H3W3M 27x 125y 41z J2 50p A 6s"), 1, 2, 1, NAN},
       // The straight finger beyond the link before stopped with this link's joint on the surface:
       // the joint's ball touches at every angle, and the tangency came out 1.1e-6 rad below
       // the start.
       {"cone behind the palm: a link whose joint lies on the surface touches at its start",
-       Presses("H4W3M", {{'x', 20}, {'y', 96}, {'z', 34}},
-               ("J2mmJ3" + std::string(58, 'm') + "Assssss").c_str()),
-       3, 3, 1, NAN},
+       KeyRuns("H4W3M 20x 96y 34z J2 2m J3 58m A 6s"), 3, 3, 1, NAN},
+      // The link grazes the sphere at its start angle only (the sphere's centre lies straight
+      // below its line): rounding split the graze into two roots 1e-6 rad either side.
+      {"sphere behind the palm: a graze at the start angle",
+       KeyRuns("H4W1M 30X 100y 31Z p 95Q 15R A 6s"), 3, 3, 1, NAN},
+      // The straight tip of the link before touched a face and an edge at once: the next link
+      // starts touching both, and the one's verdict hid the other's touch at the same angle.
+      {"cuboid: a face and an edge touched at the start angle",
+       KeyRuns("H1W4M 2x 55Y 30Z J3 25p A 6s"), 1, 2, 1, NAN},
+      // The link before touched an edge at its end: the next link's foot at the joint came out
+      // -4e-16, and the touch at the start angle was dropped.
+      {"cuboid: an edge at the joint", KeyRuns("H4W4M 17X 33Y 16z J3 6p A 6s"), 1, 2, 1, NAN},
+      // Opening, the link comes to lie along an edge exactly at -pi/2 (the reference's search
+      // crawled towards that touch and gave up).
+      {"cuboid behind the palm: an edge met at -pi/2", KeyRuns("H3W4M 25X 112y 20z J3 3p A 6s"), 2,
+       2, 1, NAN},
+      // The link before touched an edge at its end: the next link's root at its start came out
+      // 2e-8 rad below it, and was taken for one reached by opening.
+      {"cuboid: a touch at the start angle 2e-8 rad below it",
+       KeyRuns("H1W4M 37X 27Y 9z J3 2m A 6s"), 1, 2, 1, NAN},
+      // A turned cuboid's face lies flat against the side of the finger, 1e-10 mm beyond the
+      // slab the body sweeps: its vertices were left out, the straight finger went through one.
+      {"cuboid behind the palm: a face flat against the finger, turned",
+       KeyRuns("H1W4M 45X 119y 25z 57P 50q 36r A 6s"), 1, 1, 3, -0.9372403},
+      // The same, moved only: the fingertip touches the face's edge straight below it, a double
+      // root the fingertip's equation lost.
+      {"cuboid behind the palm: a fingertip passing under an edge",
+       KeyRuns("H3W4M 30x 122y 15Z A 6s"), 2, 3, 1, NAN},
+      // The reference's distance iteration stalled 3e-4 mm off, with the link's flat end near an
+      // edge, and called it a touch.
+      // The link starts touching an edge on its opening side and closes away from it: the
+      // touch at the start is the first touch opening.
+      {"cuboid behind the palm: a touch at the start, opening", KeyRuns("H4W4M 50X 124y 29z A 6s"),
+       1, 2, 1, NAN},
+      // The link starts touching a vertex that lies on the slab's face to rounding: its root
+      // came out 2e-6 rad below the start.
+      {"cuboid behind the palm: a vertex on the slab's face at the start",
+       KeyRuns("H3W4M 45x 122y 10z 3p 50q 74r A 6s"), 1, 2, 1, NAN},
+      // The link starts touching two edges at once: each one's axis verdict called the other
+      // an interference.
+      {"cuboid behind the palm: two edges at the start",
+       KeyRuns("H4W4M 20X 106y 18Z 32p 50q 72r J3 52p A 6s"), 3, 2, 1, NAN},
+      {"cuboid behind the palm: an edge by the joint, opening",
+       KeyRuns("H3W4M 36X 112y 24z 57p 57Q 28R J3 42p A 6s"), 1, 2, 1, NAN},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -770,6 +770,44 @@ INSTANTIATE_TEST_SUITE_P(Meshes, MeshProperty, ::testing::Range(0, 7),
                            return n;
                          });
 
+// An edge that the link meets only turned back by pi, at the end of the closing range: the
+// scene of the non-convex block where the search once found nothing.
+TEST(MeshFirstTouch, EdgeMetAtTheEndOfTheClosingRange) {
+  const Shape shape = gstest::LBlockShape(90.0, 35.0, 60.0);
+  const MeshWork mesh = Build(shape);
+  StartModel();
+  gs::set_WorkMesh(&mesh);
+  const Scene sc{'2',
+                 {28.003288387582998, 11.112793679595594, -14.637074754757933},
+                 gs::MatRows({-0.22419250418072134, -0.97443978763711481, 0.014311580587488992},
+                             {-0.86981392907352728, 0.20670057539743647, 0.44799397420059306},
+                             {-0.43950136502501369, 0.087988478791848124, -0.89392201994415976}),
+                 0.29698196883024475,
+                 -0.50131640429633939};
+  Vec3 r0;
+  Mat3 E0;
+  gs::MeshDefaultPose(mesh, r0, E0);
+  std::vector<Step> steps;
+  ASSERT_TRUE(RunSteps(sc, '5', gs::VecAdd(r0, sc.move), gs::MatMul(E0, sc.turn), steps));
+  Tally t;
+  bool seen = false;
+  for (const Step& st : steps) {
+    Judge(mesh, shape, st, t);
+    if (st.n == 1 && st.m == 2) {
+      seen = true;
+      EXPECT_EQ(st.sol, 1);
+      EXPECT_EQ(st.cp[1], 'E');
+      EXPECT_NEAR(st.qc, gs::PI, kAngleSame);
+    }
+  }
+  gs::set_WorkMesh(nullptr);
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(t.missed, 0) << t.first;
+  EXPECT_EQ(t.notFirst, 0) << t.first;
+  EXPECT_EQ(t.inside, 0) << t.first;
+  EXPECT_EQ(t.offSurface, 0) << t.first;
+}
+
 // ---- tessellations approach the curved works
 
 // The faceted solid lies between the work shrunk by the chord's sag and the work itself, so its

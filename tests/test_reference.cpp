@@ -220,4 +220,71 @@ TEST(Reference, FirstTouchLeavesTheTipOnTheSurface) {
   }
 }
 
+// The element is the set of points within its radius of the link's axis: its separation from
+// a convex work is the least signed distance along the axis (convex in the axis parameter, so a
+// ternary search finds it) less the radius.
+double AxisSeparation(const Element& e, double q, const WorkSolid& w) {
+  const Vec3 u{std::cos(q), std::sin(q), 0};
+  auto f = [&](double t) { return gsref::PointWorkDistance(w, gs::VecScale(t, u)); };
+  double a = 0.0, b = e.length;
+  for (int k = 0; k < 200; k++) {
+    const double m1 = a + (b - a) / 3, m2 = b - (b - a) / 3;
+    (f(m1) < f(m2) ? b : a) = f(m1) < f(m2) ? m2 : m1;
+  }
+  return f(0.5 * (a + b)) - e.radius;
+}
+
+// The fingertip just off a cylinder's end disk, the link nearly parallel to it: the separation
+// is the element's own, never an overlap (the disk's rim points, found along directions nearly
+// on its axis, once left its plane by up to 3e-3 mm).
+TEST(Reference, LinkOverAnEndDiskIsApart) {
+  std::mt19937 rng(7002);
+  std::uniform_real_distribution<double> tilt(0.0, 0.02), spin(-gs::PI, gs::PI), q(-2e-5, -1e-6);
+  const Element e;
+  const Vec3 tip{e.length, 0, 0};
+  int wrong = 0;
+  for (int k = 0; k < 2000; k++) {
+    const Vec3 z = gs::VecUnit(Vec3{tilt(rng), 0.666224113, 0.745582994});
+    Vec3 x = gs::VecUnit(gs::VecCross(z, Vec3{1, 0, 0}));
+    x = gs::VecAdd(gs::VecScale(std::cos(spin(rng)), x),
+                   gs::VecScale(std::sin(spin(rng)), gs::VecCross(z, x)));
+    x = gs::VecUnit(x);
+    const Vec3 y = gs::VecCross(z, x);
+    Mat3 E;
+    for (int i = 0; i < 3; i++) E(i, 0) = x[i], E(i, 1) = y[i], E(i, 2) = z[i];
+    // The base disk touches the fingertip at q = 0, the work beyond it, clear of the joint.
+    const WorkSolid w =
+        Cylinder(gs::VecAdd(tip, gs::VecScale(e.radius, z)), E, k % 2 ? 30 : 50, 100);
+    const double at = q(rng);
+    const double exact = AxisSeparation(e, at, w);
+    double lower = -1;
+    const double d = gsref::ElementWorkDistance(e, at, w, &lower);
+    if (std::fabs(d - exact) > gsref::kTouchTol || (exact > gsref::kTouchTol && !(lower > 0.0)) ||
+        gsref::ElementInside(e, at, w, 1e-5))
+      wrong++;
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+// A straight finger 1.85e-4 mm under a cylinder's end disk, parallel to it (a scene that the
+// iteration, stalled between the two flat features, once called touching): no touch, and the
+// separation is the element's own.
+TEST(Reference, LinkUnderAParallelDiskDoesNotTouch) {
+  Element e;
+  e.length = 100;
+  const WorkSolid w =
+      Cylinder({-2.3073686392260697, 56.376875770980902, 105.0001846540837},
+               gs::MatRows({0.33873792024634775, 0.9408807689538452, 0},
+                           {0.9408807689538452, -0.33873792024634775, 0}, {0, 0, -1}),
+               50, 100);
+  EXPECT_FALSE(gsref::FirstTouch(e, w, 0.0, gs::PI - 0.01).found);
+  for (const double q : {0.5, 0.5228, 0.55}) {
+    const double exact = AxisSeparation(e, q, w);
+    ASSERT_GT(exact, 1e-4);
+    double lower = -1;
+    EXPECT_NEAR(gsref::ElementWorkDistance(e, q, w, &lower), exact, gsref::kTouchTol);
+    EXPECT_GT(lower, 0.0);
+  }
+}
+
 }  // namespace

@@ -97,10 +97,10 @@ int FinTipCircleContact1(char letter, const double start[2][2], const Vec3& RWG,
 // Fingertip on the end-face disk 'L' (centre RWG) or 'U' (RWG + hCyl * axis): 1 or 0.
 int TipDiskCont(char letter, const Vec3& RWG, double aw, const Mat3& EWG, double& qc, Vec3& RC,
                 Vec3& NF, Vec3& NW);
-// Both angles at which the fingertip meets the plane of that disk, with whether each touches
-// the disk itself (within its rim, above -pi/2); false when the plane is never met.
-bool TipDiskRoots(char letter, const Vec3& RWG, double aw, const Mat3& EWG, double q[2], bool on[2],
-                  Vec3 RC[2], Vec3& NF, Vec3& NW);
+// Both angles at which the fingertip touches the plane of that disk, in (-pi, pi], with
+// inside[k]: the touch lies on the disk and above -pi/2. false: the tip never meets the plane.
+bool TipDiskRoots(char letter, const Vec3& RWG, double aw, const Mat3& EWG, double q[2],
+                  bool inside[2], Vec3 RC[2], Vec3& NF, Vec3& NW);
 
 // ---- first touch of a rim
 // A rim and the two faces that meet there: the end face's outward normal is face * (third

@@ -149,8 +149,8 @@ int FinTipCircleContact1(char letter, const double start[2][2], const Vec3& RWG,
   return ok;
 }
 
-bool TipDiskRoots(char letter, const Vec3& RWG, double aw, const Mat3& EWG, double q[2], bool on[2],
-                  Vec3 RC[2], Vec3& NF, Vec3& NW) {
+bool TipDiskRoots(char letter, const Vec3& RWG, double aw, const Mat3& EWG, double q[2],
+                  bool inside[2], Vec3 RCk[2], Vec3& NF, Vec3& NW) {
   const Vec3 mW = MatCol(EWG, 2);
   const bool upper = (letter == 'U');
   const Vec3 Cf = upper ? VecAdd(RWG, VecScale(Work.hCyl, mW)) : RWG;
@@ -170,8 +170,8 @@ bool TipDiskRoots(char letter, const Vec3& RWG, double aw, const Mat3& EWG, doub
   q[0] = WrapAngle(alpha + beta), q[1] = WrapAngle(alpha - beta);
   for (int k = 0; k < 2; k++) {
     const Vec3 T = {lFin * std::cos(q[k]), lFin * std::sin(q[k]), 0.0};
-    on[k] = VecDist(T, P) <= aw && q[k] > kBackLimit;
-    RC[k] = VecSub(T, VecScale(aFin, n));
+    inside[k] = VecDist(T, P) <= aw && q[k] > kBackLimit;
+    RCk[k] = VecSub(T, VecScale(aFin, n));
   }
   NW = n;
   NF = VecNeg(n);

@@ -1,14 +1,12 @@
 // Where a rim is first touched: start values for the Newton searches at the first touch
 // of the rim by the link body or the fingertip, and the test that a rim contact is
 // made from outside the work.
-#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
-#include <utility>
+#include <initializer_list>
 
 #include "circle/circle.h"
-#include "equations/equations.h"
 #include "hand/hand.h"
 
 namespace gs {
@@ -26,9 +24,6 @@ constexpr double kStartBack = 1e-5;  // behind the start (about rad) that still 
 // leaves a residual far above this: the Newton search would not find it, and the ball at
 // the link's end takes it.
 constexpr double kNoTangency = 1e-4;
-// A start from the fingertip's own stretches replaces the samples' start only when its entry
-// comes this much earlier (about rad): where the samples found the same stretch, theirs stays.
-constexpr double kCrossingGain = 1e-9;
 
 // A monotone stand-in for the angle of (x, y) in [0, 2 pi): 0..4, no trigonometry.
 double PseudoAngle(double x, double y) {
@@ -93,83 +88,6 @@ double Entry(const EntryScan& r, double th, double* ex = nullptr, double* ey = n
   return EntryCS(r, std::cos(th), std::sin(th), ex, ey, LOut);
 }
 
-// The first entry near the rim angle th0 (cos c0, sin s0, entry best), within step of it
-// (step <= pi / 24): a golden-section search. Returns the angle, its entry in f.
-double RefineEntry(const EntryScan& r, double th0, double c0, double s0, double step, double best,
-                   double& f) {
-  // Within one step of th0, its cosine and sine turned by the offset d (|d| <= pi / 24: the
-  // series is exact to rounding).
-  auto near = [&](double x) {
-    const double d = x - th0, d2 = d * d;
-    const double cd =
-        1.0 -
-        d2 / 2.0 * (1.0 - d2 / 12.0 * (1.0 - d2 / 30.0 * (1.0 - d2 / 56.0 * (1.0 - d2 / 90.0))));
-    const double sd =
-        d *
-        (1.0 -
-         d2 / 6.0 * (1.0 - d2 / 20.0 * (1.0 - d2 / 42.0 * (1.0 - d2 / 72.0 * (1.0 - d2 / 110.0)))));
-    return EntryCS(r, c0 * cd - s0 * sd, s0 * cd + c0 * sd);
-  };
-  constexpr double g = 0.6180339887498949;
-  double a = th0 - step, b = th0 + step;
-  double x1 = b - g * (b - a), x2 = a + g * (b - a);
-  double f1 = near(x1), f2 = near(x2);
-  for (int i = 0; i < kRefineSteps; i++) {
-    if (f1 < f2) {
-      b = x2, x2 = x1, f2 = f1;
-      x1 = b - g * (b - a), f1 = near(x1);
-    } else {
-      a = x1, x1 = x2, f1 = f2;
-      x2 = a + g * (b - a), f2 = near(x2);
-    }
-  }
-  const double xm = f1 < f2 ? x1 : x2;
-  f = std::fmin(std::fmin(f1, f2), best);
-  return std::fmin(f1, f2) < best ? xm : th0;
-}
-
-// The rim angles where the rim crosses the cylinder |(x, y)| = R about the joint axis, in
-// [-pi, pi]; appended to th, count n.
-void RimCrossings(const EntryScan& r, double R, double* th, int& n) {
-  const double uu = r.u.x * r.u.x + r.u.y * r.u.y, vv = r.v.x * r.v.x + r.v.y * r.v.y;
-  const double uv = r.u.x * r.v.x + r.u.y * r.v.y;
-  const double Cu = r.C.x * r.u.x + r.C.y * r.u.y, Cv = r.C.x * r.v.x + r.C.y * r.v.y;
-  const double a2 = r.a * r.a;
-  double out[4];
-  const int k = std::min(TRI2(a2 * uu, a2 * vv, a2 * uv, r.a * Cu, r.a * Cv,
-                              r.C.x * r.C.x + r.C.y * r.C.y - R * R, out),
-                         4);
-  for (int i = 0; i < k && n < 12; i++) th[n++] = out[i];
-}
-
-// The stretches of the rim the fingertip can reach: it touches only rim points within aFin of
-// the circle its centre runs on, between lFin - w and lFin + w from the joint axis (w from the
-// rim's height above the link plane). Their ends from where the rim crosses those cylinders
-// and the tip's own; each stretch as [lo, hi], count returned.
-int TipStretches(const EntryScan& r, double lo[12], double hi[12]) {
-  if (std::fabs(r.C.z) >= aFin) return 0;
-  const double w = std::sqrt(aFin * aFin - r.C.z * r.C.z);
-  double th[12];
-  int n = 0;
-  RimCrossings(r, lFin - w, th, n);
-  RimCrossings(r, lFin, th, n);
-  RimCrossings(r, lFin + w, th, n);
-  if (n == 0) return 0;        // the rim lies in the band or out of it whole: the samples see it
-  for (int i = 1; i < n; i++)  // in order along the rim
-    for (int j = i; j > 0 && th[j] < th[j - 1]; j--) std::swap(th[j], th[j - 1]);
-  int m = 0;
-  for (int k = 0; k < n; k++) {
-    const double a = th[k], b = k + 1 < n ? th[k + 1] : th[0] + PI2;
-    if (!(b - a > 1e-12)) continue;
-    const double mid = 0.5 * (a + b);
-    const Vec3 P = RimPointCS(r, std::cos(mid), std::sin(mid));
-    const double h2 = aFin * aFin - P.z * P.z;
-    if (h2 <= 0.0 || std::fabs(std::hypot(P.x, P.y) - lFin) > std::sqrt(h2)) continue;
-    lo[m] = a, hi[m++] = b;
-  }
-  return m;
-}
-
 // The rim angle with the first entry: samples over the arcs inside the slab, then a
 // golden-section search around the best one.
 bool FirstEntry(const EntryScan& r, double& thBest) {
@@ -205,30 +123,36 @@ bool FirstEntry(const EntryScan& r, double& thBest) {
       sn = sn * ch + c * sh, c = cn;
     }
   }
-  if (best >= kNoTouch && !r.tip) return false;
-  double f = kNoTouch;
-  if (best < kNoTouch) thBest = RefineEntry(r, th0, c0, s0, step, best, f);
-  if (r.tip) {
-    // With the rim (nearly) in the link's plane the stretch the tip reaches can be short and lie
-    // between the samples: each stretch is sampled alike, and its start counts when it comes
-    // first.
-    double lo[12], hi[12];
-    const int n = TipStretches(r, lo, hi);
-    for (int k = 0; k < n; k++) {
-      const double h = (hi[k] - lo[k]) / kRimSamples;
-      double bk = kNoTouch, tk = 0.0, ck = 1.0, sk = 0.0;
-      for (int i = 0; i <= kRimSamples; i++) {
-        const double t = lo[k] + h * i, c = std::cos(t), sn = std::sin(t);
-        const double d = EntryCS(r, c, sn);
-        if (d < bk) bk = d, tk = t, ck = c, sk = sn;
-      }
-      if (bk >= kNoTouch) continue;
-      double fk;
-      const double t = RefineEntry(r, tk, ck, sk, h, bk, fk);
-      if (fk < f - kCrossingGain) f = fk, thBest = t;
+  if (best >= kNoTouch) return false;
+  // Within one sample step of the best sample, its cosine and sine turned by the offset d
+  // (|d| <= pi / 24: the series is exact to rounding).
+  auto near = [&](double x) {
+    const double d = x - th0, d2 = d * d;
+    const double cd =
+        1.0 -
+        d2 / 2.0 * (1.0 - d2 / 12.0 * (1.0 - d2 / 30.0 * (1.0 - d2 / 56.0 * (1.0 - d2 / 90.0))));
+    const double sd =
+        d *
+        (1.0 -
+         d2 / 6.0 * (1.0 - d2 / 20.0 * (1.0 - d2 / 42.0 * (1.0 - d2 / 72.0 * (1.0 - d2 / 110.0)))));
+    return EntryCS(r, c0 * cd - s0 * sd, s0 * cd + c0 * sd);
+  };
+  constexpr double g = 0.6180339887498949;
+  double a = th0 - step, b = th0 + step;
+  double x1 = b - g * (b - a), x2 = a + g * (b - a);
+  double f1 = near(x1), f2 = near(x2);
+  for (int i = 0; i < kRefineSteps; i++) {
+    if (f1 < f2) {
+      b = x2, x2 = x1, f2 = f1;
+      x1 = b - g * (b - a), f1 = near(x1);
+    } else {
+      a = x1, x1 = x2, f1 = f2;
+      x2 = a + g * (b - a), f2 = near(x2);
     }
   }
-  return f < kNoTouch;
+  const double xm = f1 < f2 ? x1 : x2;
+  thBest = std::fmin(f1, f2) < best ? xm : th0;
+  return true;
 }
 
 // Can the rim's first touch come before qBefore? False when every point of the rim lies,
@@ -339,6 +263,33 @@ bool RimLinkStart(const RimFaces& r, double q0, double reach, double qBefore, do
   return CircleContactErr4(start, r.a, r.C, r.E, RF, NF, RW, PW, TW, PNErr) < kNoTangency;
 }
 
+namespace {
+// A rim in a plane parallel to the link's: the fingertip's centre meets it from outside on the
+// circle of radius a + sqrt(aFin^2 - C.z^2) around the rim's axis, so its first touch is in
+// closed form. With C.z near aFin the stretch of rim the tip reaches is short, and the samples
+// can step over it.
+bool ParallelRimTipEntry(const EntryScan& r, double& thBest) {
+  if (std::fabs(r.u.z) > 1e-12 || std::fabs(r.v.z) > 1e-12 || std::fabs(r.C.z) >= aFin)
+    return false;
+  const double R = r.a + std::sqrt(aFin * aFin - r.C.z * r.C.z), d = std::hypot(r.C.x, r.C.y);
+  if (d < 1e-12) return false;
+  const double k = (lFin * lFin + d * d - R * R) / (2.0 * lFin * d);
+  if (!(std::fabs(k) <= 1.0)) return false;
+  const double phi = std::atan2(r.C.y, r.C.x), dq = std::acos(k);
+  double best = kNoTouch;
+  for (const double q : {phi - dq, phi + dq}) {
+    // The rim point nearest the tip's centre: from the rim's axis towards it.
+    const double dx = lFin * std::cos(q) - r.C.x, dy = lFin * std::sin(q) - r.C.y;
+    const double th = std::atan2(dx * r.v.x + dy * r.v.y, dx * r.u.x + dy * r.u.y);
+    const double e = Entry(r, th);
+    if (e < best) best = e, thBest = th;
+  }
+  return best < kNoTouch;
+}
+// A sampled first entry later than the closed form's by more than rounding stepped over it.
+constexpr double kEntryStepped = 1e-9;  // pseudo-angle
+}  // namespace
+
 bool RimTipStart(const RimFaces& r, double q0, double qBefore, double start[2]) {
   // The fingertip's points lie between lFin - aFin and lFin + aFin from the joint.
   const double c = VecNorm(r.C);
@@ -346,7 +297,12 @@ bool RimTipStart(const RimFaces& r, double q0, double qBefore, double start[2]) 
   if (!MayComeBefore(r, q0, qBefore, true)) return false;
   const EntryScan sc = Scan(r, q0, lFin, true);
   double th = 0.0, x = 0.0, y = 0.0;
-  if (!FirstEntry(sc, th) || Entry(sc, th, &x, &y) >= kNoTouch) return false;
+  double first = FirstEntry(sc, th) ? Entry(sc, th) : kNoTouch, thp = 0.0;
+  if (ParallelRimTipEntry(sc, thp)) {
+    const double e = Entry(sc, thp);
+    if (e < first - kEntryStepped) first = e, th = thp;
+  }
+  if (first >= kNoTouch || Entry(sc, th, &x, &y) >= kNoTouch) return false;
   start[0] = std::atan2(y, x), start[1] = th;
   Vec3 RF, NF, RW, NW, TW;
   double PNErr[2];

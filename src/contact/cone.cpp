@@ -208,8 +208,15 @@ int traced_Case(ConeStep& s, ConeCase c, char gate, ConeFound& f) {
 bool offer(ConeStep& s, const ConeCaseRow& r, int k, double q, bool exact, double foot,
            const Vec3& rc, const Vec3& nf, const Vec3& nw, char fin, char wrk, char shape,
            bool searched = true) {
-  if (!FirstTouchAdmit(s.pick, k, q, exact, s.q0, searched)) return false;
   const int n = s.n, m = s.m;
+  if (Cont.sgnInWork0[n][m] != 'y' && !s.pick.closingOnly) {
+    const double qa = TouchAngle(q, s.q0, rc, nw);
+    // A touch a hair below the start that closing leaves is reached only by opening: the
+    // mirror pass finds it, and it does not come before a touch at the start itself.
+    if (qa == q && q < s.q0 - kStartRounding && q >= s.q0 - kOpeningTol) return false;
+    q = qa;
+  }
+  if (!FirstTouchAdmit(s.pick, k, q, exact, s.q0, searched)) return false;
   if (trcCone > 0)
     con_printf("\n▲%s後の解の置き換え sol=%d→%s=%d", r.tag, s.pick.sol, r.solName, k);
   s.pick.exact = exact;
@@ -571,7 +578,7 @@ bool JointOnCone(const Vec3& RWG, double hCone, double aCone, const Mat3& EWG, V
     pr = sr, pz = sz, element = t >= 1.0 ? 'P' : t <= 0.0 ? 'C' : 'F';
   const double d = std::hypot(rho - pr, z - pz);
   const bool inside = z > 0.0 && z < H && rho < R * (1.0 - z / H);
-  if (inside || std::fabs(d - aFin) > kContactAccuracy) return false;
+  if (inside || std::fabs(d - aFin) > kTouchAtStart) return false;
   const double cx = rho > 0.0 ? l.x / rho : 1.0, cy = rho > 0.0 ? l.y / rho : 0.0;
   RC = VecAdd(RWG, MatVec(EWG, Vec3{pr * cx, pr * cy, pz}));
   NW = VecUnit(VecNeg(RC));  // from the cone towards the joint

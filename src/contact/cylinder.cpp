@@ -128,6 +128,8 @@ int CylinderCases(double q0, const Vec3& RWG, const Mat3& EWG, TouchPick pick, d
   const Vec3 mW = MatCol(EWG, 2);
   const Vec3 RWG2 = VecAdd(RWG, VecScale(hCyl, mW));
   const bool tip = (Mode.sgnLT != 'L');
+  // A link that starts in the work has no first touch: what the cases find there stands.
+  const bool startsIn = Cont.sgnInWork0[n][m] == 'y';
 
   int& sol = pick.sol;
   qc = kNoAngleCurved;
@@ -146,6 +148,7 @@ int CylinderCases(double q0, const Vec3& RWG, const Mat3& EWG, TouchPick pick, d
   // and is stored and shown (case (1/5) marks the record before storing, the others after).
   auto offer = [&](const char* stage, int code, double q, bool exact, const Vec3& rc,
                    const Vec3& nf, const Vec3& nw, char shape, char fin, char wrk, char draw) {
+    if (!startsIn) q = TouchAngle(q, q0, rc, nw);
     if (!FirstTouchAdmit(pick, code, q, exact, q0)) return;
     if (trcCylinder > 0) con_printf("\n☆%s後 解を更新 sol=%d *qc=%6.3f →", stage, sol, qc);
     sol = code;
@@ -200,7 +203,7 @@ int CylinderCases(double q0, const Vec3& RWG, const Mat3& EWG, TouchPick pick, d
   // beyond it, and on the last link the tip cases the fixed ones left out. Quietly. They are
   // found against `sim`, the pick as the offers so far leave it (each search stops at what it
   // can no longer beat), and offered later in the same order.
-  Held held[8];
+  Held held[10];  // two rims (link, tip), the tip on the side, two disks with two touches each
   int nHeld = 0;
   bool extrasFound = false;
   auto hold = [&](TouchPick& sim, const Held& h) {
@@ -234,10 +237,20 @@ int CylinderCases(double q0, const Vec3& RWG, const Mat3& EWG, TouchPick pick, d
         if (TipCylinderCont(RWG, aCyl, hCyl, EWG, q, L2t, rc, nf, nw) == 1)
           hold(sim, {"(3/5)", 1, q, rc, nf, nw, 'F', 'T', 'F', 'y'});
       }
+      // Both touches of each disk: the fixed case takes the smaller angle, which may be one
+      // only opening reaches while closing meets the other.
       for (const char face : {'L', 'U'}) {
-        if (face == diskTried) continue;
-        if (TipDiskCont(face, RWG, aCyl, EWG, q, rc, nf, nw) == 1)
-          hold(sim, {"(5/5)", 1, q, rc, nf, nw, 'D', 'T', 'D', 'y'});
+        if (startsIn) {
+          if (face != diskTried && TipDiskCont(face, RWG, aCyl, EWG, q, rc, nf, nw) == 1)
+            hold(sim, {"(5/5)", 1, q, rc, nf, nw, 'D', 'T', 'D', 'y'});
+          continue;
+        }
+        double qd[2];
+        bool on[2];
+        Vec3 rcd[2];
+        if (!TipDiskRoots(face, RWG, aCyl, EWG, qd, on, rcd, nf, nw)) continue;
+        for (int k = 0; k < 2; k++)
+          if (on[k]) hold(sim, {"(5/5)", 1, qd[k], rcd[k], nf, nw, 'D', 'T', 'D', 'y'});
       }
     }
     EndQuiet(quiet);

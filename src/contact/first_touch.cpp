@@ -12,9 +12,8 @@ namespace gs {
 
 double TouchOrder(double q, double q0) {
   // Closing from q0 first, in the order met; then, only when closing meets nothing, the
-  // angles reached by opening, the nearest first. A touch a hair below q0 counts as one at
-  // the start, but not as met before a touch at q0 itself.
-  if (q >= q0 - kOpeningTol) return std::fabs(q - q0);
+  // angles reached by opening, the nearest first.
+  if (q >= q0 - kOpeningTol) return q - q0;
   return PI2 + (q0 - q);
 }
 
@@ -31,15 +30,15 @@ bool FirstTouchAdmit(const TouchPick& pick, int code, double q, bool exact, doub
   return !pick.exact && earlier;
 }
 
-namespace {
-// A touch met closing comes before one at q: as far above q0 as q is from it (TouchOrder).
-double SameOrderAbove(double q, double q0) {
-  return q >= q0 ? q : q0 + (q0 - q);
+double TouchAngle(double q, double q0, const Vec3& rc, const Vec3& nw) {
+  if (!(q < q0 - kStartRounding && q >= q0 - kOpeningTol)) return q;
+  // Closing moves the contact point along (-y, x); nw points out of the work.
+  const double out = nw.y * rc.x - nw.x * rc.y;
+  return out <= 1e-9 * VecNorm(rc) ? q0 : q;
 }
-}  // namespace
 
 double TouchBefore(const TouchPick& pick, double q0) {
-  return pick.exact && pick.qc >= q0 - kOpeningTol ? SameOrderAbove(pick.qc, q0) : pick.qMax;
+  return pick.exact && pick.qc >= q0 - kOpeningTol ? pick.qc : pick.qMax;
 }
 
 double TouchReach(bool tip) {
@@ -145,7 +144,7 @@ bool RimLinkAtStart(const RimFaces& rim, double q0, double reach, TouchFound& t)
   const double theta = 0.5 * (a + b);
   const double d = RimSegmentDistance(rim, q0, reach, theta, P, foot);
   // A foot at the joint is the joint's ball, which its own test takes.
-  if (std::fabs(d - aFin) > kContactAccuracy || foot <= 0.0) return false;
+  if (std::fabs(d - aFin) > kTouchAtStart || foot <= 0.0) return false;
   const Vec3 F = VecScale(foot, Vec3{std::cos(q0), std::sin(q0), 0.0});
   t.code = FootClass(foot, kFootLink4);
   t.q = q0;
@@ -247,7 +246,7 @@ bool RimRunMatters(const TouchPick& best, double q0, const RimFaces& rim, bool t
   if (!g_pruning || best.sol == 0 || !best.exact || best.qc < q0 - kOpeningTol) return true;
   // A run's angle is admitted only above -pi/2; met closing, it lies at q0 - kOpeningTol or later.
   const double qa = std::fmax(q0 - kOpeningTol, -PIH);
-  return RimMayTouch(rim, tip, reach, qa, SameOrderAbove(best.qc, q0));
+  return RimMayTouch(rim, tip, reach, qa, best.qc);
 }
 
 QuietSearch BeginQuiet() {

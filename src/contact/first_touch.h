@@ -34,8 +34,7 @@ struct TouchPick {
 };
 
 // Where the angle q comes in the order the link meets things from its start angle q0:
-// closing first (q - q0; a hair below q0, within kOpeningTol, by its distance from q0), then
-// what only opening reaches, the nearest first.
+// closing first (q - q0), then what only opening reaches, the nearest first.
 double TouchOrder(double q, double q0);
 
 // Does a candidate (code, q) replace the pick? exact: the candidate is a touch of what the
@@ -48,8 +47,17 @@ double TouchOrder(double q, double q0);
 bool FirstTouchAdmit(const TouchPick& pick, int code, double q, bool exact, double q0,
                      bool searched = true);
 
+// rad: a touch found closer than this below the start angle stays where the search found it
+// (its own accuracy).
+constexpr double kStartRounding = 1e-6;
+// The angle a touch found at q (contact point rc, work normal nw) is reported at: one from
+// kStartRounding to kOpeningTol below the start angle that closing presses into the work, or
+// slides along it, is met at the start (the link touches there already and does not open), so
+// q0; one that closing leaves is reached only by opening and stays.
+double TouchAngle(double q, double q0, const Vec3& rc, const Vec3& nw);
+
 // Searches that can only add a later touch stop here: at the current pick when it is a touch
-// met closing (a pick a hair below q0 as far above q0), else at pick.qMax.
+// met closing, else at pick.qMax.
 double TouchBefore(const TouchPick& pick, double q0);
 
 // How far from the joint the body of a step turns: the link itself on a finger's last link
@@ -68,6 +76,9 @@ struct TouchFound {
 // The link body on the rim from its first touch closing from q0, with the foot within reach
 // of the joint and the rim met from outside.
 bool RimLinkFirstTouch(const RimFaces& rim, double q0, double reach, double before, TouchFound& t);
+// mm: an element this close to the work at its start angle already touches it there (as a
+// touch of the link before at its end leaves it, to rounding): far below the contact accuracy.
+constexpr double kTouchAtStart = 1e-6;
 // The link body (its foot in (0, reach]) touching the rim at q0 from outside: the touch at
 // the start that the search from the first touch can pass over next to the joint.
 bool RimLinkAtStart(const RimFaces& rim, double q0, double reach, TouchFound& t);

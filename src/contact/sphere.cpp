@@ -19,6 +19,9 @@ namespace gs {
 
 namespace {
 
+// 1 - D below this: the link's line all but grazes the sphere.
+constexpr double kGrazeCos = 1e-6;
+
 void set_ContPair(int n, int m, char fin, char wrk, int idx, int sol) {
   int* p = Cont.ContPair[n][m];
   p[0] = fin, p[1] = wrk, p[2] = idx, p[3] = sol;
@@ -160,7 +163,14 @@ int FinLinkSphereContact(double q0, const Vec3& RWG, double aSph, double& qc, do
     }
     return 0;
   }
-  const double bet = std::acos(D);
+  // Near a graze (D near 1) acos loses half the digits: there the half angle comes from the
+  // circle the sphere cuts from the plane of motion (radius^2 = (aSph+aFin)^2 - z^2, exactly 0
+  // for a graze).
+  double bet = std::acos(D);
+  if (D > 1.0 - kGrazeCos) {
+    const double r2 = (aSph + aFin) * (aSph + aFin) - RWG.z * RWG.z;
+    bet = D >= 1.0 ? 0.0 : std::atan2(std::sqrt(std::fmax(r2, 0.0)), L);
+  }
   const double q1 = al + bet, q2 = al - bet;
   // A link that starts clear takes the one it meets first from q0, closing (opening only
   // when closing meets neither; equal, q1); neither between -pi/2 and pi is no angle the link

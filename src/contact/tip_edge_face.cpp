@@ -88,8 +88,14 @@ int TipLineCont(const Vec3& P0, const Vec3& u, double r, double len, double qFro
     const Vec3 e = mm(q);
     const double t = lFin * VecDot(e, u) - l;  // tip centre projected on the line
     // A root just below 0 is an element touching at its start: it touches at 0. A root just
-    // above 0 stays: moved to 0 its contact point would leave both surfaces.
-    if (q < 0.0 && q > -rule.zeroSnap) q = 0.0;
+    // above 0 stays: moved to 0 its contact point would leave both surfaces. So does one below
+    // 0 by more than rounding that the tip leaves as it closes: at 0 it is clear of the line.
+    if (q < 0.0 && q > -rule.zeroSnap) {
+      const double c = std::cos(q), s = std::sin(q);
+      const Vec3 D = VecAdd(VecAdd(VecScale(c, U), VecScale(s, V)), W);  // tip to line, across
+      const bool leaves = VecDot(D, VecAdd(VecScale(-s, U), VecScale(c, V))) > 0.0;
+      if (q > -kZeroAngle || !leaves) q = 0.0;
+    }
     if (q < rule.floor) continue;
     if (t < 0.0 || t > len) continue;
     if (q > -PIH && q < qBest) {
@@ -111,6 +117,38 @@ int TipLineCont(const Vec3& P0, const Vec3& u, double r, double len, double qFro
   return 1;
 }
 
+namespace {
+// An edge parallel to the plane of motion at the tip's radius from it (a work's face flat
+// against the side of the finger): the tip touches it only straight below it, where the
+// circle of its centre crosses the edge's shadow. The distance equation has a double root
+// there, which the quartic loses to rounding.
+int TipEdgeGraze(const Vec3& P1, const Vec3& d, double len, double qFrom, double& qc, double& L2,
+                 Vec3& RC, Vec3& NF, Vec3& NW) {
+  if (std::fabs(d.z) >= eps1e7) return 0;
+  const double dd = d.x * d.x + d.y * d.y, b = P1.x * d.x + P1.y * d.y;
+  const double disc = b * b - dd * (P1.x * P1.x + P1.y * P1.y - lFin * lFin);
+  if (disc < 0.0) return 0;
+  bool found = false;
+  double qBest = 0.0, tBest = 0.0, zBest = 0.0;
+  for (const double sign : {-1.0, 1.0}) {
+    const double t = (-b + sign * std::sqrt(disc)) / dd;
+    const Vec3 X = VecAdd(P1, VecScale(t, d));
+    if (t < 0.0 || t > len || std::fabs(std::fabs(X.z) - aFin) > kContactAccuracy) continue;
+    const double q = std::atan2(X.y, X.x);
+    if (q < qFrom || q <= -PIH || (found && q >= qBest)) continue;
+    found = true;
+    qBest = q, tBest = t, zBest = X.z;
+  }
+  if (!found) return 0;
+  qc = qBest;
+  L2 = tBest;
+  NF = {0.0, 0.0, zBest > 0.0 ? 1.0 : -1.0};
+  NW = VecNeg(NF);
+  RC = VecAdd(VecScale(lFin, mm(qc)), VecScale(aFin, NF));
+  return 1;
+}
+}  // namespace
+
 int TipEdgeCont(const Vec3& P1, const Vec3& P2, double& qc, double& L2, Vec3& RC, Vec3& NF,
                 Vec3& NW, double qFrom) {
   qc = kNoAngle;
@@ -118,8 +156,9 @@ int TipEdgeCont(const Vec3& P1, const Vec3& P2, double& qc, double& L2, Vec3& RC
   const double len = VecNorm(VecSub(P2, P1));
   // Polished roots: the tip must sit on the edge to well under a micrometre.
   constexpr TipLineRule kEdge = {kZeroAngle, -std::numeric_limits<double>::infinity(), true};
-  return TipLineCont(P1, d, aFin, len, std::max(EdgeStartAngle(P1, P2), qFrom), kEdge, qc, L2, RC,
-                     NF, NW);
+  const double from = std::max(EdgeStartAngle(P1, P2), qFrom);
+  if (TipLineCont(P1, d, aFin, len, from, kEdge, qc, L2, RC, NF, NW) == 1) return 1;
+  return TipEdgeGraze(P1, d, len, from, qc, L2, RC, NF, NW);
 }
 
 namespace {

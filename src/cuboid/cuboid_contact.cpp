@@ -24,28 +24,34 @@ thread_local GS_CONSTINIT CuboidSearchFlags CubFlags{};
 
 // ---- gates
 
+namespace {
+// The slab |z| <= aFin that the body sweeps, with its faces: an element on them by rounding
+// (a turned work's face 1e-10 mm off the slab's) is grazed there.
+constexpr double kSlab = aFin + kContactAccuracy;
+}  // namespace
+
 char VertexContability(int k) {
   const double z = WLink.WPNTG[k].z;
-  return (-aFin <= z && z <= aFin) ? 'y' : 'n';
+  return (-kSlab <= z && z <= kSlab) ? 'y' : 'n';
 }
 
 char EdgeContability(int k) {
   const double z0 = WLink.WEDGEG[k][0].z, z1 = WLink.WEDGEG[k][1].z;
-  if ((z0 < -aFin && z1 < -aFin) || (z0 > aFin && z1 > aFin)) return 'n';
+  if ((z0 < -kSlab && z1 < -kSlab) || (z0 > kSlab && z1 > kSlab)) return 'n';
   return 'y';
 }
 
 char FaceContability(const Vec3& F0, const Vec3& F1, const Vec3& F2, const Vec3& F3,
                      const Vec3& N) {
   const Vec3 F[4] = {F0, F1, F2, F3};
-  auto in_slab = [](double z) { return -aFin <= z && z <= aFin; };
+  auto in_slab = [](double z) { return -kSlab <= z && z <= kSlab; };
   int count = 0;
   for (int j = 0; j < 4; j++)
     if (in_slab(F[j].z)) count++;
   bool cand[4];
   for (int j = 0; j < 4; j++) {
     const double za = F[j].z, zb = F[(j + 1) % 4].z;
-    cand[j] = !((za < -aFin && zb < -aFin) || (za > aFin && zb > aFin));
+    cand[j] = !((za < -kSlab && zb < -kSlab) || (za > kSlab && zb > kSlab));
     if (cand[j]) count++;
   }
 
@@ -88,7 +94,7 @@ struct Rank {
   double turn;
 };
 Rank RankOf(const CuboidStep& st, int sol, double q) {
-  const bool closing = q >= st.q0 - kZeroAngle;
+  const bool closing = q >= st.q0 - kOpeningTol;
   const int cls = (closing ? 0 : 2) + (CuboidReaches(sol, st.tip) ? 0 : 1);
   return {cls, closing ? q - st.q0 : st.q0 - q};
 }
@@ -99,7 +105,7 @@ bool CuboidReplaces(const CuboidStep& st, int sol, double qc1, char sgnInter, in
   if (sol <= 0 || sgnInter == 'I') return false;
   if (!(qc1 > -PIH && qc1 <= st.qMax)) return false;  // through the palm, or not an angle
   // The mirror pass looks for touches only: where nothing touches, no stand-in further out.
-  if (st.closingOnly && (qc1 < st.q0 - kZeroAngle || !CuboidReaches(sol, st.tip))) return false;
+  if (st.closingOnly && (qc1 < st.q0 - kOpeningTol || !CuboidReaches(sol, st.tip))) return false;
   if (ContSol2 == 0) return true;
   const Rank a = RankOf(st, sol, qc1), b = RankOf(st, ContSol2, qc);
   if (a.cls != b.cls) return a.cls < b.cls;
@@ -136,9 +142,11 @@ struct Found {
   int sol;
   char inter;  // its interference verdict
   Candidate c;
-  char wrk;  // the work element's letter where the row does not fix it, else 0
+  char wrk;            // the work element's letter where the row does not fix it, else 0
+  bool check = false;  // the fingertip's check: a fixed case at the same angle keeps the touch
 };
-// 12 edges and 8 vertices with two cases each, 6 faces with one, the straight finger's tip.
+// 12 edges and 8 vertices with two cases each, 6 faces with one, the straight finger's tip
+// (on a last link its fingertip).
 constexpr int kMaxFound = 47;
 
 // What one call of the search carries from case to case.
@@ -296,8 +304,10 @@ int NearestElement(char e, const Vec3& p) {
 }
 
 // On a link with a next one, the tip of the straight finger beyond it: where it first touches
-// the cuboid closing, the link stops, a position beyond the link (code 3). The solids decide
-// in the choice whether the finger went through the cuboid on the way.
+// the cuboid closing, the link stops, a position beyond the link (code 3). On a last link its
+// own fingertip, found on the exact distance as well: the fixed cases lose a root where two lie
+// close (a tip touching at its start angle and again a little further). The solids decide in
+// the choice whether the finger went through the cuboid on the way.
 void solve_StraightTip(Search& s) {
   const SweptSolid box{WLink.RWG,
                        WLink.EWG,
@@ -308,14 +318,38 @@ void solve_StraightTip(Search& s) {
                        {0.5 * Work.aCub, 0.5 * Work.bCub, 0.5 * Work.cCub}};
   Candidate c;
   char element = 'F';
-  const double reach = TouchReach(false);
-  if (BallSweep(box, reach, s.step.q0, PI, c.qc1, c.RC1, c.NF1, c.NW1, element) != 1) return;
+  const bool tip = s.step.tip;
+  const double reach = TouchReach(tip);
+  // The fingertip's check looks only for a touch met before every touch the cases found
+  // closing, by more than kSameTouch (within that the case keeps it).
+  double qEnd = PI;
+  if (tip)
+    for (int i = 0; i < s.nFound; i++) {
+      const Found& f = s.found[i];
+      if (f.sol == 1 && f.c.qc1 >= s.step.q0 - kOpeningTol)
+        qEnd = std::fmin(qEnd, f.c.qc1 - kSameTouch);
+    }
+  if (qEnd <= s.step.q0) return;
+  if (BallSweep(box, reach, s.step.q0, qEnd, c.qc1, c.RC1, c.NF1, c.NW1, element) != 1) return;
   c.LL1 = reach;
   c.LL2 = 0.0;
   const int k = NearestElement(element, c.RC1);
-  trace_Candidate(kCases[caseST].tag, k, kCodeNextLink, c.qc1, c.LL1, c.LL2);
+  const CaseRow& row = !tip             ? kCases[caseST]
+                       : element == 'E' ? kCases[caseTE]
+                       : element == 'P' ? kCases[caseTP]
+                                        : kCases[caseTF];
+  const int code = tip ? 1 : kCodeNextLink;
+  if (!tip) trace_Candidate(row.tag, k, code, c.qc1, c.LL1, c.LL2);  // the tip's check is quiet
   if (s.nFound < kMaxFound)
-    s.found[s.nFound++] = Found{&kCases[caseST], k, kCodeNextLink, 'O', c, element};
+    s.found[s.nFound++] = Found{&row, k, code, 'O', c, tip ? '\0' : element, tip};
+}
+
+// Does the candidate's contact point lie on the finger turned to q (its axis out to the
+// contact's foot), to the contact accuracy?
+bool OnFingerAt(double q, const Candidate& c) {
+  const Vec3 e{std::cos(q), std::sin(q), 0.0};
+  const double t = std::fmin(std::fmax(VecDot(c.RC1, e), 0.0), std::fmax(c.LL1, 0.0));
+  return std::fabs(VecDist(c.RC1, VecScale(t, e)) - aFin) <= kContactAccuracy;
 }
 
 // The replacement of the best by a kept solution when the rule admits it.
@@ -331,6 +365,11 @@ void accept_Case(const Found& f, Search& s) {
   CP[3] = f.sol;
   s.b.ContSol2 = f.sol;
   s.b.qc = c.qc1;
+  // Just below the start, where its contact point lies on the finger at the start too (a
+  // vertex on the slab's face to rounding puts the root 2e-6 rad off), the touch is at the start;
+  // closer than kNearAngle it is left as found.
+  const double below = s.step.q0 - c.qc1;
+  if (below > kNearAngle && below <= kOpeningTol && OnFingerAt(s.step.q0, c)) s.b.qc = s.step.q0;
   s.b.L1 = c.LL1;
   s.b.L2 = c.LL2;
   s.RC = c.RC1;
@@ -356,12 +395,13 @@ bool OpensThrough(double q0, double q) {
 // still win. Where the link lies in the cuboid, it went through the cuboid to reach anything
 // beyond: the closing ones stop there.
 void choose_Best(Search& s) {
-  const double q0 = s.step.q0 - kZeroAngle;
+  const double q0 = s.step.q0 - kOpeningTol;
   int order[kMaxFound];
   for (int i = 0; i < s.nFound; i++) order[i] = i;
   auto key = [&](int i) {
     const double q = s.found[i].c.qc1;
-    return q >= q0 ? q - q0 : PI2 + (q0 - q);  // opening ones after every closing one
+    const double k = q >= q0 ? q - q0 : PI2 + (q0 - q);  // opening ones after every closing one
+    return s.found[i].check ? k + kSameTouch : k;
   };
   for (int i = 1; i < s.nFound; i++)  // a few dozen at most: insertion, stable
     for (int j = i; j > 0 && key(order[j]) < key(order[j - 1]); j--)
@@ -372,7 +412,8 @@ void choose_Best(Search& s) {
   for (int i = 0; i < s.nFound; i++) {
     Found& f = s.found[order[i]];
     const bool closing = f.c.qc1 >= q0;
-    if (closing && f.c.qc1 > qBlock) continue;
+    // A touch within kSameTouch of the block is met at the same angle, not through the cuboid.
+    if (closing && f.c.qc1 > qBlock + kSameTouch) continue;
     // A winner of the first class that the joint reaches closing is not displaced any more.
     if (closing && s.b.ContSol2 > 0 && s.b.qc >= q0 && CuboidReaches(s.b.ContSol2, s.step.tip) &&
         f.c.qc1 > s.b.qc + kSameTouch)
@@ -382,7 +423,10 @@ void choose_Best(Search& s) {
       s.step.startsIn = LinkInCuboid(s.step.q0);
       startsAsked = true;
     }
-    if (f.inter != 'I' && LinkInCuboid(f.c.qc1, &f.c.NW1)) f.inter = 'I';
+    // A link starting on two elements at once sees the one as the other's interference: there
+    // the solids decide.
+    const bool atStart = std::fabs(f.c.qc1 - s.step.q0) <= kOpeningTol;
+    if (f.inter != 'I' || atStart) f.inter = LinkInCuboid(f.c.qc1, &f.c.NW1) ? 'I' : 'O';
     // Opening counts only as far as the first touch: the link does not reach past it.
     if (f.inter != 'I' && !closing && !s.step.startsIn && OpensThrough(s.step.q0, f.c.qc1))
       f.inter = 'I';
@@ -446,7 +490,7 @@ void SearchCuboid(Search& s) {
       if (s.step.tip) solve_Case(*e.tip, k, c, s);
     }
   }
-  if (!s.step.tip) solve_StraightTip(s);
+  solve_StraightTip(s);
   choose_Best(s);
 }
 
@@ -498,7 +542,7 @@ int FingerCuboidContact2(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW,
   Search s{n, m, {tip, qSaved, false}, Best{}, RC, NF, NW, {}, 0};
   SearchCuboid(s);
   // A link that starts in the cuboid keeps the way in it came by (reached by opening).
-  if ((s.b.ContSol2 == 0 || s.b.qc < qSaved - kZeroAngle) && !LinkInCuboid(qSaved))
+  if ((s.b.ContSol2 == 0 || s.b.qc < qSaved - kOpeningTol) && !LinkInCuboid(qSaved))
     SearchOpening(s);
 
   const Best& b = s.b;

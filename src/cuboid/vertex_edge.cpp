@@ -26,7 +26,9 @@ double snap_Zero(double q) {
 
 int LinkPntAngle(double a, const Vec3& P, double& q, double& L, double& phi, Vec3& NF) {
   NF = Vec3{};
-  const double t = P.z / a;
+  double t = P.z / a;
+  // On the slab's face by rounding (1e-10 mm off): touched straight above the axis.
+  if (std::fabs(t) > 1.0 && std::fabs(P.z) - a <= kContactAccuracy) t = t > 0.0 ? 1.0 : -1.0;
   if (std::fabs(t) > 1.0) return 0;
   phi = std::asin(t);
   const double PP = VecDot(P, P);
@@ -131,6 +133,8 @@ int LinkEdgeSkew(const Vec3& E0, const Vec3& E1, double& qc, double& L1, double&
       s = (M * E0u - E0a) / (M * M - 1.0);
       t = (E0u - M * E0a) / (M * M - 1.0);
     }
+    // A foot at the joint by rounding (-4e-16) is at the joint.
+    if (s < 0.0 && s > -kContactAccuracy) s = 0.0;
     if (s < 0.0 || t < 0.0 || t > len) continue;
     if (q < qBest) {
       qBest = q;

@@ -274,6 +274,13 @@ int build_Mesh(const std::vector<Vec3>& Vin, const std::vector<std::array<int, 3
     const Vec3 &a = m.V[m.T[t][0]], &b = m.V[m.T[t][1]], &c = m.V[m.T[t][2]];
     m.N[t] = VecUnit(VecCross(VecSub(b, a), VecSub(c, a)));
   }
+  m.TC.resize(nt);
+  m.TR.resize(nt);
+  for (int t = 0; t < nt; t++) {
+    const Vec3 &a = m.V[m.T[t][0]], &b = m.V[m.T[t][1]], &c = m.V[m.T[t][2]];
+    m.TC[t] = VecScale(1.0 / 3.0, VecAdd(a, VecAdd(b, c)));
+    m.TR[t] = std::max({VecDist(a, m.TC[t]), VecDist(b, m.TC[t]), VecDist(c, m.TC[t])});
+  }
   m.featureE.resize(m.E.size());
   for (size_t e = 0; e < m.E.size(); e++)
     m.featureE[e] = VecDot(m.N[m.E[e].t[0]], m.N[m.E[e].t[1]]) > 1.0 - kFlatEdge ? 'n' : 'y';

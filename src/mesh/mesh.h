@@ -51,6 +51,8 @@ struct MeshWork {
   std::vector<Vec3> V;                 // vertices, mm, volume centroid at the origin
   std::vector<std::array<int, 3>> T;   // triangles, turning about their outward normal
   std::vector<Vec3> N;                 // outward unit normal of each triangle
+  std::vector<Vec3> TC;                // centroid of each triangle
+  std::vector<double> TR;              // its distance from the farthest corner
   std::vector<MeshEdge> E;             // unique edges
   std::vector<std::array<int, 3>> TE;  // edges of each triangle: (T0 T1), (T1 T2), (T2 T0)
   std::vector<char> featureE;          // per edge: 'y' a crease of the solid, 'n' flat
@@ -106,9 +108,10 @@ double MeshWinding(const MeshWork& m, const Vec3& p);
 // Distance from the segment a-b to the surface (mm) where it is below limit; limit otherwise.
 double SegmentMeshDistance(const MeshWork& m, const Vec3& a, const Vec3& b, double limit);
 // The finger element (base frame) eroded by depth meets the mesh posed at (rwG, EwG). The
-// joint end counts as rounded.
+// joint end counts as rounded. jointIn, where given, keeps whether the element's joint end lies
+// in the mesh ('y', 'n', 0 not asked yet) for the next call with the same joint.
 bool ElementInMesh(const MeshWork& m, const Vec3& rwG, const Mat3& EwG, const FingerElement& e,
-                   double depth);
+                   double depth, char* jointIn = nullptr);
 // Some point of the rectangle (base frame: centre c, unit axes u and v, half extents hu, hv)
 // lies in the mesh posed at (rwG, EwG): the surface crosses it, away from its border by more
 // than depth and by more than depth on both sides of its plane, or it lies wholly inside.

@@ -35,16 +35,29 @@ struct MeshFound {
   char elem = 0;  // the straight finger's tip: what it touched ('F', 'E', 'P')
 };
 
+// A node (id >= 0) or triangle (-1 - t) to visit: the earliest angles at which the link's ray
+// and the finger itself can touch it; key is the one the search goes by.
+struct Visit {
+  double key, ray, finger;
+  int id;
+  bool operator>(const Visit& o) const { return key > o.key; }
+};
+
 // Per-thread scratch of the search, sized to the mesh once.
 struct MeshScratch {
   const MeshWork* of = nullptr;
-  std::vector<Vec3> VL;                         // vertices in the link frame, where stamped
-  std::vector<unsigned> vSeen, vTried, eTried;  // stamps: transformed, tried as features
+  std::vector<Vec3> VL;                               // vertices in the link frame, where stamped
+  std::vector<double> phiL;                           // their polar angles about the joint axis
+  std::vector<unsigned> vSeen, vPhi, vTried, eTried;  // stamps: transformed, angle, tried
   unsigned stamp = 0;
-  std::vector<std::pair<double, int>> heap;  // nodes to visit: earliest angle, node
+  std::vector<Visit> heap;  // nodes and triangles to visit, earliest first
   std::vector<MeshFound> found;
-  double q0 = 0.0;     // the link's start angle
-  double qFrom = 0.0;  // less what still counts as a touch at the start
+  std::vector<int> deferred;  // edges e and vertices -1 - v not tried yet
+  double q0 = 0.0;            // the link's start angle
+  char jointIn = 0;           // the link's joint end lies in the mesh ('y', 'n', 0 not asked yet)
+  double qFrom = 0.0;         // less what still counts as a touch at the start
+  bool tip = false;           // the last link
+  double qLead = kNoAngle;    // the earliest closing touch of the finger found, asked nothing yet
 };
 thread_local MeshScratch g_scr;
 
@@ -53,18 +66,22 @@ void prepare(const MeshWork& m) {
   if (s.of != &m || s.VL.size() != m.V.size() || s.eTried.size() != m.E.size()) {
     s.of = &m;
     s.VL.assign(m.V.size(), Vec3{});
+    s.phiL.assign(m.V.size(), 0.0);
     s.vSeen.assign(m.V.size(), 0);
+    s.vPhi.assign(m.V.size(), 0);
     s.vTried.assign(m.V.size(), 0);
     s.eTried.assign(m.E.size(), 0);
     s.stamp = 0;
   }
   if (++s.stamp == 0) {  // wrapped: start the stamps afresh
     std::fill(s.vSeen.begin(), s.vSeen.end(), 0);
+    std::fill(s.vPhi.begin(), s.vPhi.end(), 0);
     std::fill(s.vTried.begin(), s.vTried.end(), 0);
     std::fill(s.eTried.begin(), s.eTried.end(), 0);
     s.stamp = 1;
   }
   s.found.clear();
+  s.deferred.clear();
 }
 
 // Does node nd's box meet the slab |z| <= aFin of the link frame and the ball of radius R
@@ -91,6 +108,47 @@ const Vec3& linkVertex(const MeshWork& m, int v) {
     s.VL[v] = VecAdd(WLink.RWG, MatVec(WLink.EWG, m.V[v]));
   }
   return s.VL[v];
+}
+
+// ---- the bounds' angles: atan2 to within 2e-8 rad at a fraction of its cost, and the bounds
+// widened by kBoundSlack for it
+
+constexpr double kBoundSlack = 1e-6;
+
+double RoughAtan2(double y, double x) {
+  const double ax = std::fabs(x), ay = std::fabs(y);
+  const double mx = std::max(ax, ay), mn = std::min(ax, ay);
+  if (mx == 0.0) return 0.0;
+  // atan on [0, 1] (Abramowitz and Stegun 4.4.49)
+  const double a = mn / mx, s = a * a;
+  double r =
+      a *
+      (1.0 +
+       s * (-0.3333314528 +
+            s * (0.1999355085 +
+                 s * (-0.1420889944 +
+                      s * (0.1065626393 +
+                           s * (-0.0752896400 +
+                                s * (0.0429096138 + s * (-0.0161657367 + s * 0.0028662257))))))));
+  if (ay > ax) r = 1.5707963267948966 - r;
+  if (x < 0.0) r = 3.141592653589793 - r;
+  return y < 0.0 ? -r : r;
+}
+double RoughAsin(double x) {
+  return RoughAtan2(x, std::sqrt(std::max(0.0, 1.0 - x * x)));
+}
+double RoughAcos(double x) {
+  return RoughAtan2(std::sqrt(std::max(0.0, 1.0 - x * x)), x);
+}
+
+double linkPhi(const MeshWork& m, int v) {
+  MeshScratch& s = g_scr;
+  if (s.vPhi[v] != s.stamp) {
+    s.vPhi[v] = s.stamp;
+    const Vec3& P = linkVertex(m, v);
+    s.phiL[v] = RoughAtan2(P.y, P.x);
+  }
+  return s.phiL[v];
 }
 
 bool inSlab(double z) {
@@ -216,6 +274,12 @@ int BallTriangleSweep(const Vec3& A, const Vec3& B, const Vec3& C, const Vec3& N
   return kCodeNextLink;
 }
 
+void noteLead(const MeshFound& f) {
+  MeshScratch& s = g_scr;
+  if (f.qc1 >= s.qFrom && f.qc1 <= PI && CuboidReaches(f.sol, s.tip))
+    s.qLead = std::min(s.qLead, f.qc1);
+}
+
 // A solver keeps one root of each element, the smallest from its own lower bound. Where that
 // one lies below the start angle (where the link came from, or where it would reach from behind)
 // the first root after the start is asked for too: on a fine mesh a neighbour is touched only
@@ -226,19 +290,41 @@ void solveBoth(CuboidCase rule, int k, const Solve& solve, char elem = 0) {
   f.sol = solve(-kNoAngle, f);
   if (f.sol <= 0) return;
   if (f.qc1 < g_scr.q0 && f.qc1 >= g_scr.qFrom) f.qc1 = g_scr.q0;  // touching at the start
+  noteLead(f);
   g_scr.found.push_back(f);
   if (f.qc1 >= g_scr.qFrom) return;
   MeshFound g{rule, k, 0, kNoAngle, 0.0, 0.0, {}, {}, {}, 0, elem};
   g.sol = solve(g_scr.qFrom, g);
-  if (g.sol > 0) g_scr.found.push_back(g);
+  if (g.sol <= 0) return;
+  noteLead(g);
+  g_scr.found.push_back(g);
 }
 
 void tryEdge(const MeshWork& m, int e, bool tip) {
   const Vec3 &E0 = linkVertex(m, m.E[e].v[0]), &E1 = linkVertex(m, m.E[e].v[1]);
   if ((E0.z < -aFin && E1.z < -aFin) || (E0.z > aFin && E1.z > aFin)) return;
+  const size_t before = g_scr.found.size();
   solveBoth(caseLE, e, [&](double qFrom, MeshFound& f) {
     return FinLinkEdgeContact(E0, E1, f.qc1, f.LL1, f.LL2, f.RC1, f.NF1, f.NW1, qFrom);
   });
+  bool closed = false;
+  for (size_t i = before; i < g_scr.found.size(); i++) closed |= g_scr.found[i].qc1 >= g_scr.qFrom;
+  // A touch at the end of the closing range, the link turned back by pi, comes out of the
+  // solver just above -pi, below its start bound; turned by pi the edge is touched at 0.
+  const bool behind =
+      std::min(E0.x, E1.x) < 0.0 && std::min(E0.y, E1.y) <= aFin && std::max(E0.y, E1.y) >= -aFin;
+  if (!closed && behind && g_scr.q0 <= PI)
+    solveBoth(caseLE, e, [&](double, MeshFound& f) {
+      auto turn = [](const Vec3& p) { return Vec3{-p.x, -p.y, p.z}; };
+      const int sol =
+          FinLinkEdgeContact(turn(E0), turn(E1), f.qc1, f.LL1, f.LL2, f.RC1, f.NF1, f.NW1, 0.0);
+      if (sol <= 0 || f.qc1 != 0.0) return 0;
+      f.qc1 = PI;
+      f.RC1 = turn(f.RC1);
+      f.NF1 = turn(f.NF1);
+      f.NW1 = turn(f.NW1);
+      return sol;
+    });
   // The fingertip, or the straight finger's tip, touches only what comes near its circle.
   if (!edgeInShell(E0, E1, TouchReach(tip))) return;
   if (!tip) {
@@ -305,44 +391,186 @@ void tryFace(const MeshWork& m, int t, bool tip) {
   });
 }
 
+// The angles first..last reached closing from q0: lo and hi an interval of directions that
+// holds every touch, with its turns by whole circles. kNoAngle where only opening reaches it.
+double FirstInInterval(double lo, double hi, double q0) {
+  lo -= kBoundSlack;
+  hi += kBoundSlack;
+  double first = kNoAngle;
+  for (int k = -1; k <= 1; k++) {
+    const double a = lo + k * PI2, b = hi + k * PI2;
+    if (b >= q0) first = std::min(first, std::max(a, q0));
+  }
+  return first > PI ? kNoAngle : first;
+}
+
+// The finger itself, a capsule of length L about the ray: a point at rho from the axis farther
+// than sqrt(L^2 + side^2) is reached only by its end ball, within acos(f) of its direction.
+// rayHalf the ray's angle for the nearest such point; -1 where the finger cannot reach it.
+double FingerHalf(double rho, double dz, double side, double L, double rayHalf) {
+  if (rho * rho <= L * L + side * side) return rayHalf;
+  const double f = (rho * rho + dz * dz + L * L - aFin * aFin) / (2.0 * L * rho);
+  return f >= 1.0 ? -1.0 : std::min(rayHalf, RoughAcos(f));
+}
+
+// The smallest angles from q0 up at which the link's ray (ray) and the finger of length L
+// (finger) can touch node nd's box: a point within aFin of the ray, at height z, lies within
+// asin(sqrt(aFin^2 - z^2) / rho) of its direction, rho its distance from the joint axis. The
+// box's shadow on the plane of motion lies in the disc of radius r about its centre's. q0
+// itself where that says nothing; kNoAngle where only opening reaches it.
+void NodeEarliest(const MeshNode& nd, double q0, double L, double& ray, double& finger) {
+  ray = finger = q0;
+  const Mat3& E = WLink.EWG;
+  const Vec3 h = VecScale(0.5, VecSub(nd.hi, nd.lo));
+  const Vec3 c = VecAdd(WLink.RWG, MatVec(E, VecScale(0.5, VecAdd(nd.lo, nd.hi))));
+  // The box's half axes in the link frame; its corners lie at c + a0 +- a1 +- a2.
+  double ax[3], ay[3];
+  for (int k = 0; k < 3; k++) {
+    ax[k] = E.m[0][k] * h[k];
+    ay[k] = E.m[1][k] * h[k];
+  }
+  double r2 = 0.0;
+  for (int s1 = -1; s1 <= 1; s1 += 2)
+    for (int s2 = -1; s2 <= 1; s2 += 2) {
+      const double x = ax[0] + s1 * ax[1] + s2 * ax[2], y = ay[0] + s1 * ay[1] + s2 * ay[2];
+      r2 = std::max(r2, x * x + y * y);
+    }
+  const double r = std::sqrt(r2);
+  const double hz =
+      std::fabs(E.m[2][0]) * h.x + std::fabs(E.m[2][1]) * h.y + std::fabs(E.m[2][2]) * h.z;
+  const double rho = std::sqrt(c.x * c.x + c.y * c.y);
+  if (rho <= r + aFin) return;
+  // Off the plane of motion the link's section is narrower.
+  const double dz = std::max(0.0, std::fabs(c.z) - hz);
+  const double side = std::sqrt(std::max(0.0, aFin * aFin - dz * dz));
+  const double spread = RoughAsin(r / rho), near = RoughAsin(side / (rho - r));
+  const double half = spread + near;
+  if (half >= PIH) return;
+  const double phi = RoughAtan2(c.y, c.x);
+  ray = FirstInInterval(phi - half, phi + half, q0);
+  const double f = FingerHalf(rho - r, dz, side, L, near);
+  finger = f < 0.0 ? kNoAngle : FirstInInterval(phi - spread - f, phi + spread + f, q0);
+}
+
+// The same bound for triangle t, tighter than its ball's: every point P of it is touched only
+// where the link's direction lies within asin(side / rho) of P's, rho its distance from the
+// joint axis and side the half-width of the link's section at P's height; the directions of
+// the corners span those of the whole triangle.
+void TriangleEarliest(const MeshWork& m, int t, const Vec3& A, const Vec3& B, const Vec3& C,
+                      double q0, double L, double& ray, double& finger) {
+  ray = finger = q0;
+  const double zlo = std::min({A.z, B.z, C.z}), zhi = std::max({A.z, B.z, C.z});
+  const double dz = zlo > 0.0 ? zlo : zhi < 0.0 ? -zhi : 0.0;
+  // The nearest point of the triangle's shadow on the plane of motion to the axis.
+  auto seg2 = [](double ax, double ay, double bx, double by) {
+    const double dx = bx - ax, dy = by - ay, dd = dx * dx + dy * dy;
+    const double u = dd > 0.0 ? std::clamp(-(ax * dx + ay * dy) / dd, 0.0, 1.0) : 0.0;
+    const double x = ax + u * dx, y = ay + u * dy;
+    return x * x + y * y;
+  };
+  const double cross0 = (B.x - A.x) * (-A.y) - (B.y - A.y) * (-A.x),
+               cross1 = (C.x - B.x) * (-B.y) - (C.y - B.y) * (-B.x),
+               cross2 = (A.x - C.x) * (-C.y) - (A.y - C.y) * (-C.x);
+  if ((cross0 >= 0.0 && cross1 >= 0.0 && cross2 >= 0.0) ||
+      (cross0 <= 0.0 && cross1 <= 0.0 && cross2 <= 0.0))
+    return;  // the shadow holds the axis
+  const double rho = std::sqrt(
+      std::min({seg2(A.x, A.y, B.x, B.y), seg2(B.x, B.y, C.x, C.y), seg2(C.x, C.y, A.x, A.y)}));
+  if (rho <= aFin) return;
+  const double side = std::sqrt(std::max(0.0, aFin * aFin - dz * dz));
+  const double half = RoughAsin(side / rho);
+  // Corner directions relative to the first: the shadow misses the axis, so they span less
+  // than half a turn.
+  const double pa = linkPhi(m, m.T[t][0]);
+  auto rel = [&](int k) {
+    double d = linkPhi(m, m.T[t][k]) - pa;
+    if (d > PI) d -= PI2;
+    if (d < -PI) d += PI2;
+    return d;
+  };
+  const double lo = pa + std::min({0.0, rel(1), rel(2)}), hi = pa + std::max({0.0, rel(1), rel(2)});
+  ray = FirstInInterval(lo - half, hi + half, q0);
+  const double f = FingerHalf(rho, dz, side, L, half);
+  finger = f < 0.0 ? kNoAngle : FirstInInterval(lo - f, hi + f, q0);
+}
+
+// The earliest angle at which the finger can touch the edge a-b (vertex a where b == a), as for
+// the triangles.
+double FeatureEarliest(const MeshWork& m, int a, int b) {
+  const MeshScratch& s = g_scr;
+  const Vec3 &A = linkVertex(m, a), &B = linkVertex(m, b);
+  const double dz = A.z > 0.0 && B.z > 0.0   ? std::min(A.z, B.z)
+                    : A.z < 0.0 && B.z < 0.0 ? std::min(-A.z, -B.z)
+                                             : 0.0;
+  if (dz > aFin) return kNoAngle;
+  const double dx = B.x - A.x, dy = B.y - A.y, dd = dx * dx + dy * dy;
+  const double u = dd > 0.0 ? std::clamp(-(A.x * dx + A.y * dy) / dd, 0.0, 1.0) : 0.0;
+  const double x = A.x + u * dx, y = A.y + u * dy;
+  const double rho = std::sqrt(x * x + y * y);
+  if (rho <= aFin) return s.qFrom;
+  const double side = std::sqrt(aFin * aFin - dz * dz);
+  const double f = FingerHalf(rho, dz, side, TouchReach(s.tip), RoughAsin(side / rho));
+  if (f < 0.0) return kNoAngle;
+  const double pa = linkPhi(m, a);
+  double d = linkPhi(m, b) - pa;
+  if (d > PI) d -= PI2;
+  if (d < -PI) d += PI2;
+  return FirstInInterval(pa + std::min(0.0, d) - f, pa + std::max(0.0, d) + f, s.qFrom);
+}
+
 // The features of triangle t not tried yet: its edges and vertices (each once; creases and
-// corners only, what touches a flat one touches the faces beside it), then its face.
+// corners only, what touches a flat one touches the faces beside it), then its face. Edges and
+// vertices that the finger reaches only after the earliest touch of the finger found so far
+// wait in deferred: that touch most likely wins.
 void tryTriangle(const MeshWork& m, int t, bool tip) {
   MeshScratch& s = g_scr;
+  auto later = [&](int a, int b) {
+    return s.qLead < kNoAngle && FeatureEarliest(m, a, b) > s.qLead + kZeroAngle;
+  };
   for (int j = 0; j < 3; j++) {
     const int e = m.TE[t][j];
     if (s.eTried[e] == s.stamp) continue;
     s.eTried[e] = s.stamp;
-    if (m.featureE[e] == 'y') tryEdge(m, e, tip);
+    if (m.featureE[e] != 'y') continue;
+    if (later(m.E[e].v[0], m.E[e].v[1]))
+      s.deferred.push_back(e);
+    else
+      tryEdge(m, e, tip);
   }
   for (int j = 0; j < 3; j++) {
     const int v = m.T[t][j];
     if (s.vTried[v] == s.stamp) continue;
     s.vTried[v] = s.stamp;
-    if (m.featureV[v] == 'y') tryVertex(m, v, tip);
+    if (m.featureV[v] != 'y') continue;
+    if (later(v, v))
+      s.deferred.push_back(-1 - v);
+    else
+      tryVertex(m, v, tip);
   }
   tryFace(m, t, tip);
 }
 
-// The smallest angle from q0 up at which the finger can touch the ball (centre c in the link
-// frame, radius r): a point within aFin of the link's ray, at height z, lies within
-// asin(sqrt(aFin^2 - z^2) / rho) of its direction, rho its distance from the joint axis. q0 itself
-// where that says nothing; kNoAngle where only opening reaches it.
-double EarliestAngle(const Vec3& c, double r, double q0) {
-  const double rho = std::hypot(c.x, c.y);
-  if (rho <= r + aFin) return q0;
-  // Off the plane of motion the link's section is narrower.
-  const double dz = std::max(0.0, std::fabs(c.z) - r);
-  const double side = std::sqrt(std::max(0.0, aFin * aFin - dz * dz));
-  const double half = std::asin(r / rho) + std::asin(side / (rho - r));
-  if (half >= PIH) return q0;
-  const double phi = std::atan2(c.y, c.x);
-  double first = kNoAngle;
-  for (int k = -1; k <= 1; k++) {
-    const double lo = phi + k * PI2 - half, hi = phi + k * PI2 + half;
-    if (hi >= q0) first = std::min(first, std::max(lo, q0));
+// Tries the deferred edges and vertices that the finger may reach by angle q (all where q is
+// kNoAngle); false where there were none.
+bool tryDeferred(const MeshWork& m, bool tip, double q) {
+  MeshScratch& s = g_scr;
+  bool any = false;
+  size_t keep = 0;
+  for (size_t i = 0; i < s.deferred.size(); i++) {
+    const int d = s.deferred[i];
+    const int a = d >= 0 ? m.E[d].v[0] : -1 - d, b = d >= 0 ? m.E[d].v[1] : -1 - d;
+    if (q < kNoAngle && FeatureEarliest(m, a, b) > q + kZeroAngle) {
+      s.deferred[keep++] = d;
+      continue;
+    }
+    any = true;
+    if (d >= 0)
+      tryEdge(m, d, tip);
+    else
+      tryVertex(m, -1 - d, tip);
   }
-  return first > PI ? kNoAngle : first;
+  s.deferred.resize(keep);
+  return any;
 }
 
 // The link at angle q lies in the mesh: a last link with its fingertip, any other with the
@@ -354,14 +582,16 @@ bool LinkInMesh(const MeshWork& m, bool last, double q) {
                         aFin,
                         false,
                         true};
-  return ElementInMesh(m, Work.rwG, Work.EwG, e, kInWorkDepth);
+  return ElementInMesh(m, Work.rwG, Work.EwG, e, kInWorkDepth, &g_scr.jointIn);
 }
 
 // Candidates in the order the joint reaches them, closing first; the first that the rule
 // admits and that does not pass through the mesh wins. Where the link lies in the mesh it went
 // through the mesh to reach anything beyond: the closing ones stop there (qBlock, kNoAngle
-// where no candidate said so).
-int choose(const MeshWork& m, CuboidStep st, int& best, double& qBlock) {
+// where no candidate said so). A link that starts outside enters the mesh only after a touch of
+// the finger, which would win: without full, only the closing touches of the finger are weighed
+// (and asked whether the link lies in the mesh), and a winner among them is the winner.
+int choose(const MeshWork& m, CuboidStep st, int& best, double& qBlock, bool full) {
   std::vector<MeshFound>& f = g_scr.found;
   const double q0 = st.q0 - kZeroAngle;
   auto key = [&](const MeshFound& a) {
@@ -393,6 +623,12 @@ int choose(const MeshWork& m, CuboidStep st, int& best, double& qBlock) {
     if (closing && bestSol > 0 && bestQ >= q0 && CuboidReaches(bestSol, st.tip) && c.qc1 > bestQ)
       break;
     if (!closing && bestSol > 0 && bestQ >= q0) break;
+    if (!full && !st.startsIn) {
+      if (!closing) break;
+      if (!CuboidReaches(c.sol, st.tip)) continue;
+    }
+    // Candidates at one angle are neighbours in the order: the link lies there once.
+    for (int j = i - 1; !c.in && j >= 0 && f[j].qc1 == c.qc1; j--) c.in = f[j].in;
     if (!c.in) c.in = LinkInMesh(m, st.tip, c.qc1) ? 'y' : 'n';
     if (c.in == 'y') {
       if (closing && c.qc1 < qBlock) qBlock = c.qc1;
@@ -419,30 +655,47 @@ int FingerMeshContact(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW, in
 
   prepare(mesh);
   g_scr.q0 = q0;
+  g_scr.jointIn = 0;
   g_scr.qFrom = q0 - kStartTouch;
+  g_scr.tip = tip;
+  g_scr.qLead = kNoAngle;
   const CuboidStep st{tip, q0, LinkInMesh(mesh, tip, q0)};
   // What the finger reaches: a last link with its tip, any other with the straight next link;
   // the contact lies aFin off the axis.
   const double reach = tip ? std::hypot(lFin + aFin, aFin) : std::hypot(2.0 * lFin + aFin, aFin);
   MeshScratch& s = g_scr;
-  // Best first over the hierarchy, nodes in the order the closing link can first reach them:
+  // Best first over the hierarchy, nodes in the order the closing finger can first reach them:
   // once the winner, a touch of the finger, lies before the next node's earliest angle, the
   // rest cannot displace it.
   auto winnerBefore = [&](int best, double lb) {
     return ContSol2 > 0 && s.found[best].qc1 >= s.qFrom && CuboidReaches(ContSol2, tip) &&
            s.found[best].qc1 + kZeroAngle < lb;
   };
+  // The search goes by the finger's own angles: a touch of the finger can be displaced only by
+  // an earlier one. Where none leads at the end, the rest goes by the ray's angles, which
+  // order every candidate (positions beyond the finger stand in).
+  const double L = TouchReach(tip);
+  bool byFinger = true;
+  auto enter = [&](double ray, double finger, int id) {
+    s.heap.push_back({byFinger ? finger : ray, ray, finger, id});
+    std::push_heap(s.heap.begin(), s.heap.end(), std::greater<>());
+  };
+  auto goBy = [&](bool finger) {
+    byFinger = finger;
+    for (Visit& v : s.heap) v.key = finger ? v.finger : v.ray;
+    std::make_heap(s.heap.begin(), s.heap.end(), std::greater<>());
+  };
   auto push = [&](int id) {
     const MeshNode& nd = mesh.nodes[id];
     if (!NodeInReach(nd, reach + eps1e3)) return;
-    const Vec3 c = VecAdd(WLink.RWG, MatVec(WLink.EWG, VecScale(0.5, VecAdd(nd.lo, nd.hi))));
-    const double lb = EarliestAngle(c, 0.5 * VecDist(nd.lo, nd.hi), s.qFrom);
+    double ray, finger;
+    NodeEarliest(nd, s.qFrom, L, ray, finger);
     // Below the start only the way in of a link that starts in the mesh counts.
-    if (lb >= kNoAngle && !st.startsIn) return;
-    s.heap.push_back({lb, id});
-    std::push_heap(s.heap.begin(), s.heap.end(), std::greater<>());
+    if (ray >= kNoAngle && !st.startsIn) return;
+    enter(ray, finger, id);
   };
-  // Triangles go in as -1 - t, by their own ball; one that misses the slab holds nothing to touch.
+  // Triangles go in as -1 - t, by their own angles; one that misses the slab holds nothing to
+  // touch.
   auto pushTriangle = [&](int t) {
     const Vec3 &A = linkVertex(mesh, mesh.T[t][0]), &B = linkVertex(mesh, mesh.T[t][1]),
                &C = linkVertex(mesh, mesh.T[t][2]);
@@ -450,10 +703,10 @@ int FingerMeshContact(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW, in
     const Vec3 c = VecScale(1.0 / 3.0, VecAdd(A, VecAdd(B, C)));
     const double r = std::max({VecDist(A, c), VecDist(B, c), VecDist(C, c)});
     if (VecNorm(c) - r > reach + eps1e3) return;  // as for the nodes
-    const double lb = EarliestAngle(c, r, s.qFrom);
-    if (lb >= kNoAngle && !st.startsIn) return;
-    s.heap.push_back({lb, -1 - t});
-    std::push_heap(s.heap.begin(), s.heap.end(), std::greater<>());
+    double ray, finger;
+    TriangleEarliest(mesh, t, A, B, C, s.qFrom, L, ray, finger);
+    if (ray >= kNoAngle && !st.startsIn) return;
+    enter(ray, finger, -1 - t);
   };
   // Past an angle where the link lies in the mesh no closing touch counts; what opens counts
   // only for a link that starts in the mesh and has no closing winner.
@@ -462,40 +715,63 @@ int FingerMeshContact(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW, in
     if (lb <= qBlock + kZeroAngle) return false;
     return !st.startsIn || (ContSol2 > 0 && s.found[best].qc1 >= s.qFrom);
   };
+  auto fingerLeads = [&](int best) {
+    return ContSol2 > 0 && s.found[best].qc1 >= s.qFrom && CuboidReaches(ContSol2, tip);
+  };
+  auto weigh = [&](int& best) {
+    ContSol2 = choose(mesh, st, best, qBlock, false);
+    if (!byFinger && fingerLeads(best)) goBy(true);
+  };
   s.heap.clear();
   push(0);
   int best = -1;
   size_t tried = 0, chosenAt = 0, nextChoose = 16;
-  while (!s.heap.empty()) {
-    const double lb = s.heap.front().first;
-    if (winnerBefore(best, lb) || blockedBefore(best, lb)) {
-      if (chosenAt == tried) break;
-      ContSol2 = choose(mesh, st, best, qBlock);  // what was found since may change the winner
-      chosenAt = tried;
-      if (winnerBefore(best, lb) || blockedBefore(best, lb)) break;
+  for (;;) {
+    while (!s.heap.empty()) {
+      // What was found since the last weighing may change the winner, or make one.
+      const double lb = s.heap.front().key;
+      if (chosenAt != tried &&
+          (winnerBefore(best, lb) || blockedBefore(best, lb) || s.qLead + kZeroAngle < lb)) {
+        weigh(best);
+        chosenAt = tried;
+      }
+      if (winnerBefore(best, s.heap.front().key) || blockedBefore(best, s.heap.front().key)) break;
+      std::pop_heap(s.heap.begin(), s.heap.end(), std::greater<>());
+      const int id = s.heap.back().id;
+      s.heap.pop_back();
+      if (id < 0) {  // a triangle, in the order of its own angles
+        tryTriangle(mesh, -id - 1, tip);
+        tried++;
+      } else if (mesh.nodes[id].count == 0) {
+        push(mesh.nodes[id].left);
+        push(mesh.nodes[id].right);
+        continue;
+      } else {
+        const MeshNode& nd = mesh.nodes[id];
+        for (int i = nd.first; i < nd.first + nd.count; i++) pushTriangle(mesh.order[i]);
+        continue;
+      }
+      if (tried >= nextChoose) {
+        weigh(best);
+        chosenAt = tried;
+        nextChoose *= 2;
+      }
     }
-    std::pop_heap(s.heap.begin(), s.heap.end(), std::greater<>());
-    const int id = s.heap.back().second;
-    s.heap.pop_back();
-    if (id < 0) {  // a triangle, in the order of its own ball
-      tryTriangle(mesh, -id - 1, tip);
+    if (chosenAt != tried || best < 0) {
+      weigh(best);
+      chosenAt = tried;
+    }
+    // What waited may come before the winner, or stand in where the finger touches nothing.
+    if (tryDeferred(mesh, tip, fingerLeads(best) ? s.found[best].qc1 : kNoAngle)) {
       tried++;
-    } else if (mesh.nodes[id].count == 0) {
-      push(mesh.nodes[id].left);
-      push(mesh.nodes[id].right);
-      continue;
-    } else {
-      const MeshNode& nd = mesh.nodes[id];
-      for (int i = nd.first; i < nd.first + nd.count; i++) pushTriangle(mesh.order[i]);
       continue;
     }
-    if (tried >= nextChoose) {
-      ContSol2 = choose(mesh, st, best, qBlock);
-      chosenAt = tried;
-      nextChoose *= 2;
-    }
+    // A lead lost to what came after: the rest goes by the ray again.
+    if (!byFinger || fingerLeads(best) || s.heap.empty()) break;
+    goBy(false);
   }
-  if (chosenAt != tried || best < 0) ContSol2 = choose(mesh, st, best, qBlock);
+  if (best < 0 || s.found[best].qc1 < q0 - kZeroAngle || !CuboidReaches(ContSol2, tip))
+    ContSol2 = choose(mesh, st, best, qBlock, true);
   if (ContSol2 == 0) return 0;
   const MeshFound& b = s.found[best];
   static const char kWrk[] = {'E', 'E', 'P', 'P', 'F'};  // by CuboidCase

@@ -89,16 +89,28 @@ double SegTri2(const Vec3& p, const Vec3& q, const Vec3& a, const Vec3& b, const
   return std::min(d, SegSeg2(p, q, c, a));
 }
 
-// Does p + t d, 0 <= t <= tEnd, meet the node's box grown by grow on every side?
-bool MeetsBox(const MeshNode& nd, double grow, const Vec3& p, const Vec3& d, double tEnd) {
-  double t0 = 0.0, t1 = tEnd;
+// A ray or segment p + t d, 0 <= t <= tEnd, with the reciprocals of d's components: one query
+// meets many boxes.
+struct Ray {
+  Vec3 p, d, inv;
+  double tEnd;
+};
+Ray MakeRay(const Vec3& p, const Vec3& d, double tEnd) {
+  Ray r{p, d, {}, tEnd};
+  for (int k = 0; k < 3; k++) r.inv[k] = d[k] == 0.0 ? 0.0 : 1.0 / d[k];
+  return r;
+}
+
+// Does the ray meet the node's box grown by grow on every side?
+bool MeetsBox(const MeshNode& nd, double grow, const Ray& r) {
+  double t0 = 0.0, t1 = r.tEnd;
   for (int k = 0; k < 3; k++) {
     const double lo = nd.lo[k] - grow, hi = nd.hi[k] + grow;
-    if (d[k] == 0.0) {
-      if (p[k] < lo || p[k] > hi) return false;
+    if (r.d[k] == 0.0) {
+      if (r.p[k] < lo || r.p[k] > hi) return false;
       continue;
     }
-    double u = (lo - p[k]) / d[k], v = (hi - p[k]) / d[k];
+    double u = (lo - r.p[k]) * r.inv[k], v = (hi - r.p[k]) * r.inv[k];
     if (u > v) std::swap(u, v);
     t0 = std::max(t0, u);
     t1 = std::min(t1, v);
@@ -120,12 +132,13 @@ constexpr double kGraze = 1e-9;
 // Crossings of the ray p + s d (s > 0) with the surface; false when it grazes an edge.
 bool RayCrossings(const MeshWork& m, const Vec3& p, const Vec3& d, int& count) {
   count = 0;
+  const Ray ray = MakeRay(p, d, 1e300);
   int stack[128];
   int top = 0;
   stack[top++] = 0;
   while (top) {
     const MeshNode& nd = m.nodes[stack[--top]];
-    if (!MeetsBox(nd, 0.0, p, d, 1e300)) continue;
+    if (!MeetsBox(nd, 0.0, ray)) continue;
     if (nd.count == 0) {
       stack[top++] = nd.left;
       stack[top++] = nd.right;
@@ -185,7 +198,8 @@ double SegmentDistance(const MeshWork& m, const Vec3& a, const Vec3& b, double l
                        bool anyBelow) {
   // A box that the segment misses by more than the best so far (or the limit), even grown by
   // that much along every axis, cannot hold a nearer triangle that matters.
-  const Vec3 d = VecSub(b, a);
+  const Ray ray = MakeRay(a, VecSub(b, a), 1.0);
+  const double dd = VecDot(ray.d, ray.d);
   double best2 = limit * limit;
   int stack[128];
   int top = 0;
@@ -197,7 +211,7 @@ double SegmentDistance(const MeshWork& m, const Vec3& a, const Vec3& b, double l
     bool apart = false;
     for (int k = 0; k < 3 && !apart; k++)
       apart = std::min(a[k], b[k]) - grow > nd.hi[k] || std::max(a[k], b[k]) + grow < nd.lo[k];
-    if (apart || !MeetsBox(nd, grow, a, d, 1.0)) continue;
+    if (apart || !MeetsBox(nd, grow, ray)) continue;
     if (nd.count == 0) {
       stack[top++] = nd.left;
       stack[top++] = nd.right;
@@ -211,6 +225,12 @@ double SegmentDistance(const MeshWork& m, const Vec3& a, const Vec3& b, double l
       const double sa = VecDot(m.N[k], VecSub(a, m.V[t[0]])),
                    sb = VecDot(m.N[k], VecSub(b, m.V[t[0]]));
       if ((sa > grow && sb > grow) || (sa < -grow && sb < -grow)) continue;
+      // Nor a triangle whose ball lies farther off.
+      const Vec3 w = VecSub(m.TC[k], a);
+      const double u = dd > 0.0 ? std::clamp(VecDot(w, ray.d) / dd, 0.0, 1.0) : 0.0;
+      const Vec3 off = VecSub(w, VecScale(u, ray.d));
+      const double reach = grow + m.TR[k] * (1.0 + 1e-12);
+      if (VecDot(off, off) > reach * reach) continue;
       best2 = std::min(best2, SegTri2(a, b, m.V[t[0]], m.V[t[1]], m.V[t[2]]));
       if (anyBelow && best2 < limit * limit) return std::sqrt(best2);
     }
@@ -224,7 +244,7 @@ double SegmentMeshDistance(const MeshWork& m, const Vec3& a, const Vec3& b, doub
 }
 
 bool ElementInMesh(const MeshWork& m, const Vec3& rwG, const Mat3& EwG, const FingerElement& e,
-                   double depth) {
+                   double depth, char* jointIn) {
   const double r = e.radius - depth;
   if (r <= 0.0) return false;
   const Vec3 a = MatTVec(EwG, VecSub(e.joint, rwG));
@@ -235,9 +255,12 @@ bool ElementInMesh(const MeshWork& m, const Vec3& rwG, const Mat3& EwG, const Fi
     const double t = std::clamp(-VecDot(a, dir), 0.0, e.length);
     if (VecNorm(VecAdd(a, VecScale(t, dir))) > m.radius + e.radius) return false;
   }
-  // The eroded element crosses the surface, or lies wholly on one side of it.
+  // The eroded element crosses the surface, or lies wholly on one side of it: the side of its
+  // joint end, which stays put while the link turns.
   if (SegmentDistance(m, a, b, r, true) < r) return true;
-  return PointInMesh(m, b);
+  if (!jointIn) return PointInMesh(m, b);
+  if (!*jointIn) *jointIn = PointInMesh(m, a) ? 'y' : 'n';
+  return *jointIn == 'y';
 }
 
 bool PlateInMesh(const MeshWork& m, const Vec3& rwG, const Mat3& EwG, const Vec3& c, const Vec3& u,

@@ -90,11 +90,14 @@ struct Convex {
   Vec3 tri[3];     // triangle corners
 };
 
-// The radial unit direction of d across the unit axis u (zero when d is along u).
+// The radial unit direction of d across the unit axis u (zero when d is along u). With d
+// nearly along u the first projection keeps a rounding remainder along u that, normalized,
+// would put a rim point off its end plane (by 3e-3 mm on a 50 mm disk): project twice.
 Vec3 Across(const Vec3& d, const Vec3& u) {
-  const Vec3 p = d - Dot(d, u) * u;
+  Vec3 p = d - Dot(d, u) * u;
+  p = p - Dot(p, u) * u;
   const double n = Norm(p);
-  return n > 1e-300 ? (1.0 / n) * p : Vec3{};
+  return n > 1e-12 * Norm(d) ? (1.0 / n) * p : Vec3{};
 }
 
 Vec3 Support(const Convex& s, const Vec3& d) {
@@ -237,8 +240,8 @@ struct GjkResult {
   double lower;  // a lower bound of the exact distance
 };
 
-GjkResult Gjk(const Convex& A, const Convex& B) {
-  Vec3 v = Support(A, Vec3{1, 0, 0}) - Support(B, Vec3{-1, 0, 0});
+GjkResult Gjk(const Convex& A, const Convex& B, const Vec3& seed = Vec3{1, 0, 0}) {
+  Vec3 v = Support(A, seed) - Support(B, -seed);
   Simplex s;
   s.p[0] = v, s.n = 1;
   double lower = 0.0;
@@ -314,6 +317,23 @@ double JointSeparation(const Element& e, const WorkSolid& w, double shrink) {
   return std::max(PointWorkDistance(w, Vec3{}) - (e.radius - shrink), 0.0);
 }
 
+// A lower bound of the separation of the rounded rod (radius r) around the axis from a·u to
+// b·u: the least signed work distance along the axis, less r. That distance is convex and
+// changes by at most 1 per mm along the axis, so a golden-section search bracket's width
+// bounds how far the found value lies above the least.
+double AxisLower(const WorkSolid& w, const Vec3& u, double a, double b, double r) {
+  auto f = [&](double t) { return PointWorkDistance(w, t * u); };
+  const double g = 0.5 * (std::sqrt(5.0) - 1.0);
+  double x1 = b - g * (b - a), x2 = a + g * (b - a), f1 = f(x1), f2 = f(x2);
+  while (b - a > 1e-12) {
+    if (f1 < f2)
+      b = x2, x2 = x1, f2 = f1, x1 = b - g * (b - a), f1 = f(x1);
+    else
+      a = x1, x1 = x2, f1 = f2, x2 = a + g * (b - a), f2 = f(x2);
+  }
+  return std::min({f(a), f(b), f1, f2}) - (b - a) - r;
+}
+
 // Separation of the parts that turn: the link body and the ball at its end.
 GjkResult Moving(const Element& e, double q, const WorkSolid& w, double shrink) {
   GjkResult link;
@@ -324,14 +344,21 @@ GjkResult Moving(const Element& e, double q, const WorkSolid& w, double shrink) 
     link = {std::max(d, 0.0), std::max(d, 0.0)};
   } else {
     link = Gjk(LinkConvex(e, q, shrink), WorkConvex(w));
-    // On the link's flat end near a surface the iteration stalls with its lower bound far
-    // below the distance, which would read as a touch. The rounded link (the axis segment
-    // widened by the radius) holds the body and has no flat face: its bound holds too.
-    if (link.upper - link.lower > std::max(1e-11, 1e-9 * link.upper)) {
-      Convex axis = LinkConvex(e, q, 0.0);
-      axis.r = 0.0;
-      const GjkResult r = Gjk(axis, WorkConvex(w));
-      link.lower = std::min(std::max(link.lower, r.lower - (e.radius - shrink)), link.upper);
+    // Between nearly parallel flat features the iteration stalls with a weak lower bound (a
+    // link hovering 2e-4 mm under a disk looked touching): the rounded link holds the link
+    // body, and its separation bounds the body's from below. Within kTouchTol it touches.
+    if (link.upper > kTouchTol && link.lower < 0.5 * link.upper) {
+      const double axis = AxisLower(w, Dir(q), shrink, e.length - shrink, e.radius - shrink);
+      link.lower = std::min(std::max(link.lower, axis), link.upper);
+    }
+    // Apart with no lower bound: the iteration stalled (the flat end of the link against a
+    // flat or rounded feature, a few 1e-4 mm off). Started elsewhere it gets past; every run's
+    // bounds hold, so the best of each are kept.
+    static const Vec3 kSeeds[] = {{0, 1, 0}, {0, 0, 1}, {-1, 0, 0}, {0, -1, 0}, {0, 0, -1}};
+    for (const Vec3& seed : kSeeds) {
+      if (link.lower > 0.0 || link.upper <= 0.0) break;
+      const GjkResult again = Gjk(LinkConvex(e, q, shrink), WorkConvex(w), seed);
+      link = {std::min(link.upper, again.upper), std::max(link.lower, again.lower)};
     }
   }
   const double t = std::max(PointWorkDistance(w, e.length * Dir(q)) - (e.radius - shrink), 0.0);
@@ -384,14 +411,14 @@ bool ElementInside(const Element& e, double q, const WorkSolid& w, double depth)
 namespace {
 // The conservative advancement of FirstTouch over any work: joint, the joint's separation (it
 // does not turn); moving(q), the separation of the turning parts at q.
-template <class Moving>
-Touch FirstTouchOf(const Element& e, double joint, const Moving& moving, double qStart,
-                   double qEnd) {
+template <class Moving, class Step>
+Touch FirstTouchOf(const Element& e, double joint, const Moving& moving, const Step& safeStep,
+                   double qStart, double qEnd) {
   // No point of the element moves faster than this (mm per rad).
   const double vmax = e.length + e.radius;
   const double dir = qEnd >= qStart ? 1.0 : -1.0;
-  constexpr int kMaxSteps = 20000;
-  constexpr double kNear = 1e-3;  // closer than this (mm): bracket the touch and bisect
+  constexpr int kMaxSteps = 100000;  // a link sliding past the work by its joint crawls
+  constexpr double kNear = 1e-3;     // closer than this (mm): bracket the touch and bisect
   auto touching = [&](const GjkResult& r) { return r.upper <= kTouchExact || r.lower <= 0.0; };
   Touch t;
   if (joint <= kTouchExact) {  // touching at every angle
@@ -412,13 +439,16 @@ Touch FirstTouchOf(const Element& e, double joint, const Moving& moving, double 
     }
     if (q == qEnd) return t;
     // Conservative advancement: no touch lies within this step.
-    double qn = q + dir * r.lower / vmax;
+    double qn = q + dir * std::max(r.lower / vmax, safeStep(q, r.lower / vmax));
     if (r.upper < kNear && dPrev > r.upper) {
       // Close to a touch: probe a little beyond the linear estimate and bisect
       // when the probe touches.
       const double rate = (dPrev - r.upper) / std::fabs(q - qPrev);
-      const double qh = q + dir * std::min(2.0 * r.upper / rate + 1e-12, 1e-2);
-      if (dir * (qh - qEnd) < 0.0 && touching(Separation(e, qh, w, 0.0))) {
+      // The probe stops at the end: a touch just short of it is bracketed there too (the steps
+      // alone crawl towards a touch met at a shallow angle and run out).
+      double qh = q + dir * std::min(2.0 * r.upper / rate + 1e-12, 1e-2);
+      if (dir * (qh - qEnd) > 0.0) qh = qEnd;
+      if (qh != q && touching(Separation(e, qh, w, 0.0))) {
         double lo = q, hi = qh;
         for (int b = 0; b < 60 && std::fabs(hi - lo) > 1e-13; b++) {
           const double mid = 0.5 * (lo + hi);
@@ -439,9 +469,33 @@ Touch FirstTouchOf(const Element& e, double joint, const Moving& moving, double 
 }
 }  // namespace
 
+namespace {
+// A longer safe step than the whole element's: the link body in pieces along its length, each
+// moving no faster than its far end's points, and the far ball. Near the joint a piece moves
+// at a tenth of the fingertip's speed, where a graze of the joint's neighbourhood otherwise
+// takes tens of thousands of steps. Only worth it when the plain step is short.
+double PieceStep(const Element& e, double q, const WorkSolid& w, double plain) {
+  if (plain > 1e-3 || w.kind == Solid::Sphere) return plain;
+  const Convex work = WorkConvex(w);
+  double step =
+      (std::max(PointWorkDistance(w, e.length * Dir(q)) - e.radius, 0.0)) / (e.length + e.radius);
+  double t0 = 0.0;
+  for (const double f : {1.0 / 32.0, 1.0 / 8.0, 0.5, 1.0}) {
+    const double t1 = f * e.length;
+    Convex piece = LinkConvex(e, q, 0.0);
+    piece.c = t0 * piece.u;
+    piece.h = t1 - t0;
+    step = std::min(step, Gjk(piece, work).lower / std::hypot(t1, e.radius));
+    t0 = t1;
+  }
+  return step;
+}
+}  // namespace
+
 Touch FirstTouch(const Element& e, const WorkSolid& w, double qStart, double qEnd) {
   return FirstTouchOf(
-      e, JointSeparation(e, w, 0.0), [&](double q) { return Moving(e, q, w, 0.0); }, qStart, qEnd);
+      e, JointSeparation(e, w, 0.0), [&](double q) { return Moving(e, q, w, 0.0); },
+      [&](double q, double plain) { return PieceStep(e, q, w, plain); }, qStart, qEnd);
 }
 
 // ---- closed triangle meshes
@@ -591,7 +645,8 @@ bool ElementInsideMesh(const Element& e, double q, const MeshSolid& m, double de
 
 Touch FirstTouchMesh(const Element& e, const MeshSolid& m, double qStart, double qEnd) {
   return FirstTouchOf(
-      e, MeshJoint(e, m, 0.0), [&](double q) { return MeshMoving(e, q, m, 0.0); }, qStart, qEnd);
+      e, MeshJoint(e, m, 0.0), [&](double q) { return MeshMoving(e, q, m, 0.0); },
+      [](double, double plain) { return plain; }, qStart, qEnd);
 }
 
 WorkSolid WorkFromModel(char WORK1, const Vec3& rwG, const Mat3& EwG) {
