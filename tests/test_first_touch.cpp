@@ -516,7 +516,7 @@ INSTANTIATE_TEST_SUITE_P(Works, FirstTouch,
                                            WorkCase{"cuboid", '4', 14, true, false, true, true},
                                            WorkCase{"sized_sphere", '1', 21, true, true, true},
                                            WorkCase{"sized_cylinder", '2', 22, true, true, true},
-                                           WorkCase{"sized_cone", '3', 23, true, true},
+                                           WorkCase{"sized_cone", '3', 23, true, true, true},
                                            WorkCase{"sized_cuboid", '4', 24, true, true, true}),
                          [](const ::testing::TestParamInfo<WorkCase>& i) {
                            return std::string(i.param.name);
