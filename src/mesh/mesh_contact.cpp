@@ -710,6 +710,8 @@ int SearchMesh(const MeshWork& mesh, const CuboidStep& st, int& best) {
     for (Visit& v : s.heap) v.key = finger ? v.finger : v.ray;
     std::make_heap(s.heap.begin(), s.heap.end(), std::greater<>());
   };
+  // The search for what opening meets first takes touches of the finger up to qMax only.
+  const bool fingerOnly = st.closingOnly;
   auto push = [&](int id) {
     const MeshNode& nd = mesh.nodes[id];
     if (!NodeInReach(nd, reach + eps1e3)) return;
@@ -717,6 +719,7 @@ int SearchMesh(const MeshWork& mesh, const CuboidStep& st, int& best) {
     NodeEarliest(nd, s.qFrom, L, ray, finger);
     // Below the start only the way in of a link that starts in the mesh counts.
     if (ray >= kNoAngle && !st.startsIn) return;
+    if (fingerOnly && finger > st.qMax) return;
     enter(ray, finger, id);
   };
   // Triangles go in as -1 - t, by their own angles; one that misses the slab holds nothing to
@@ -731,6 +734,7 @@ int SearchMesh(const MeshWork& mesh, const CuboidStep& st, int& best) {
     double ray, finger;
     TriangleEarliest(mesh, t, A, B, C, s.qFrom, L, ray, finger);
     if (ray >= kNoAngle && !st.startsIn) return;
+    if (fingerOnly && finger > st.qMax) return;
     enter(ray, finger, -1 - t);
   };
   // Past an angle where the link lies in the mesh no closing touch counts; what opens counts
