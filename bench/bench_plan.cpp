@@ -1,11 +1,13 @@
 // The planner against random sampling of the same budget and against a large random
 // sample (the reference), hand 3, every work at its start-up size and at 0.6 of it, poses
 // within 30 mm of the default position and every attitude, mu 0.5, 8 cone edges, on every
-// core. The counter "best" is the best
-// epsilon found; the time is wall time. The reference's size comes from
+// core. The counter "best" is the mean best epsilon found over the seeds, "worst" the
+// lowest; the time is wall time. The reference's size comes from
 // GRASPSIM_BENCH_REFERENCE (default 100000; the README's figures use 1000000).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -43,7 +45,7 @@ gs::PlanOptions Options(int work, double scale, gs::PlanMethod method, std::uint
 void Plan(benchmark::State& state, int work, double scale, gs::PlanMethod method,
           std::uint64_t evaluations) {
   gs::PlanOptions o = Options(work, scale, method, evaluations);
-  double best = 0.0, runs = 0.0;
+  double best = 0.0, runs = 0.0, worst = HUGE_VAL;
   for (auto _ : state) {
     o.seed++;  // each run its own seed: the counter is the mean over them
     std::vector<gs::PlanStart> s(gs::plan_Starts(o));
@@ -52,9 +54,12 @@ void Plan(benchmark::State& state, int work, double scale, gs::PlanMethod method
     for (const gs::PlanStart& r : s)
       if (!r.best.empty() && r.best[0].score > b) b = r.best[0].score;
     best += b;
+    worst = std::min(worst, b);
     runs++;
   }
   state.counters["best"] = best / runs;
+  state.counters["worst"] =
+      worst;  // the seeds' spread: a mean above the reference by luck shows here
   state.counters["evaluations"] = static_cast<double>(evaluations);
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -53,6 +55,18 @@ std::string Text(const PlanOptions& o, const std::vector<PlanStart>& s) {
   return t;
 }
 
+// A directory of the test's own, removed with what it holds: two suites may run at once.
+struct TestDir {
+  std::string path;
+  TestDir() {
+    char t[] = "/tmp/gs-plan-XXXXXX";
+    if (mkdtemp(t)) path = t;
+  }
+  ~TestDir() {
+    if (!path.empty()) std::filesystem::remove_all(path);
+  }
+};
+
 const std::string kConeArgs =
     "--work cone --x -63.3:-3.3 --y 40:100 --z -30:30 --rx -180:180 --ry -180:180 --rz -180:180 "
     "--cone-edges 6 --mu 0.6 --seed 5 --evaluations 3000 --starts 5";
@@ -93,6 +107,59 @@ TEST(PlanEngine, FindsTheBestOfADenseGrid) {
   EXPECT_LE(std::fabs(g.row.scene.pose[2] - bz), 1.0);
   EXPECT_EQ(g.row.scene.pose[1], 50.0);  // fixed coordinates stay at the default
   EXPECT_EQ(g.row.grasp.quality.epsilon, g.find.score);
+}
+
+TEST(PlanEngine, TurnsTheSearchKeepsFixedLeaveTheScore) {
+  // The sphere turned any way, the cylinder and the cone about their axis (rz, the last
+  // turn): the same solid, so the same grasp; the search keeps those turns at 0.
+  set_ConsoleStream(nullptr);
+  std::mt19937 g(11);
+  std::uniform_real_distribution<double> turn(-180, 180), off(-25, 25);
+  const struct {
+    int work;
+    bool rx, ry;  // turned as well
+  } cases[] = {{1, true, true}, {2, false, false}, {3, false, false}};
+  int closure = 0;
+  for (const auto& c : cases) {
+    PlanOptions o;
+    o.work = c.work;
+    double p[6];
+    DefaultPose(c.work, nullptr, p);
+    const SweepOptions so = plan_SweepOptions(o);
+    SweepRow a, b;
+    for (int i = 0; i < 60; i++) {
+      double x[kPlanDims] = {
+          p[0] + off(g), p[1] + off(g), p[2] + off(g), turn(g), turn(g), turn(g), 0, 0};
+      compute_Row(so, plan_Scene(o, x), a);
+      if (c.rx) x[3] = turn(g);
+      if (c.ry) x[4] = turn(g);
+      x[5] = turn(g);
+      compute_Row(so, plan_Scene(o, x), b);
+      const double sa = plan_Score(a), sb = plan_Score(b);
+      EXPECT_NEAR(sa, sb, 1e-7) << "work " << c.work << " scene " << i;
+      closure += sa > 0.0;
+    }
+  }
+  EXPECT_GE(closure, 10);  // enough grasps with closure to say something
+  // and the plan's grasps have them at 0
+  for (const auto& c : cases) {
+    PlanOptions o;
+    o.work = c.work;
+    for (int k = 3; k < 6; k++) o.axis[k] = random_Axis(-180, 180);
+    o.evaluations = 600;
+    o.starts = 2;
+    std::vector<PlanStart> s(2);
+    run_Plan(o, 0, 2, 2, s.data());
+    std::vector<PlanGrasp> top;
+    plan_Merge(o, s.data(), 2, top);
+    ASSERT_FALSE(top.empty()) << c.work;
+    const double* pose = top[0].row.scene.pose;
+    EXPECT_EQ(pose[5], 0.0) << c.work;
+    if (c.rx) {
+      EXPECT_EQ(pose[3], 0.0);
+      EXPECT_EQ(pose[4], 0.0);
+    }
+  }
 }
 
 TEST(PlanEngine, SameGraspsForAnyThreadCountAndSplitOfTheStarts) {
@@ -222,7 +289,9 @@ TEST(PlanTool, RowsEqualTheBatchToolForTheirOptions) {
 }
 
 TEST(PlanTool, SameBytesForAnyThreadCount) {
-  const std::string t1 = "/tmp/gs-plan-trace-1", t7 = "/tmp/gs-plan-trace-7";
+  const TestDir dir;
+  ASSERT_FALSE(dir.path.empty());
+  const std::string t1 = dir.path + "/trace-1", t7 = dir.path + "/trace-7";
   ToolOutput a = RunTool(Plan(kConeArgs + " --threads 1 --trace " + t1));
   ToolOutput b = RunTool(Plan(kConeArgs + " --threads 7 --trace " + t7));
   ASSERT_EQ(a.status, 0) << a.err;
@@ -233,8 +302,6 @@ TEST(PlanTool, SameBytesForAnyThreadCount) {
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[0], "evaluations\tbest");
   EXPECT_EQ(lines.back().substr(0, 5), "3000\t");
-  std::remove(t1.c_str());
-  std::remove(t7.c_str());
 }
 
 TEST(PlanTool, CsvHasOneColumnPerHeaderField) {
@@ -253,7 +320,9 @@ TEST(PlanTool, CsvHasOneColumnPerHeaderField) {
 }
 
 TEST(PlanTool, BadInputGivesOneLineStatusTwoAndNoOutput) {
-  const std::string trace = "/tmp/gs-plan-bad-trace";
+  const TestDir dir;
+  ASSERT_FALSE(dir.path.empty());
+  const std::string trace = dir.path + "/bad-trace";
   struct Case {
     const char* name;
     const char* args;

@@ -12,6 +12,11 @@ BIN_DIR = os.environ.get(
 )
 
 
+def window_built():
+    """Whether the window program was built (it is not with GRASPSIM_GUI=OFF)."""
+    return os.path.exists(os.path.join(BIN_DIR, "graspsim"))
+
+
 def tool(name):
     path = os.path.join(BIN_DIR, name)
     if not os.path.exists(path):

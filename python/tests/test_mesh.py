@@ -12,7 +12,7 @@ import numpy as np
 import pytest
 
 import graspsim
-from conftest import batch_json, python_message, run_tool, tool_message
+from conftest import batch_json, python_message, run_tool, tool_message, window_built
 
 MODELS = "/usr/share/assimp/models"
 SPHERE = os.path.join(MODELS, "OBJ/empty_mat.obj")  # a closed sphere of radius about 1
@@ -100,7 +100,8 @@ BAD_MESHES = [
 def test_bad_meshes_fail_alike_in_every_front_end(name, args, kwargs):
     batch = tool_message("graspsim-batch", "--grasp", "--work", "mesh", *args)
     assert batch == tool_message("graspsim-sweep", *args), name
-    assert batch == tool_message("graspsim", *args), name
+    if window_built():
+        assert batch == tool_message("graspsim", *args), name
     for call in (lambda: graspsim.grasp(work="mesh", **kwargs),
                  lambda: graspsim.replay("", **kwargs),
                  lambda: graspsim.sweep(x=0, **kwargs)):
@@ -112,10 +113,12 @@ def test_bad_meshes_fail_alike_in_every_front_end(name, args, kwargs):
 def test_the_mesh_work_needs_a_mesh():
     for tool, args in (("graspsim-batch", ["--work", "mesh"]), ("graspsim", ["--work", "5"]),
                        ("graspsim-sweep", ["--works", "mesh"])):
+        if tool == "graspsim" and not window_built():
+            continue
         assert "mesh needs --mesh FILE" in tool_message(tool, *args)
     assert tool_message("graspsim-batch", "--scale", "2") == "--scale requires --mesh"
     # A value out of range is shown as it was written.
-    for tool in ("graspsim-batch", "graspsim"):
+    for tool in ("graspsim-batch", "graspsim") if window_built() else ("graspsim-batch",):
         assert tool_message(tool, "--mesh", CUBE, "--scale", "1e7") == (
             "--scale: 1e7 is out of range (1e-06 to 1e+06)")
     with pytest.raises(ValueError, match="work: mesh needs mesh=FILE"):

@@ -41,10 +41,25 @@ constexpr double kStepStop[kPlanDims] = {1e-3, 1e-3, 1e-3, 1e-3, 1e-3, 1e-3, 1e-
 // the first step (a near one and a far one in turn).
 constexpr int kPerturbed = 4;
 constexpr double kPerturbShare[2] = {0.3, 1.0};
-// Half of a round's random attitudes are square (a multiple of a quarter turn), and its
-// local searches from them keep those attitudes: the cuboid's best grasps lie along faces
-// square to the hand, ridges too narrow for random points to meet.
+// Half of a round's random attitudes of the cuboid and the cylinder are square (a multiple of
+// a quarter turn), and its local searches from them keep those attitudes: their best grasps
+// lie along faces square to the hand, ridges too narrow for random points to meet. The cone's
+// sides slope, and square attitudes only cost it.
 constexpr double kSquareShare = 0.5;
+// Of the cuboid's random attitudes (all three turns searched) this share lies in the start's
+// own class: one turn free and the others square, which sets one of the cuboid's axes along
+// one of the hand's; start k takes class k mod 9 of the nine. So each class gets searches
+// of its own: spread thinly over every start, the small cuboid's best class was met too
+// rarely.
+constexpr double kClassShare = 0.8;
+// Half of the random points with x free lie on the hand's plane of symmetry (x = 0: the thumb
+// on it, fingers 2 and 3 either side), held there by the local searches from them: symmetric
+// grasps lie on a ridge of zero width in x.
+constexpr double kMirrorShare = 0.5;
+// A random point with closure slides towards the palm (y down to its lower bound), in steps
+// halved kSlideSteps times that stay where a hand can be; the best point on the way stands for
+// it among the round's points. The best grasps lie where the work touches the palm.
+constexpr int kSlideSteps = 4;
 // The last tenth of each start's evaluations polishes its best: Sbplx from there with a
 // tenth of the usual first step, up to kPolishRuns times.
 constexpr double kPolishShare = 0.1;
@@ -112,6 +127,27 @@ double turn_Between(int work, const Mat3& a, const Mat3& b) {
   return clamped_Acos((*std::max_element(t, t + 4) - 1.0) / 2.0);
 }
 
+// Does the attitude angle k (3..5: rx, ry, rz) leave the grasp as it is, whatever its value:
+// any turn of the sphere, and rz of the cylinder and the cone (the last turn, about their
+// axis). The rounds keep such an angle at 0, in a space of fewer dimensions that loses
+// nothing; the other methods search the bounds as given, as a sweep would.
+bool turn_Leaves(int work, int k) {
+  return (work == 1 && k >= 3 && k < 6) || ((work == 2 || work == 3) && k == 5);
+}
+
+// Works with square attitudes among their random points (kSquareShare): not the sphere, whose
+// turns are not searched, nor the cone.
+bool square_Turns(int work) {
+  return work != 1 && work != 3;
+}
+
+// The cuboid's nine classes of attitudes with one turn free (3..5: rx, ry, rz) and the
+// others square (degrees): the hand's axis x, y or z, and which of the cuboid's lies along it.
+constexpr int kClasses = 9;
+constexpr int kClass[kClasses][4] = {{3, 0, 0, 0},  {3, 0, 0, 90},  {3, 0, 90, 0},
+                                     {4, 0, 0, 0},  {4, 0, 0, 90},  {5, -90, 0, 0},
+                                     {4, 90, 0, 0}, {4, 90, 0, 90}, {5, 0, 0, 0}};
+
 bool better(const PlanFind& a, const PlanFind& b) {
   if (a.score != b.score) return a.score > b.score;
   return a.evaluation < b.evaluation;
@@ -148,7 +184,8 @@ struct Search {
   const PlanOptions* o;
   SweepOptions so;
   Dim dim[kPlanDims];
-  int free[kPlanDims];  // searched coordinates
+  double at[kPlanDims];  // the coordinates not searched
+  int free[kPlanDims];   // searched coordinates
   int nfree = 0;
   int start = 0;
   std::uint64_t budget = 0, used = 0;
@@ -170,7 +207,7 @@ struct Search {
   double uniform() { return static_cast<double>(rng() >> 11) * 0x1.0p-53; }
 
   void full(const double* u, double x[kPlanDims]) const {
-    for (int k = 0; k < kPlanDims; k++) x[k] = dim[k].lo;
+    for (int k = 0; k < kPlanDims; k++) x[k] = at[k];
     for (int i = 0; i < nfree; i++) x[free[i]] = u[i];
   }
 
@@ -251,8 +288,20 @@ void run_Start(const PlanOptions& o, int start, PlanStart& out, std::atomic<std:
   s.o = &o;
   s.so = plan_SweepOptions(o);
   plan_Dims(o, s.dim);
-  for (int k = 0; k < kPlanDims; k++)
-    if (s.dim[k].hi > s.dim[k].lo) s.free[s.nfree++] = k;
+  for (int k = 0; k < kPlanDims; k++) {
+    s.at[k] = s.dim[k].lo;
+    if (o.method == PlanMethod::rounds && turn_Leaves(o.work, k))
+      s.at[k] = wrap(s.dim[k], 0.0);
+    else if (s.dim[k].hi > s.dim[k].lo)
+      s.free[s.nfree++] = k;
+  }
+  int turns = 0;  // periodic attitude angles searched
+  for (int i = 0; i < s.nfree; i++) turns += s.dim[s.free[i]].periodic;
+  const bool classes = o.work == 4 && turns == 3;
+  const int* own = kClass[start % kClasses];
+  int slide = -1;  // y among the searched coordinates
+  for (int i = 0; i < s.nfree; i++)
+    if (s.free[i] == 1) slide = i;
   s.start = start;
   s.budget = plan_Budget(o, start);
   s.timed = o.seconds > 0.0;
@@ -297,15 +346,39 @@ void run_Start(const PlanOptions& o, int start, PlanStart& out, std::atomic<std:
       std::vector<Point> seen;
       for (std::uint64_t i = 0; i < global && !s.spent(); i++) {
         unsigned held = 0;
+        const bool in_class = !random && classes && s.uniform() < kClassShare;
         for (int j = 0; j < s.nfree; j++) {
-          const Dim& d = s.dim[s.free[j]];
+          const int k = s.free[j];
+          const Dim& d = s.dim[k];
           u[j] = d.lo + (d.hi - d.lo) * s.uniform();
-          if (!random && d.periodic && s.uniform() < kSquareShare) {
+          if (random) continue;
+          if (in_class && d.periodic) {
+            if (k != own[0]) {
+              u[j] = wrap(d, own[k - 2]);
+              held |= 1u << j;
+            }
+          } else if (k == 0 && d.lo <= 0.0 && d.hi >= 0.0 && s.uniform() < kMirrorShare) {
+            u[j] = 0.0;
+            held |= 1u << j;
+          } else if (d.periodic && square_Turns(o.work) && s.uniform() < kSquareShare) {
             u[j] = d.lo + kTurn / 4 * std::floor(4.0 * s.uniform());
             held |= 1u << j;
           }
         }
-        const double score = s.evaluate(u.data());
+        double score = s.evaluate(u.data());
+        if (!random && score > 0.0 && slide >= 0) {
+          std::vector<double> v = u;
+          double real = u[slide], not_real = s.dim[1].lo;  // y of a real scene, of none
+          for (int t = 0; t < kSlideSteps && !s.spent(); t++) {
+            v[slide] = 0.5 * (real + not_real);
+            const double vs = s.evaluate(v.data());
+            (vs > kPlanScoreInvalid ? real : not_real) = v[slide];
+            if (vs > score) {
+              score = vs;
+              u[slide] = v[slide];
+            }
+          }
+        }
         if (!random && score > kPlanScoreInvalid) seen.push_back({score, u, held});
       }
       if (random) continue;
