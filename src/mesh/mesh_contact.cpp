@@ -58,6 +58,7 @@ struct MeshScratch {
   char jointIn = 0;           // the link's joint end lies in the mesh ('y', 'n', 0 not asked yet)
   double qFrom = 0.0;         // less what still counts as a touch at the start
   bool tip = false;           // the last link
+  bool startsIn = false;      // the link lies in the mesh at its start angle
   double qLead = kNoAngle;    // the earliest closing touch of the finger found, asked nothing yet
 };
 thread_local MeshScratch g_scr;
@@ -87,13 +88,13 @@ void prepare(const MeshWork& m) {
 
 // Does node nd's box meet the slab |z| <= aFin of the link frame and the ball of radius R
 // about the joint? Nothing else can be touched.
-bool NodeInReach(const MeshNode& nd, double R) {
+// c0: the joint in the mesh's frame.
+bool NodeInReach(const MeshNode& nd, double R, const Vec3& c0) {
   const Vec3 r2{WLink.EWG.m[2][0], WLink.EWG.m[2][1], WLink.EWG.m[2][2]};
   const Vec3 c = VecScale(0.5, VecAdd(nd.lo, nd.hi)), h = VecScale(0.5, VecSub(nd.hi, nd.lo));
   const double zc = WLink.RWG.z + VecDot(r2, c);
   const double zh = std::fabs(r2.x) * h.x + std::fabs(r2.y) * h.y + std::fabs(r2.z) * h.z;
   if (zc - zh > aFin || zc + zh < -aFin) return false;
-  const Vec3 c0 = MatTVec(WLink.EWG, VecNeg(WLink.RWG));  // the joint in the mesh's frame
   double d2 = 0.0;
   for (int k = 0; k < 3; k++) {
     const double o = std::max({nd.lo[k] - c0[k], 0.0, c0[k] - nd.hi[k]});
@@ -305,12 +306,14 @@ void noteLead(const MeshFound& f) {
 // A solver keeps one root of each element, the smallest from its own lower bound. Where that
 // one lies below the start angle (where the link came from, or where it would reach from behind)
 // the first root after the start is asked for too: on a fine mesh a neighbour is touched only
-// just after it, and would win wrongly.
+// just after it, and would win wrongly. A link that starts outside the mesh takes only what
+// closing meets (what opening meets has a search of its own): one call from the start.
 template <class Solve>
 void solveBoth(CuboidCase rule, int k, const Solve& solve, char elem = 0) {
   MeshFound f{rule, k, 0, kNoAngle, 0.0, 0.0, {}, {}, {}, 0, elem};
-  f.sol = solve(-kNoAngle, f);
-  if (f.sol <= 0) return;
+  const bool below = g_scr.startsIn;
+  f.sol = solve(below ? -kNoAngle : g_scr.qFrom, f);
+  if (f.sol <= 0 || (!below && f.qc1 < g_scr.qFrom)) return;
   if (f.qc1 < g_scr.q0 && f.qc1 >= g_scr.qFrom) f.qc1 = g_scr.q0;  // touching at the start
   noteLead(f);
   g_scr.found.push_back(f);
@@ -683,6 +686,7 @@ int SearchMesh(const MeshWork& mesh, const CuboidStep& st, int& best) {
   g_scr.q0 = q0;
   g_scr.qFrom = q0 - kStartTouch;
   g_scr.tip = tip;
+  g_scr.startsIn = st.startsIn;
   g_scr.qLead = kNoAngle;
   int ContSol2 = 0;
   // What the finger reaches: a last link with its tip, any other with the straight next link;
@@ -712,9 +716,10 @@ int SearchMesh(const MeshWork& mesh, const CuboidStep& st, int& best) {
   };
   // The search for what opening meets first takes touches of the finger up to qMax only.
   const bool fingerOnly = st.closingOnly;
+  const Vec3 joint = MatTVec(WLink.EWG, VecNeg(WLink.RWG));
   auto push = [&](int id) {
     const MeshNode& nd = mesh.nodes[id];
-    if (!NodeInReach(nd, reach + eps1e3)) return;
+    if (!NodeInReach(nd, reach + eps1e3, joint)) return;
     double ray, finger;
     NodeEarliest(nd, s.qFrom, L, ray, finger);
     // Below the start only the way in of a link that starts in the mesh counts.
