@@ -511,7 +511,9 @@ CuboidMap MapCuboid(const MeshWork& m) {
   return c;
 }
 
-TEST(MeshFirstTouch, CuboidAsTwelveTrianglesGivesTheCuboidsResults) {
+// The cuboid work against the cuboid as a mesh over random scenes: wanted of them, or only the
+// generator's draws listed (ascending).
+void CompareCuboidAsMesh(int wanted, const std::vector<int>& draws) {
   StartModel();
   Quiet quiet;
   const MeshWork cube = Build(gstest::CuboidShape(gs::Work.aCub, gs::Work.bCub, gs::Work.cCub));
@@ -526,10 +528,12 @@ TEST(MeshFirstTouch, CuboidAsTwelveTrianglesGivesTheCuboidsResults) {
   int scenes = 0, steps = 0, contacts = 0, otherElement = 0, beyondReach = 0, cuboidMissed = 0,
       cuboidFurther = 0, opened = 0, openedOnJoint = 0;
   std::string first;
-  const char* factor = std::getenv("GS_MESH_SCENE_FACTOR");
-  const int wanted = 2000 * std::max(1, factor ? std::atoi(factor) : 1);
-  while (scenes < wanted) {
+  for (int draw = 0; scenes < wanted; draw++) {
     const Scene sc = RandomScene(rng);
+    if (!draws.empty() && std::find(draws.begin(), draws.end(), draw) == draws.end()) {
+      if (draw > draws.back()) break;
+      continue;
+    }
     Vec3 r0;
     Mat3 E0;
     gs::DefaultWorkPose('4', r0, E0);
@@ -634,9 +638,23 @@ TEST(MeshFirstTouch, CuboidAsTwelveTrianglesGivesTheCuboidsResults) {
       "with the joint on the work)\n",
       scenes, steps, contacts, otherElement, beyondReach, cuboidMissed, cuboidFurther, opened,
       openedOnJoint);
-  EXPECT_GT(contacts, scenes);
+  if (draws.empty()) {
+    EXPECT_GT(contacts, scenes);
+  }
   // The mesh sweeps the straight finger's tip and opens as the cuboid does.
   EXPECT_EQ(cuboidFurther, 0);
+}
+
+TEST(MeshFirstTouch, CuboidAsTwelveTrianglesGivesTheCuboidsResults) {
+  const char* factor = std::getenv("GS_MESH_SCENE_FACTOR");
+  CompareCuboidAsMesh(2000 * std::max(1, factor ? std::atoi(factor) : 1), {});
+}
+
+// Scenes of ten times the usual run that once differed: two links that open to their first
+// touch, a fingertip touching an edge at its start angle 0 (a root the closed form loses) and a
+// link whose end and fingertip touch at one point at the start.
+TEST(MeshFirstTouch, CuboidAsTwelveTrianglesAtItsHardScenes) {
+  CompareCuboidAsMesh(4, {12177, 12379, 13392, 18684});
 }
 
 // ---- the property test against the reference
