@@ -358,6 +358,15 @@ GjkResult Moving(const Element& e, double q, const WorkSolid& w, double shrink) 
       const double axis = AxisLower(w, Dir(q), shrink, e.length - shrink, e.radius - shrink);
       link.lower = std::min(std::max(link.lower, axis), link.upper);
     }
+    // A link sliding flat on a disk touches at zero depth, where the iteration keeps a few
+    // 1e-9 mm apart (a touch found 2e-5 rad late): near a touch the rounded link's least
+    // distance along its axis bounds the separation from above as well.
+    if (link.upper < 1e-3) {
+      double width = 0.0;
+      const double axis =
+          AxisLeast(w, Dir(q), shrink, e.length - shrink, &width) - (e.radius - shrink);
+      link.upper = std::max(std::min(link.upper, axis), std::max(link.lower, 0.0));
+    }
     // Apart with no lower bound: the iteration stalled (the flat end of the link against a
     // flat or rounded feature, a few 1e-4 mm off). Started elsewhere it gets past; every run's
     // bounds hold, so the best of each are kept.
