@@ -1087,7 +1087,7 @@ TEST(FirstTouchScenes, TheLastClassesAreMended) {
       // along its axis is 0 there): the reference's iteration kept it a few 1e-9 mm apart and
       // found the touch 2e-5 rad later, calling the position beyond the link one in the air.
       {"cylinder: the straight finger sliding flat on a disk",
-       KeyRuns("H3W2M 30x 38Y 12Z J3 23p A 6s"), 2, 2, 3, NAN},
+       KeyRuns("H3W2M 30x 40Y 12Z J3 23p A 6s"), 2, 2, 3, NAN},
       {"cuboid behind the palm: an edge by the joint, opening",
        KeyRuns("H3W4M 36X 112y 24z 57p 57Q 28R J3 42p A 6s"), 1, 2, 1, NAN},
   };
