@@ -80,9 +80,10 @@ std::vector<Scene> MakeScenes(char work) {
   return out;
 }
 
-void Grasps(benchmark::State& state, char work, bool pruning) {
+void Grasps(benchmark::State& state, char work, bool pruning, bool tieSkip = true) {
   gs::set_ConsoleStream(nullptr);
   gs::set_RimPruning(pruning);
+  gs::set_RimTieSkip(tieSkip);
   gs::set_RedrawHook(nullptr);
   gs::start_Model();
   gs::sgnTrace = 0;  // the cone's pause would wait for a key in a terminal
@@ -107,6 +108,7 @@ void Grasps(benchmark::State& state, char work, bool pruning) {
   state.counters["p99_us"] = us[static_cast<size_t>(0.99 * (us.size() - 1))];
   state.counters["contacts_per_grasp"] = static_cast<double>(contacts) / us.size();
   gs::set_RimPruning(true);
+  gs::set_RimTieSkip(true);
 }
 
 void BM_GraspRandom(benchmark::State& state, char work) {
@@ -117,14 +119,23 @@ void BM_GraspRandom(benchmark::State& state, char work) {
 void BM_GraspRandomBefore(benchmark::State& state, char work) {
   Grasps(state, work, false);
 }
+// The searches left out only where they cannot change the answer at all, every answer as with
+// every search run: the tie skip alone against it.
+void BM_GraspRandomNoTieSkip(benchmark::State& state, char work) {
+  Grasps(state, work, true, false);
+}
 
 }  // namespace
 
 BENCHMARK_CAPTURE(BM_GraspRandomBefore, sphere, '1')->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GraspRandomNoTieSkip, sphere, '1')->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GraspRandom, sphere, '1')->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GraspRandomBefore, cylinder, '2')->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GraspRandomNoTieSkip, cylinder, '2')->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GraspRandom, cylinder, '2')->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GraspRandomBefore, cone, '3')->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GraspRandomNoTieSkip, cone, '3')->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GraspRandom, cone, '3')->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GraspRandomBefore, cuboid, '4')->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GraspRandomNoTieSkip, cuboid, '4')->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GraspRandom, cuboid, '4')->Unit(benchmark::kMillisecond);

@@ -506,14 +506,21 @@ TEST(FingerConeContact, Routing) {
     const Mat3 EWG = Pose(r.a, r.b, r.c);
     sgnTrace = 0;
     // The paths are those of the fixed order, every rim search run; leaving out the ones that
-    // cannot matter ends in the same answer.
+    // cannot matter ends in the same answer, and those that can only tie with the rim's own
+    // touch in that touch.
+    set_RimTieSkip(false);
     const ConeRun lean = RunCone(r.RWG, EWG, r.sgnLT, 0);
+    set_RimTieSkip(true);
+    const ConeRun ties = RunCone(r.RWG, EWG, r.sgnLT, 0);
     set_RimPruning(false);
     const ConeRun o = RunCone(r.RWG, EWG, r.sgnLT, 1);
     set_RimPruning(true);
     EXPECT_EQ(lean.sol, o.sol);
     EXPECT_EQ(lean.qc, o.qc);
     ExpectVec(lean.RC, o.RC, 0.0);
+    EXPECT_EQ(ties.sol, o.sol);
+    EXPECT_NEAR(ties.qc, o.qc, kSameTouch);
+    ExpectVec(ties.RC, o.RC, 1e-3);
     EXPECT_EQ(CasePath(o.text), r.path);
     EXPECT_EQ(o.sol, r.sol);
     const int* cp = Cont.ContPair[1][1];

@@ -625,15 +625,27 @@ TEST(FirstTouchScenes, TheFaultsAreMended) {
 
 // ---- leaving out the fixed rim searches that cannot matter changes no answer
 
-std::vector<gs::StepResult> RunScenesWith(const WorkCase& c, int scenes, bool pruning) {
-  static thread_local std::vector<gs::StepResult>* out = nullptr;
-  std::vector<gs::StepResult> steps;
+// Each step with the work in its link frame, for the reference.
+struct PrunedStep {
+  gs::StepResult r;
+  gsref::WorkSolid w;
+};
+
+std::vector<PrunedStep> RunScenesWith(const WorkCase& c, int scenes, bool pruning,
+                                      bool tieSkip = false) {
+  static thread_local std::vector<PrunedStep>* out = nullptr;
+  std::vector<PrunedStep> steps;
   out = &steps;
   gs::set_RedrawHook(nullptr);
   gs::start_Model();
   gs::sgnTrace = 0;
   gs::set_RimPruning(pruning);
-  gs::set_StepHook([](const gs::StepResult& r) { out->push_back(r); });
+  gs::set_RimTieSkip(tieSkip);
+  gs::set_StepHook([](const gs::StepResult& r) {
+    out->push_back(
+        {r, gsref::ToFrame(gsref::WorkFromModel(gs::Work.WORK1, gs::Work.rwG, gs::Work.EwG), r.JM,
+                           r.Efm)});
+  });
   std::mt19937 rng(c.seed);
   for (int done = 0; done < scenes;) {
     if (!SetScene(RandomScene(rng, c.work, c.sized))) continue;
@@ -642,6 +654,7 @@ std::vector<gs::StepResult> RunScenesWith(const WorkCase& c, int scenes, bool pr
   }
   gs::set_StepHook(nullptr);
   gs::set_RimPruning(true);
+  gs::set_RimTieSkip(true);
   out = nullptr;
   return steps;
 }
@@ -651,11 +664,11 @@ class RimPruning : public ::testing::TestWithParam<WorkCase> {};
 TEST_P(RimPruning, SameStepsAsEverySearch) {
   const WorkCase& c = GetParam();
   const int scenes = 4 * ScenesPerWork();
-  const std::vector<gs::StepResult> all = RunScenesWith(c, scenes, false);
-  const std::vector<gs::StepResult> lean = RunScenesWith(c, scenes, true);
+  const std::vector<PrunedStep> all = RunScenesWith(c, scenes, false);
+  const std::vector<PrunedStep> lean = RunScenesWith(c, scenes, true);
   ASSERT_EQ(all.size(), lean.size());
   for (size_t i = 0; i < all.size(); i++) {
-    const gs::StepResult &a = all[i], &b = lean[i];
+    const gs::StepResult &a = all[i].r, &b = lean[i].r;
     SCOPED_TRACE(testing::Message() << "step " << i << " [" << a.n << " " << a.m << "]");
     ASSERT_EQ(a.sol, b.sol);
     ASSERT_EQ(a.CShape, b.CShape);
@@ -666,6 +679,65 @@ TEST_P(RimPruning, SameStepsAsEverySearch) {
     ASSERT_LE(gs::VecDist(a.RC, b.RC), 1e-9);
     ASSERT_LE(gs::VecDist(a.NW, b.NW), 1e-9);
   }
+}
+
+// Leaving out also the searches that can only tie with the rim's own first touch moves an angle
+// by at most the tie width, no farther from the exact first touch than the reference can tell,
+// and changes nothing else.
+TEST_P(RimPruning, TiesMoveOnlyTowardsTheFirstTouch) {
+  const WorkCase& c = GetParam();
+  const int scenes = 4 * ScenesPerWork();
+  const std::vector<PrunedStep> all = RunScenesWith(c, scenes, false);
+  const std::vector<PrunedStep> lean = RunScenesWith(c, scenes, true, true);
+  ASSERT_EQ(all.size(), lean.size());
+  // Moved angles: all of them, those moved only as the frame moved (an earlier link of the
+  // finger moved), those whose old angle was the reference's touch (within kExactTouch) in the
+  // same frame, and of those the ones the move brought nearer, or left as near.
+  constexpr double kExactTouch = 1e-8;
+  int moved = 0, carried = 0, exact = 0, nearer = 0, asNear = 0;
+  double most = 0.0, worst = -1.0;  // the largest move; the largest step away from an exact touch
+  for (size_t i = 0; i < all.size(); i++) {
+    const gs::StepResult &a = all[i].r, &b = lean[i].r;
+    SCOPED_TRACE(testing::Message() << "step " << i << " [" << a.n << " " << a.m << "]");
+    ASSERT_EQ(a.sol, b.sol);
+    ASSERT_EQ(a.CShape, b.CShape);
+    for (int k = 0; k < 4; k++) ASSERT_EQ(a.ContPair[k], b.ContPair[k]);
+    ASSERT_EQ(a.sgnCONTDraw, b.sgnCONTDraw);
+    if (a.sol == 0) continue;
+    const double d = std::fabs(a.qc - b.qc);
+    ASSERT_LE(d, gs::kSameTouch);
+    if (d <= 1e-12) continue;
+    moved++;
+    most = std::max(most, d);
+    if (std::memcmp(&a.JM, &b.JM, sizeof a.JM) != 0 ||
+        std::memcmp(&a.Efm, &b.Efm, sizeof a.Efm) != 0 || a.q0 != b.q0) {
+      carried++;
+      continue;
+    }
+    // Against the exact first touch of what touched: the link with the straight finger beyond it
+    // for a position beyond a link that is not the last.
+    const gsref::Element e = a.sgnLT == 'L' && a.sol > 1 ? gsref::StraightFingerOf(a.n, a.m)
+                                                         : gsref::ElementOf(a.n, a.m);
+    const gsref::Touch ref =
+        gsref::FirstTouch(e, all[i].w, a.q0, a.qc >= a.q0 - gs::kOpeningTol ? gs::PI : kLowest);
+    ASSERT_TRUE(ref.found);
+    const double da = std::fabs(a.qc - ref.q), db = std::fabs(b.qc - ref.q);
+    // Elsewhere the reference's element touches first (its ends are balls, the solvers' rim
+    // touches are of the link's side): both angles lie later by about the same.
+    if (da > kExactTouch) continue;
+    exact++;
+    if (db < da) nearer++;
+    if (db == da) asNear++;
+    worst = std::max(worst, db - da);
+  }
+  std::printf(
+      "  %d of %zu angles moved (at most %.3g rad), %d of them with the frame; of the %d at "
+      "the reference's touch %d nearer, %d as near, farther by at most %.3g rad\n",
+      moved, all.size(), most, carried, exact, nearer, asNear, std::max(worst, 0.0));
+  // The reference decides a touch to kTouchTol (mm), about this far in angle at the link's end;
+  // the rim touch that stands for a tie lands on the tangency to rounding, the search it stands
+  // for stopped within 1e-7 mm of it.
+  EXPECT_LE(worst, gsref::kTouchTol / gs::lFin);
 }
 
 INSTANTIATE_TEST_SUITE_P(Works, RimPruning,

@@ -137,6 +137,12 @@ constexpr double kRimTouchSlack = 1e-6;
 // the rim's arcs are bounded by balls, halved where they may be met, and a touch found by any
 // of the searches here lies within kRimTouchSlack of the rim.
 bool RimMayTouch(const RimFaces& r, bool tip, double reach, double qa, double qb);
+// The same, sharp near a touch of the rim at qb: it can tell a rim first touched just after qb
+// from one touched before, where the balls of RimMayTouch would need far too many arcs. Dearer
+// where the rim lies near the element all along.
+// at: the touch's point, near which the rim's arcs start small.
+bool RimMayTouchSharp(const RimFaces& r, bool tip, double reach, double qa, double qb,
+                      const Vec3& at);
 
 // Which of the two link-rim runs to take (0 or 1, -1 none): runs that converged with
 // L >= 0 and do not turn back beyond -PIH; the smaller angle, the second on a tie.

@@ -349,6 +349,268 @@ bool MayTouchOnce(const RimFaces& r, bool tip, double reach, double qa, double q
 
 }  // namespace
 
+namespace {
+// An interval of reals; the few operations the slope bound below needs. Rounding is covered by
+// the margins where the bound is used.
+struct Iv {
+  double lo, hi;
+};
+constexpr Iv kAll = {-1e300, 1e300};
+GS_INLINE double Lo(double a, double b) {
+  return a < b ? a : b;
+}
+GS_INLINE double Hi(double a, double b) {
+  return a > b ? a : b;
+}
+GS_INLINE Iv Around(double m, double r) {
+  return {m - r, m + r};
+}
+GS_INLINE Iv operator+(Iv a, Iv b) {
+  return {a.lo + b.lo, a.hi + b.hi};
+}
+GS_INLINE Iv operator-(Iv a, Iv b) {
+  return {a.lo - b.hi, a.hi - b.lo};
+}
+GS_INLINE Iv operator*(Iv a, Iv b) {
+  const double p0 = a.lo * b.lo, p1 = a.lo * b.hi, p2 = a.hi * b.lo, p3 = a.hi * b.hi;
+  return {Lo(Lo(p0, p1), Lo(p2, p3)), Hi(Hi(p0, p1), Hi(p2, p3))};
+}
+GS_INLINE Iv operator*(double k, Iv a) {
+  return k >= 0.0 ? Iv{k * a.lo, k * a.hi} : Iv{k * a.hi, k * a.lo};
+}
+GS_INLINE Iv operator/(Iv a, Iv b) {
+  if (!(b.lo > 0.0 || b.hi < 0.0)) return kAll;
+  return a * Iv{1.0 / b.hi, 1.0 / b.lo};
+}
+GS_INLINE Iv Sqr(Iv a) {
+  if (a.lo >= 0.0) return {a.lo * a.lo, a.hi * a.hi};
+  if (a.hi <= 0.0) return {a.hi * a.hi, a.lo * a.lo};
+  return {0.0, Hi(a.lo * a.lo, a.hi * a.hi)};
+}
+GS_INLINE Iv Sqrt(Iv a) {
+  return {std::sqrt(Hi(a.lo, 0.0)), std::sqrt(Hi(a.hi, 0.0))};
+}
+GS_INLINE double Mag(Iv a) {
+  return Hi(std::fabs(a.lo), std::fabs(a.hi));
+}
+
+// The joint angles (relative to the start) at which the element holds the rim point theta, an
+// arc [G, H] mod 2 pi, is clear of the closing window [0, W]? On the rim's arc theta = tm +- h:
+// false when not surely so. The element is the link's side (foot up to reach) or the fingertip,
+// both thickened by kRimTouchSlack. G and H are bounded by their values at tm and their slopes
+// over the arc, so that near a tangency the bound is good to the square of h.
+struct ArcCheck {
+  const RimFaces& r;
+  Vec3 u, v;
+  bool tip;
+  double reach, c0, s0, W;
+  SweepRange sweep;  // the window as absolute angles, for the balls' first look
+};
+enum class ArcClear { yes, split };
+// G and H of the single rim point theta, its direction taken in [0, 2 pi) when turned, else in
+// (-pi, pi]; false where the element does not hold it.
+bool PointArc(const ArcCheck& k, double ct, double st, bool turned, double& G, double& H) {
+  const double A = aFin + kRimTouchSlack, a = k.r.a;
+  const Vec3 P = {k.r.C.x + a * (ct * k.u.x + st * k.v.x), k.r.C.y + a * (ct * k.u.y + st * k.v.y),
+                  k.r.C.z + a * (ct * k.u.z + st * k.v.z)};
+  const double rho2 = P.x * P.x + P.y * P.y, rho = std::sqrt(rho2);
+  double beta;
+  if (!k.tip) {
+    if (!(std::fabs(P.z) <= A && rho2 + P.z * P.z > A * A)) return false;
+    beta = std::asin(std::fmin(1.0, std::sqrt(A * A - P.z * P.z) / rho));
+  } else {
+    const double c = (rho2 + P.z * P.z + lFin * lFin - A * A) / (2.0 * lFin * rho);
+    if (!(c <= 1.0)) return false;
+    beta = std::acos(std::fmax(-1.0, c));
+  }
+  double psi = std::atan2(P.y * k.c0 - P.x * k.s0, P.x * k.c0 + P.y * k.s0);
+  if (turned && psi < 0.0) psi += PI2;
+  G = psi - beta, H = psi + beta;
+  return true;
+}
+
+// Are the angles [G, H] (a whole turn or less) clear of the window [0, W], mod 2 pi?
+bool ClearOf(double G, double H, double W) {
+  for (int k = -1; k <= 1; k++)
+    if (G + k * PI2 > W && H + k * PI2 < PI2) return true;
+  return false;
+}
+
+// The arc: cos and sin of its midpoint's rim angle and of its half width h.
+struct Arc {
+  double ct, st, h, ch, sh;
+  int level;
+};
+GS_INLINE ArcClear ArcIsClear(const ArcCheck& k, const Arc& arc) {
+  const double A = aFin + kRimTouchSlack, a = k.r.a;
+  const double ct = arc.ct, st = arc.st, h = arc.h * (1.0 + 1e-9) + 1e-14;
+  const Vec3 P = {k.r.C.x + a * (ct * k.u.x + st * k.v.x), k.r.C.y + a * (ct * k.u.y + st * k.v.y),
+                  k.r.C.z + a * (ct * k.u.z + st * k.v.z)};
+  // First the ball about the arc (its chord is at most a h long either way) against the element
+  // swept through the window: far from the element that settles it.
+  const double pad0 = 1e-12 * (1.0 + std::fabs(P.x) + std::fabs(P.y) + std::fabs(P.z));
+  if (!BallMeetsSweep(P, A + a * h * (1.0 + 1e-12) + pad0, k.tip ? lFin : 0.0,
+                      k.tip ? lFin : k.reach + kRimTouchSlack, k.sweep))
+    return ArcClear::yes;
+  const Vec3 D = {a * (ct * k.v.x - st * k.u.x), a * (ct * k.v.y - st * k.u.y),
+                  a * (ct * k.v.z - st * k.u.z)};
+  // At d from tm a point of the arc is C + (P - C) cos d + D sin d and its tangent
+  // D cos d - (P - C) sin d, |d| <= h.
+  // (h, ch and sh a hair wide: the arcs' trig is turned on from their parents'.)
+  const double ch = arc.ch - 1e-12, sh = arc.sh * (1.0 + 1e-9) + 1e-14;
+  auto along = [&](double c, double p, double t) {  // centre, midpoint, tangent component
+    const Iv pc = (p - c) * Iv{ch, 1.0} + Iv{-std::fabs(t) * sh, std::fabs(t) * sh};
+    return Iv{c + pc.lo - pad0, c + pc.hi + pad0};
+  };
+  auto turn = [&](double c, double p, double t) {
+    const Iv tc = t * Iv{ch, 1.0} + Iv{-std::fabs(p - c) * sh, std::fabs(p - c) * sh};
+    return Iv{tc.lo - pad0, tc.hi + pad0};
+  };
+  const Vec3& Cr = k.r.C;
+  const Iv x = along(Cr.x, P.x, D.x), y = along(Cr.y, P.y, D.y), z = along(Cr.z, P.z, D.z);
+  const Iv dx = turn(Cr.x, P.x, D.x), dy = turn(Cr.y, P.y, D.y), dz = turn(Cr.z, P.z, D.z);
+  if (z.lo > A || z.hi < -A) return ArcClear::yes;  // beyond the slab
+  const Iv rho2 = Sqr(x) + Sqr(y), rho = Sqrt(rho2);
+  if (!(rho.lo > 0.0)) return ArcClear::split;
+  const Iv dpsi = (x * dy - y * dx) / rho2;
+  const double rhom = std::sqrt(P.x * P.x + P.y * P.y);
+  // The half width beta of the arc [G, H] = psi -+ beta: at tm with its slope over the arc where
+  // it is smooth, else bounded over the arc at once (at the slab's faces and the tip's reach
+  // beta has an infinite slope, but no touch lies there that the searches could find).
+  bool smooth = false;
+  double beta = 0.0, betaHi = PIH;
+  Iv dbeta{0.0, 0.0};
+  // Near a slab face or the edge of the tip's reach beta is monotone, its slope outgrowing
+  // psi's: G then falls, and H rises, towards the end where beta grows (sign +1 or -1).
+  int monotone = 0;
+  if (!k.tip) {
+    const Iv L2 = rho2 + Sqr(z) - Iv{A * A, A * A};
+    const double R = k.reach + kRimTouchSlack;
+    if (L2.lo > R * R) return ArcClear::yes;  // held only with the foot beyond reach
+    const Iv w = Sqrt(Iv{A * A, A * A} - Sqr(z));
+    if (w.lo > 0.0 && L2.lo > 0.0) {
+      const Iv dw = -1.0 * (z * dz) / w, drho = (x * dx + y * dy) / rho;
+      dbeta = (dw * rho - w * drho) / (rho * Sqrt(L2));
+      beta = std::asin(std::sqrt(A * A - P.z * P.z) / rhom);
+      smooth = true;
+    } else if (!(L2.lo > 0.0)) {
+      // Within A of the joint a touch may have its foot just behind it: held at every angle.
+      betaHi = PI;
+    } else if (w.hi < rho.lo) {
+      betaHi = std::asin(w.hi / rho.lo);
+      const Iv zd = z * dz;
+      if (zd.lo > 0.0 || zd.hi < 0.0) {
+        const Iv L = Sqrt(L2), drho = (x * dx + y * dy) / rho;
+        const double least = Hi(-zd.hi, zd.lo) / (w.hi * L.hi) - w.hi * Mag(drho) / (rho.lo * L.lo);
+        if (least > Mag(dpsi)) monotone = zd.hi < 0.0 ? 1 : -1;
+      }
+    }
+  } else {
+    const double l = lFin;
+    const Iv c = (rho2 + Sqr(z) + Iv{l * l - A * A, l * l - A * A}) / (2.0 * l * rho);
+    if (c.lo > 1.0) return ArcClear::yes;  // never within the tip's reach
+    const Iv s = Sqrt(Iv{1.0, 1.0} - Sqr(c));
+    if (c.hi < 1.0 && c.lo > -1.0 && s.lo > 0.0) {
+      const Iv pr = x * dx + y * dy;
+      const Iv dc = (pr + z * dz) / (l * rho) - c * pr / rho2;
+      dbeta = -1.0 * dc / s;
+      const double cm = (rhom * rhom + P.z * P.z + l * l - A * A) / (2.0 * l * rhom);
+      beta = std::acos(std::fmax(-1.0, std::fmin(1.0, cm)));
+      smooth = true;
+    } else {
+      betaHi = c.lo > -1.0 ? std::acos(c.lo) : PI;
+      const Iv pr = x * dx + y * dy;
+      const Iv dc = (pr + z * dz) / (l * rho) - c * pr / rho2;
+      if (c.lo > -1.0 && (dc.lo > 0.0 || dc.hi < 0.0) && Hi(-dc.hi, dc.lo) / s.hi > Mag(dpsi))
+        monotone = dc.hi < 0.0 ? 1 : -1;
+    }
+  }
+  // The point's direction relative to the start, continuous over the arc: in (-pi, pi], or in
+  // [0, 2 pi) for an arc behind the joint.
+  const double xr = P.x * k.c0 + P.y * k.s0, yr = P.y * k.c0 - P.x * k.s0;
+  double psi = std::atan2(yr, xr);
+  const double pad = 1e-12;
+  const double spsi = Mag(dpsi) * h * (1.0 + 1e-9) + pad;
+  bool turned = false;
+  if (!(psi - spsi > -PI && psi + spsi < PI)) {
+    if (psi < 0.0) psi += PI2;
+    if (!(psi - spsi > 0.0 && psi + spsi < PI2)) return ArcClear::split;
+    turned = true;
+  }
+  double Glo, Hhi, Gend, Hend;
+  if (smooth) {
+    // Where G (H) is monotone over the arc its least (greatest) value is at an end; else
+    // bounded by the slope.
+    const Iv dG = dpsi - dbeta, dH = dpsi + dbeta;
+    const int gEnd = dG.lo > 0.0 ? -1 : dG.hi < 0.0 ? 1 : 0;
+    const int hEnd = dH.lo > 0.0 ? 1 : dH.hi < 0.0 ? -1 : 0;
+    Glo = psi - beta - (Mag(dG) * h * (1.0 + 1e-9) + pad);
+    Hhi = psi + beta + (Mag(dH) * h * (1.0 + 1e-9) + pad);
+    if (gEnd != 0 && PointArc(k, ct * arc.ch - gEnd * st * arc.sh, st * arc.ch + gEnd * ct * arc.sh,
+                              turned, Gend, Hend)) {
+      Glo = Gend - pad;
+      if (hEnd == gEnd) Hhi = Hend + pad;
+    }
+    if (hEnd != 0 && hEnd != gEnd &&
+        PointArc(k, ct * arc.ch - hEnd * st * arc.sh, st * arc.ch + hEnd * ct * arc.sh, turned,
+                 Gend, Hend))
+      Hhi = Hend + pad;
+  } else if (monotone != 0 && PointArc(k, ct * arc.ch - monotone * st * arc.sh,
+                                       st * arc.ch + monotone * ct * arc.sh, turned, Glo, Hhi)) {
+    Glo -= pad, Hhi += pad;
+  } else {
+    Glo = psi - spsi - betaHi * (1.0 + 1e-12) - pad;
+    Hhi = psi + spsi + betaHi * (1.0 + 1e-12) + pad;
+  }
+  return ClearOf(Glo, Hhi, k.W) ? ArcClear::yes : ArcClear::split;
+}
+}  // namespace
+
+bool RimMayTouchSharp(const RimFaces& r, bool tip, double reach, double qa, double qb,
+                      const Vec3& at) {
+  const double W = qb - qa;
+  if (!(W >= 0.0)) return false;
+  const double qm = qa + 0.5 * W;
+  const ArcCheck k{r,
+                   MatCol(r.E, 0),
+                   MatCol(r.E, 1),
+                   tip,
+                   reach,
+                   std::cos(qa),
+                   std::sin(qa),
+                   W,
+                   {std::cos(qm), std::sin(qm), std::cos(0.5 * W), std::sin(0.5 * W)}};
+  // The rim's angle at the touch: arcs grow from there fourfold each, as the bound needs them
+  // (its slack grows with the square of the distance from the touch); those that are not clear
+  // are halved until they are, or until the work spent says to run the search.
+  const Vec3 d = VecSub(at, r.C);
+  const double tr = std::atan2(VecDot(d, k.v), VecDot(d, k.u));
+  constexpr int kBudget = 160, kLevels = 40;
+  constexpr double kFirstHalf = 5e-4;  // rad on the rim
+  Arc stack[2 * 8 + 1 + kLevels];
+  int top = 0, spent = 0;
+  auto seed = [&](double tm, double h) {
+    stack[top++] = {std::cos(tm), std::sin(tm), h, std::cos(h), std::sin(h), 0};
+  };
+  seed(tr, kFirstHalf);
+  for (double lo = kFirstHalf; lo < PI; lo *= 4.0) {
+    const double hi = std::fmin(4.0 * lo, PI), h = 0.5 * (hi - lo);
+    seed(tr + lo + h, h);
+    seed(tr - lo - h, h);
+  }
+  while (top > 0) {
+    const Arc arc = stack[--top];
+    if (ArcIsClear(k, arc) == ArcClear::yes) continue;
+    if (++spent > kBudget || arc.level + 1 >= kLevels) return true;
+    // The halves: the midpoint turned back and on by half the half width.
+    const double c2 = std::sqrt(0.5 * (1.0 + arc.ch)), s2 = arc.sh / (2.0 * c2);
+    const double cb = arc.ct * c2, sb = arc.st * c2, cs = arc.ct * s2, ss = arc.st * s2;
+    stack[top++] = {cb + ss, sb - cs, 0.5 * arc.h, c2, s2, arc.level + 1};
+    stack[top++] = {cb - ss, sb + cs, 0.5 * arc.h, c2, s2, arc.level + 1};
+  }
+  return false;
+}
+
 bool RimMayTouch(const RimFaces& r, bool tip, double reach, double qa, double qb) {
   // A step asks the same of a rim again while the touch it must beat stays where it was (the
   // added searches first, then the fixed ones): the last answers, matched by their bytes.

@@ -250,7 +250,7 @@ void put(ConeStep& s, ConeCase c, int k, const ConeFound& f) {
   }
 }
 
-void RimSearchesMatter(ConeStep& s, bool& link, bool& tip);
+void RimSearchesMatter(ConeStep& s, bool& link, bool& tip, int& own);
 
 // The cases in their fixed order, with the steps between them as they always were. sS and sQ
 // follow what that order takes (a rim on the link whatever its angle, an end after the first
@@ -314,13 +314,25 @@ void FixedOrder(ConeStep& s, char sgnCF, char sgnCP, char sgnCC, char sgnCD) {
   }
   // (5) link body against the base rim
   bool linkMatters = true, tipMatters = s.tip;
-  if (next == caseLC && sgnCC != 'n') RimSearchesMatter(s, linkMatters, tipMatters);
+  int own = 0;
+  if (next == caseLC && sgnCC != 'n') RimSearchesMatter(s, linkMatters, tipMatters, own);
+  // A fixed rim case left out as a tie with the rim's own touch (own: 1 the link's, 2 the tip's)
+  // gives that touch as its candidate: the touch its search would have converged on, found to
+  // rounding by the search from the first touch; the cases go on as then.
+  auto ownCase = [&](ConeCase c, const TouchFound& t) {
+    f = ConeFound{};
+    f.q = t.q, f.foot = t.foot, f.rc = t.rc, f.nf = t.nf, f.nw = t.nw;
+    s.qcc[c] = f.q;
+    s.ran[c] = true;
+    return t.code;
+  };
   if (next == caseLC) {
-    if (sgnCC == 'n' || (!linkMatters && !tipMatters)) {
+    const bool ownLink = !linkMatters && !tipMatters && own == 1;
+    if (sgnCC == 'n' || (!linkMatters && !tipMatters && !ownLink)) {
       next = s.tip ? caseTD : caseNone;
     } else {
       const double Q = sQ;
-      const int kC = traced_Case(s, caseLC, sgnCC, f);
+      const int kC = ownLink ? ownCase(caseLC, s.linkTouch) : traced_Case(s, caseLC, sgnCC, f);
       put(s, caseLC, kC, f);
       if (kC == 1 || (kC > 1 && f.q < Q)) sS = kC, sQ = f.q;
       if ((kC >= 1 && sS == 1) || !s.tip)
@@ -334,7 +346,12 @@ void FixedOrder(ConeStep& s, char sgnCF, char sgnCP, char sgnCC, char sgnCD) {
   // (6) fingertip against the base rim
   if (next == caseTC && !tipMatters) {
     sgnTrace = 0;  // as the search would have left it
-    next = caseTD;
+    if (own == 2) {
+      put(s, caseTC, ownCase(caseTC, s.tipTouch), f);
+      next = caseNone;
+    } else {
+      next = caseTD;
+    }
   }
   if (next == caseTC) {
     const int k6 = traced_Case(s, caseTC, 0, f);
@@ -363,51 +380,52 @@ bool TipRimTouch(ConeStep& s, const TouchPick& at) {
 }
 
 // Would the pick take the candidate of case c (as put offers it)?
-void SimPut(const ConeStep& s, TouchPick& sim, ConeCase c, int k, const ConeFound& f) {
+bool SimPut(const ConeStep& s, TouchPick& sim, ConeCase c, int k, const ConeFound& f) {
   const ConeCaseRow& r = kConeCases[c];
-  if ((r.link ? k < 1 : k != 1) || !f.outside) return;
+  if ((r.link ? k < 1 : k != 1) || !f.outside) return false;
   const bool exact = !r.link || k == 1 || (!s.tip && f.foot <= 2.0 * lFin);
   const bool searched = c == caseLC || c == caseTC;
-  if (FirstTouchAdmit(sim, k, f.q, exact, s.q0, searched))
-    sim.sol = k, sim.qc = f.q, sim.exact = exact, sim.searched = searched;
+  if (!FirstTouchAdmit(sim, k, f.q, exact, s.q0, searched)) return false;
+  sim.sol = k, sim.qc = f.q, sim.exact = exact, sim.searched = searched;
+  return true;
 }
 
 // Can the fixed rim cases (5) and (6) still change the pick? Against every candidate offered
 // later whatever they give: the closed-form cases the added searches run, the rim touches
 // from the first touch (kept for them) and the base disk, taken in the order they come.
-void RimSearchesMatter(ConeStep& s, bool& link, bool& tip) {
-  link = true, tip = s.tip;
+void RimSearchesMatter(ConeStep& s, bool& link, bool& tip, int& own) {
+  link = true, tip = s.tip, own = 0;
   if (!rim_Pruning()) return;
   TouchPick sim = s.pick;
   const bool reachSurface = s.slab.rimIn || s.slab.apexIn || SurfaceCrosses(s.slab);
   ConeFound f;
+  // Which of the rim's own first touches sim's pick is, if any: 0 none, 1 the link's, 2 the tip's.
+  Vec3 at = s.RC;  // where sim's pick touches
   auto probe = [&](ConeCase c) {
     f = ConeFound{};
-    SimPut(s, sim, c, kConeCases[c].solve(s, f), f);
+    if (SimPut(s, sim, c, kConeCases[c].solve(s, f), f)) own = 0, at = f.rc;
   };
   const QuietSearch quiet = BeginQuiet();
   if (!s.ran[caseLP] && s.slab.apexIn) probe(caseLP);
   if (!s.ran[caseLF] && reachSurface) probe(caseLF);
-  if (s.slab.rimIn && LinkRimTouch(s, sim)) {
-    const TouchFound& t = s.linkTouch;
-    if (FirstTouchAdmit(sim, t.code, t.q, true, s.q0))
-      sim.sol = t.code, sim.qc = t.q, sim.exact = true, sim.searched = true;
-  }
+  auto take = [&](const TouchFound& t, int from) {
+    if (!FirstTouchAdmit(sim, t.code, t.q, true, s.q0)) return;
+    sim.sol = t.code, sim.qc = t.q, sim.exact = true, sim.searched = true;
+    own = from, at = t.rc;
+  };
+  if (s.slab.rimIn && LinkRimTouch(s, sim)) take(s.linkTouch, 1);
   if (s.tip) {
     if (!s.ran[caseTP] && s.slab.apexIn) probe(caseTP);
     if (!s.ran[caseTF] && reachSurface) probe(caseTF);
-    if (s.slab.rimIn && TipRimTouch(s, sim)) {
-      const TouchFound& t = s.tipTouch;
-      if (FirstTouchAdmit(sim, 1, t.q, true, s.q0))
-        sim.sol = 1, sim.qc = t.q, sim.exact = true, sim.searched = true;
-    }
+    if (s.slab.rimIn && TipRimTouch(s, sim)) take(s.tipTouch, 2);
     if (s.slab.rimIn) probe(caseTD);
   }
   EndQuiet(quiet);
-  link = RimRunMatters(sim, s.q0, s.rim, false, TouchReach(s.tip));
-  tip = s.tip && RimRunMatters(sim, s.q0, s.rim, true, lFin);
-  // While the trace switch is up the link case decides whether the tip case clears it.
-  if (s.tip && sgnTrace != 0) link = true;
+  link = RimRunMatters(sim, s.q0, s.rim, false, TouchReach(s.tip), &at, own == 1);
+  tip = s.tip && RimRunMatters(sim, s.q0, s.rim, true, lFin, &at, own == 2);
+  // While the trace switch is up the link case decides whether the tip case clears it; and
+  // whether the tip case comes, where it stands in for it with the rim's own tip touch.
+  if (s.tip && (sgnTrace != 0 || own == 2)) link = true;
 }
 
 // What the fixed order leaves out: every case the element can reach, the rim from its first

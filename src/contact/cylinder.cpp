@@ -222,10 +222,27 @@ int CylinderCases(double q0, const Vec3& RWG, const Mat3& EWG, TouchPick pick, d
   Held held[10];  // two rims (link, tip), the tip on the side, two disks with two touches each
   int nHeld = 0;
   bool extrasFound = false;
-  auto hold = [&](TouchPick& sim, const Held& h) {
-    if (FirstTouchAdmit(sim, h.code, h.q, true, q0))
+  // The rim and element (fingertip or not) of sim's pick when it is a rim's own first touch.
+  const RimFaces* ownRim = nullptr;
+  bool ownTip = false;
+  int ownHeld = -1;
+  TouchFound ownTouch;
+  Vec3 simAt;  // where sim's pick touches
+  auto hold = [&](TouchPick& sim, const Held& h, const RimFaces* rim = nullptr,
+                  bool tipTouch = false, const TouchFound* t = nullptr) {
+    if (FirstTouchAdmit(sim, h.code, h.q, true, q0)) {
       sim.sol = h.code, sim.qc = h.q, sim.exact = true;
+      ownRim = rim, ownTip = tipTouch, ownHeld = nHeld, simAt = h.rc;
+      if (t) ownTouch = *t;
+    }
     held[nHeld++] = h;
+  };
+  // A fixed-case rim search left out as a tie with the rim's own touch gives that touch as its
+  // candidate: the touch the search would have converged on, found to rounding by the search
+  // from the first touch.
+  auto ownCase = [&](double& foot) -> const Held& {
+    foot = ownTouch.foot;
+    return held[ownHeld];
   };
   auto findExtras = [&](TouchPick& sim) {
     extrasFound = true;
@@ -234,12 +251,12 @@ int CylinderCases(double q0, const Vec3& RWG, const Mat3& EWG, TouchPick pick, d
       TouchFound t;
       if (RimLinkFirstTouch(*rim, q0, TouchReach(tip), TouchBefore(sim, q0), t)) {
         if (t.code == 1)
-          hold(sim, {"(2/5)", 1, t.q, t.rc, t.nf, t.nw, 'C', 'L', 'C', 'y'});
+          hold(sim, {"(2/5)", 1, t.q, t.rc, t.nf, t.nw, 'C', 'L', 'C', 'y'}, rim, false, &t);
         else
-          hold(sim, {"(2/5)", t.code, t.q, t.rc, t.nf, t.nw, 'C', 'L', 'c', 'n'});
+          hold(sim, {"(2/5)", t.code, t.q, t.rc, t.nf, t.nw, 'C', 'L', 'c', 'n'}, rim, false, &t);
       }
       if (tip && RimTipFirstTouch(*rim, q0, TouchBefore(sim, q0), t))
-        hold(sim, {"(4/5)", 1, t.q, t.rc, t.nf, t.nw, 'C', 'T', 'C', 'y'});
+        hold(sim, {"(4/5)", 1, t.q, t.rc, t.nf, t.nw, 'C', 'T', 'C', 'y'}, rim, true, &t);
     }
     if (!tip) {
       const SweptSolid solid{RWG, EWG, aCyl, hCyl, false};
@@ -322,18 +339,20 @@ int CylinderCases(double q0, const Vec3& RWG, const Mat3& EWG, TouchPick pick, d
   int sol5 = 0;
   double q5 = 0.0;
   Vec3 rc5, nf5, nw5;
-  bool linkMatters = true, tipMatters = tip;
+  bool linkMatters = true, tipMatters = tip, own = false;
   if (rim_Pruning()) {
     TouchPick sim = pick;
+    simAt = RC;
     if (tip) {
       sol5 = TipDiskCont(sgnUL, RWG, aCyl, EWG, q5, rc5, nf5, nw5);
       diskTried = sgnUL;
       if (sol5 == 1 && FirstTouchAdmit(sim, 1, q5, true, q0))
-        sim.sol = 1, sim.qc = q5, sim.exact = true;
+        sim.sol = 1, sim.qc = q5, sim.exact = true, simAt = rc5;
     }
     findExtras(sim);
-    linkMatters = RimRunMatters(sim, q0, rim, false, TouchReach(tip));
-    tipMatters = tip && RimRunMatters(sim, q0, rim, true, lFin);
+    own = ownRim == &rim;
+    linkMatters = RimRunMatters(sim, q0, rim, false, TouchReach(tip), &simAt, own && !ownTip);
+    tipMatters = tip && RimRunMatters(sim, q0, rim, true, lFin, &simAt, own && ownTip);
     // While the trace switch is up the link run decides whether the tip run clears it.
     if (tip && sgnTrace != 0) linkMatters = true;
   }
@@ -356,6 +375,10 @@ int CylinderCases(double q0, const Vec3& RWG, const Mat3& EWG, TouchPick pick, d
         offer("(2/5)", sol2, q, exactLink(sol2), rc, nf, nw, 'C', 'L', 'c', 'n');
     }
     TracePause();
+  } else if (own && !ownTip) {
+    const Held& h = ownCase(LL1);
+    sol2 = h.code;
+    offer("(2/5)", h.code, h.q, exactLink(h.code), h.rc, h.nf, h.nw, 'C', 'L', h.wrk, h.draw);
   }
   if (!tip) {
     extra();
@@ -368,6 +391,11 @@ int CylinderCases(double q0, const Vec3& RWG, const Mat3& EWG, TouchPick pick, d
       con_printf("\n☆リンク－円環接触計算で接触点は指先より先にある．指先接触なし");
   } else if (!tipMatters) {
     sgnTrace = 0;  // as the search would have left it
+    if (own && ownTip) {
+      double foot;
+      const Held& h = ownCase(foot);
+      offer("(4/5)", 1, h.q, true, h.rc, h.nf, h.nw, 'C', 'T', 'C', 'y');
+    }
   } else {
     const double start[2] = {rec[0][0], rec[0][3]};
     double pm2[2];

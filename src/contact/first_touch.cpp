@@ -47,6 +47,7 @@ double TouchReach(bool tip) {
 
 namespace {
 thread_local bool g_pruning = true;
+thread_local bool g_tieSkip = true;
 
 // Can the element touch the rim before the touch already found (at or before `before`, met
 // closing from q0)? Only such a touch is admitted.
@@ -187,11 +188,24 @@ bool rim_Pruning() {
   return g_pruning;
 }
 
-bool RimRunMatters(const TouchPick& best, double q0, const RimFaces& rim, bool tip, double reach) {
+void set_RimTieSkip(bool on) {
+  g_tieSkip = on;
+}
+bool rim_TieSkip() {
+  return g_tieSkip;
+}
+
+bool RimRunMatters(const TouchPick& best, double q0, const RimFaces& rim, bool tip, double reach,
+                   const Vec3* at, bool own) {
   if (!g_pruning || best.sol == 0 || !best.exact || best.qc < q0 - kOpeningTol) return true;
   // A run's angle is admitted only above -pi/2; met closing, it lies at q0 - kOpeningTol or later.
   const double qa = std::fmax(q0 - kOpeningTol, -PIH);
-  return RimMayTouch(rim, tip, reach, qa, best.qc);
+  // Within kSameTouch of the rim's own touch the run finds that touch again, less exactly.
+  if (at && own && g_tieSkip)
+    return RimMayTouchSharp(rim, tip, reach, qa, best.qc - kSameTouch, *at);
+  if (own) return true;  // the balls never clear a rim touched at best.qc itself
+  return RimMayTouch(rim, tip, reach, qa, best.qc) &&
+         (!at || RimMayTouchSharp(rim, tip, reach, qa, best.qc, *at));
 }
 
 QuietSearch BeginQuiet() {

@@ -97,11 +97,22 @@ bool ClosingMetNothing(int sol, double qc, double q0);
 // search is needed unless `best` is such a touch and the element surely cannot touch the rim
 // from the start angle up to it. tip: the fingertip, else the link body with its foot within
 // reach. Always true while the pruning is off.
-bool RimRunMatters(const TouchPick& best, double q0, const RimFaces& rim, bool tip, double reach);
+// at: where `best` touches, when known: the rim is then searched closely near it where the balls
+// leave the answer open. own: `best` is this element's own first touch of this rim (from the
+// search from the first touch). A fixed-case search that finds the same tangency lands up to
+// kSameTouch off it and, offered first, would keep its angle by the tie rule; with the tie skip
+// on it is needed only when it can come before best by more than kSameTouch.
+bool RimRunMatters(const TouchPick& best, double q0, const RimFaces& rim, bool tip, double reach,
+                   const Vec3* at = nullptr, bool own = false);
 // The dispatchers leave out the fixed-case rim searches that cannot matter (on at start); off,
 // they run every search as they come (the benchmarks' and the tests' reference).
 void set_RimPruning(bool on);
 bool rim_Pruning();
+// With the pruning on, also leave out the fixed-case rim searches that can only tie with the
+// rim's own first touch (on at start); off, those run and their answers stand, every answer as
+// with every search run.
+void set_RimTieSkip(bool on);
+bool rim_TieSkip();
 
 // The added searches run quietly: no trial is shown, and the trace switch is as it was.
 struct QuietSearch {

@@ -360,6 +360,17 @@ bool ElementInWork(const FingerElement& e, const WorkState& w, double depth, con
       work.half = {w.aCub / 2.0, w.bCub / 2.0, w.cCub / 2.0};
       break;
   }
+  if (w.WORK1 == '2') {
+    // The cylinder lies between its end planes and within its radius of its axis: a rod beyond
+    // either end plane, or farther from the axis, misses it (the cone, narrowing, seldom so).
+    const Vec3 end = VecAdd(rod.start, VecScale(len, rod.a));
+    if (std::min(rod.start.z, end.z) - r > work.h || std::max(rod.start.z, end.z) + r < 0.0)
+      return false;
+    const double dx = end.x - rod.start.x, dy = end.y - rod.start.y, dd = dx * dx + dy * dy;
+    const double t =
+        dd > 0.0 ? std::min(1.0, std::max(0.0, -(rod.start.x * dx + rod.start.y * dy) / dd)) : 0.0;
+    if (std::hypot(rod.start.x + t * dx, rod.start.y + t * dy) > work.r + r) return false;
+  }
   if (apart) {
     // A plane normal to it separates them when the body's lowest point along it lies above the
     // work's highest.
