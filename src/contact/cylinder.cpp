@@ -124,9 +124,12 @@ int TipCylinderCont(const Vec3& RWG, double aCyl, double hCyl, const Mat3& EWG, 
   const Vec3 P = VecAdd(RWG, VecScale(t, m2));
   const double d = VecNorm(VecSub(P, T));
   if (t < 0.0 || t > hCyl || std::fabs(d - r) > kTipGraze) return sol;
+  // Only where closing does not take the tip off the line: one that leaves is met opening.
+  const Vec3 n = VecScale(1.0 / d, VecSub(P, T));
+  if (VecDot(VecScale(lFin, Axis(PIH)), n) * kCylZeroQ < -kTipGraze) return sol;
   qc = 0.0;
   L2 = t;
-  NF = VecScale(1.0 / d, VecSub(P, T));
+  NF = n;
   RC = VecAdd(T, VecScale(aFin, NF));
   NW = VecNeg(NF);
   return 1;
