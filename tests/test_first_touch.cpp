@@ -333,7 +333,10 @@ void Judge(const Scene& sc, const Step& st, Tally& t) {
   if (st.sol != 1) {
     // A position beyond the link: where the straight finger touches first, if it touches.
     if (!beyond || !fin.found || st.qc < st.q0 - kFirstTol) return;
-    if (st.qc < fin.q - kFirstTol) fault(t.inAir, "beyond the link, in the air", fin.q);
+    // Short of it only when the straight finger is clear of the work there by more than the
+    // contact accuracy (a rim search stops within a few 1e-6 mm of its touch).
+    if (st.qc < fin.q - kFirstTol && gsref::ElementWorkDistance(finger, st.qc, w) >= kSurfaceTol)
+      fault(t.inAir, "beyond the link, in the air", fin.q);
     if (st.qc > fin.q + kFirstTol &&
         gsref::ElementInside(finger, 0.5 * (fin.q + st.qc), w, kInsideTol))
       fault(t.through, "beyond the link, through the work", fin.q);
@@ -388,7 +391,11 @@ void Judge(const Scene& sc, const Step& st, Tally& t) {
   // As closing: not before the first touch opening, and not through the work after it.
   const bool through = down.found && st.qc < down.q - kFirstTol &&
                        gsref::ElementInside(e, 0.5 * (down.q + st.qc), w, kInsideTol);
-  if (up.found || !down.found || st.qc > down.q + kFirstTol || through)
+  // Touching at the start: a touch found a hair below it (within the solvers' own tolerance for
+  // a touch at the start) is that touch, where the start is ill-conditioned (a joint on the
+  // surface), unless the element went into the work on the way.
+  const bool atStart = up.found && up.q == st.q0 && st.qc >= st.q0 - gs::kOpeningTol;
+  if ((up.found && !atStart) || !down.found || st.qc > down.q + kFirstTol || through)
     fault(t.notFirst, "not first (opening)", up.found ? up.q : (down.found ? down.q : NAN));
 }
 
@@ -528,7 +535,7 @@ TEST_P(FirstTouch, BehindThePalm) {
 INSTANTIATE_TEST_SUITE_P(Works, FirstTouch,
                          ::testing::Values(WorkCase{"sphere", '1', 11, true, false, true, true},
                                            WorkCase{"cylinder", '2', 12, true, false, true, true},
-                                           WorkCase{"cone", '3', 13, true, false},
+                                           WorkCase{"cone", '3', 13, true, false, true, true},
                                            WorkCase{"cuboid", '4', 14, true, false, true, true},
                                            WorkCase{"sized_sphere", '1', 21, true, true, true},
                                            WorkCase{"sized_cylinder", '2', 22, true, true, true},
@@ -884,6 +891,18 @@ TEST(FirstTouchScenes, ConeFaultsAreMended) {
         -0.19776889314514434,
         0.19155702386940998,
         {}}},
+      // The straight finger beyond the link before stopped on the base rim next to this link's
+      // joint: the link starts on the rim, which the rim's samples passed over.
+      {"small cone, a link starting on the rim",
+       {'1',
+        '3',
+        2,
+        {21.950905903334174, 40.173762243404717, 0},
+        {28.100819805539032, 30.479082095509149, 14.979821226564866},
+        gs::MatIdentity(),
+        -0.40158603809534876,
+        0,
+        {}}},
       {"fingertip meeting the surface before a later root",
        {'1',
         '3',
@@ -1105,6 +1124,28 @@ TEST(FirstTouchScenes, TheLastClassesAreMended) {
        1, 2, 1, -1.2456692},
       {"cone behind the palm: a trailing-side test wrapped near pi",
        Keys("H3W3M", 105, 'y', (std::string(40, 'z') + "Assssss").c_str()), 1, 2, 1, 3.0888600},
+      {"cone behind the palm: the fingertip meets the disk closing at its other root",
+       KeyRuns("H3W3M 19X 103y 48Z 65P 23q 83R J2 33p A 6s"), 3, 3, 1, -1.5174413},
+      // The link before reached the surface by opening: this link starts on it, on its trailing
+      // side, and the fingertip's root a hair below the start angle lay with the link in the cone.
+      {"cone behind the palm: a link starting on the surface touches at its start",
+       KeyRuns("H3W3M 2X 118y 20Z 60p 74q 19R J2 17m A 6s"), 1, 2, 1, NAN},
+      // The base rim parallel to the link plane: the short stretch the fingertip reaches fell
+      // between the rim's samples, and nothing was reported.
+      {"cone behind the palm: the fingertip meets a rim lying in the link's slab",
+       KeyRuns("H4W3M 13X 114y 4Z A 6s"), 3, 3, 1, NAN},
+      // The same where the stretch lies off the points at which the rim crosses the tip's circle.
+      {"cone behind the palm: the fingertip meets a rim in the slab away from its crossings",
+       KeyRuns("H4W3M 36X 105y 10Z A 6s"), 1, 2, 1, NAN},
+      // The link before reached the surface by opening, with its contact just short of its end:
+      // this link's joint ball touches, and closing met nothing.
+      {"cone behind the palm: a joint ball on the surface is a touch at the start",
+       KeyRuns("H3W3M 27x 125y 41z J2 50p A 6s"), 1, 2, 1, NAN},
+      // The straight finger beyond the link before stopped with this link's joint on the surface:
+      // the joint's ball touches at every angle, and the tangency came out 1.1e-6 rad below
+      // the start.
+      {"cone behind the palm: a link whose joint lies on the surface touches at its start",
+       KeyRuns("H4W3M 20x 96y 34z J2 2m J3 58m A 6s"), 3, 3, 1, NAN},
       // The link grazes the sphere at its start angle only (the sphere's centre lies straight
       // below its line): rounding split the graze into two roots 1e-6 rad either side.
       {"sphere behind the palm: a graze at the start angle",

@@ -1,5 +1,6 @@
 #include "contact/cone.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/console.h"
@@ -207,8 +208,15 @@ int traced_Case(ConeStep& s, ConeCase c, char gate, ConeFound& f) {
 bool offer(ConeStep& s, const ConeCaseRow& r, int k, double q, bool exact, double foot,
            const Vec3& rc, const Vec3& nf, const Vec3& nw, char fin, char wrk, char shape,
            bool searched = true) {
-  if (!FirstTouchAdmit(s.pick, k, q, exact, s.q0, searched)) return false;
   const int n = s.n, m = s.m;
+  if (Cont.sgnInWork0[n][m] != 'y' && !s.pick.closingOnly) {
+    const double qa = TouchAngle(q, s.q0, rc, nw);
+    // A touch a hair below the start that closing leaves is reached only by opening: the
+    // mirror pass finds it, and it does not come before a touch at the start itself.
+    if (qa == q && q < s.q0 - kStartRounding && q >= s.q0 - kOpeningTol) return false;
+    q = qa;
+  }
+  if (!FirstTouchAdmit(s.pick, k, q, exact, s.q0, searched)) return false;
   if (trcCone > 0)
     con_printf("\n▲%s後の解の置き換え sol=%d→%s=%d", r.tag, s.pick.sol, r.solName, k);
   s.pick.exact = exact;
@@ -444,6 +452,12 @@ void AddedSearches(ConeStep& s) {
   };
   if (!s.ran[caseLP] && s.slab.apexIn) putTouch(caseLP, run_Case(s, caseLP, f));
   if (!s.ran[caseLF] && reachSurface) putTouch(caseLF, run_Case(s, caseLF, f));
+  // The fixed case takes the smallest angle, which may be one reached only by opening.
+  if (reachSurface) {
+    f = ConeFound{};
+    putTouch(caseLF, LinkConeFirstTouch(s.RWG, s.hCone, s.aCone, s.alpha, s.EWG, s.q0,
+                                        TouchReach(s.tip), f.q, f.foot, f.rc, f.nf, f.nw));
+  }
   if (s.slab.rimIn && LinkRimTouch(s, s.pick)) {
     t = s.linkTouch;
     offer(s, kConeCases[caseLC], t.code, t.q, true, t.foot, t.rc, t.nf, t.nw, 'L', 'C', 'L');
@@ -456,6 +470,16 @@ void AddedSearches(ConeStep& s) {
       offer(s, kConeCases[caseTC], 1, t.q, true, lFin, t.rc, t.nf, t.nw, 'T', 'C', 'L');
     }
     if (!s.ran[caseTD] && s.slab.rimIn) put(s, caseTD, run_Case(s, caseTD, f), f);
+    // The fixed case takes the smaller of the disk's two roots: the other may be met first.
+    double qd[2];
+    bool on[2];
+    Vec3 rcd[2];
+    if (s.slab.rimIn && TipDiskRoots('L', s.RWG, s.aCone, s.EWG, qd, on, rcd, f.nf, f.nw))
+      for (int k = 0; k < 2; k++)
+        if (on[k]) {
+          f.q = qd[k], f.rc = rcd[k], f.outside = true;
+          put(s, caseTD, 1, f);
+        }
     // The fixed case takes the smallest root of its window, on the surface or not.
     if (reachSurface) {
       f = ConeFound{};
@@ -556,20 +580,73 @@ int ConeCases(double q0, const Vec3& RWG, double hCone, double aCone, double alp
   return S;
 }
 
+// The ball around the joint on the cone, as a touch of the link before at its end can leave
+// it: the nearest point of the cone to the joint and what of the cone it lies on ('F' surface,
+// 'C' rim, 'D' base disk, 'P' apex). False when the ball does not touch.
+bool JointOnCone(const Vec3& RWG, double hCone, double aCone, const Mat3& EWG, Vec3& RC, Vec3& NW,
+                 char& element) {
+  const Vec3 l = MatTVec(EWG, VecNeg(RWG));  // the joint in the cone's frame
+  const double rho = std::hypot(l.x, l.y), z = l.z, R = aCone, H = hCone;
+  // In the half plane through the axis and the joint: the base segment and the slant side.
+  double pr = std::min(rho, R), pz = 0.0;
+  element = rho <= R ? 'D' : 'C';
+  const double t = std::min(1.0, std::max(0.0, ((R - rho) * R + z * H) / (R * R + H * H)));
+  const double sr = R * (1.0 - t), sz = H * t;
+  if (std::hypot(rho - sr, z - sz) < std::hypot(rho - pr, z - pz))
+    pr = sr, pz = sz, element = t >= 1.0 ? 'P' : t <= 0.0 ? 'C' : 'F';
+  const double d = std::hypot(rho - pr, z - pz);
+  const bool inside = z > 0.0 && z < H && rho < R * (1.0 - z / H);
+  if (inside || std::fabs(d - aFin) > kTouchAtStart) return false;
+  const double cx = rho > 0.0 ? l.x / rho : 1.0, cy = rho > 0.0 ? l.y / rho : 0.0;
+  RC = VecAdd(RWG, MatVec(EWG, Vec3{pr * cx, pr * cy, pz}));
+  NW = VecUnit(VecNeg(RC));  // from the cone towards the joint
+  return true;
+}
+
+// A touch at the start angle q0 on the element of the cone ('F', 'C', 'D', 'P') at RC with the
+// work's normal NW: recorded, stored and shown as a contact of the link body.
+int TouchAtStart(double q0, char element, double& qc, const Vec3& RC, Vec3& NF, const Vec3& NW) {
+  const int n = Mode.nFIN, m = Mode.mFIN;
+  Ang.qqf[n][m] = qc = q0;
+  NF = VecNeg(NW);
+  Cont.CShape[n][m] = (element == 'F' || element == 'D') ? element : 'L';
+  int* cp = Cont.ContPair[n][m];
+  cp[0] = 'L', cp[1] = element, cp[2] = 0, cp[3] = 1;
+  Cont.sgnCONTDraw[n][m] = 'y';
+  store_Contact(n, m, RC, NF, NW);
+  redraw();
+  return 1;
+}
+
 }  // namespace
 
 int FingerConeContact(double q0, const Vec3& RWG, double hCone, double aCone, double alpha,
                       const Mat3& EWG, double& qc, Vec3& RC, Vec3& NF, Vec3& NW) {
   const int sol = ConeCases(q0, RWG, hCone, aCone, alpha, EWG, TouchPick{}, qc, RC, NF, NW);
   if (!ClosingMetNothing(sol, qc, q0)) return sol;
-  // Closing met nothing: what opening meets first is what the same cases meet first closing
-  // in the mirror image of the link frame; nothing there, nothing at all.
+  // Closing met nothing, but the joint's ball touches the cone: it does at every angle, so the
+  // link touches at its start.
+  char element;
+  if (JointOnCone(RWG, hCone, aCone, EWG, RC, NW, element))
+    return TouchAtStart(q0, element, qc, RC, NF, NW);
+  // What opening meets first is what the same cases meet first closing in the mirror image of
+  // the link frame.
   double q;
   Vec3 rc, nf, nw;
   const MirrorPass pass = MirrorBegin();
   const int solM = ConeCases(-q0, MirrorLink(RWG), hCone, aCone, alpha, MirrorLink(EWG),
                              OpeningPick(), q, rc, nf, nw);
-  return MirrorEnd(pass, Mode.nFIN, Mode.mFIN, solM, q, rc, nf, nw, 'n', q0, qc, RC, NF, NW);
+  const int solO =
+      MirrorEnd(pass, Mode.nFIN, Mode.mFIN, solM, q, rc, nf, nw, 'n', q0, qc, RC, NF, NW);
+  // Nor opening: a link body on the rim at its start (next to the joint, where the rim's samples
+  // pass over it) touches there.
+  TouchFound t;
+  if (solO == 0 && SlabOf(RWG, hCone, aCone, EWG).rimIn &&
+      RimLinkAtStart(RimFaces{RWG, aCone, EWG, -1.0, alpha}, q0, lFin, t)) {
+    RC = t.rc, NW = t.nw;
+    return TouchAtStart(q0, 'C', qc, RC, NF, NW);
+  }
+  return solO;
 }
 
 }  // namespace gs

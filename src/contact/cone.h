@@ -24,6 +24,13 @@ char LinkConeContability(const Vec3& RWG, double hCone, double aCone, const Mat3
 // 2 lFin + aFin).
 int FinLinkConeContact(const Vec3& RWG, double hCone, double aCone, double alpha, const Mat3& EWG,
                        double& qc, double& L1, Vec3& RC, Vec3& NF, Vec3& NW);
+// The link body's first touch of the cone's surface from q0: of the tangencies above -pi/2
+// with their foot at most reach from the joint, the first met (closing first), a tangency at
+// q0 on the link's trailing side included. The solver above takes the smallest angle and may
+// pass over a touch met closing. Returns its code (1 on the link, 2+ beyond it) or 0.
+int LinkConeFirstTouch(const Vec3& RWG, double hCone, double aCone, double alpha, const Mat3& EWG,
+                       double q0, double reach, double& qc, double& L1, Vec3& RC, Vec3& NF,
+                       Vec3& NW);
 // Fingertip centre on the cone offset by aFin. L2: distance of the contact from the
 // apex along the axis. Returns 1 or 0.
 int FinTipConeContact(const Vec3& RWG, double hCone, double alpha, const Mat3& EWG, double& qc,

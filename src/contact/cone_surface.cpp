@@ -21,6 +21,7 @@ namespace {
 struct ConeCandidate {
   double q = 0.0;
   int code = 0;
+  bool trailing = false;  // rejected for lying on the link's trailing side
   double L1 = 0.0, L2 = 0.0;
   Vec3 RC, n;
 };
@@ -44,6 +45,7 @@ void eval_Candidate(ConeCandidate& c, const Vec3& RWG, double hCone, double aCon
   const double cm = VecDot(e, m2);
   const double Qe = VecDot(Q, e);
   c.code = 0;
+  c.trailing = false;
   // A line through the offset apex has no single contact normal.
   if (std::fabs(Qe) < eps1e7) return;
   c.n = VecScale(1.0 / Qe, VecCross(e, u));
@@ -56,7 +58,8 @@ void eval_Candidate(ConeCandidate& c, const Vec3& RWG, double hCone, double aCon
   c.RC = VecAdd(VecScale(c.L1, e), VecScale(aFin, c.n));
   // The contact would lie on the link's trailing side; measured from the link's direction, so
   // that an atan2 wrapped past pi does not count as behind.
-  if (WrapAngle(std::atan2(c.RC.y, c.RC.x) - c.q) < 0.0) return;
+  c.trailing = WrapAngle(std::atan2(c.RC.y, c.RC.x) - c.q) < 0.0;
+  if (c.trailing) return;
   if (c.L2 < -aCone * ta || c.L2 > hCone) {
     c.code = -1;  // beyond the base rim or the apex
     return;
@@ -64,12 +67,61 @@ void eval_Candidate(ConeCandidate& c, const Vec3& RWG, double hCone, double aCon
   c.code = ConeLinkCode(c.L1);
 }
 
+// The tangencies of the link axis with the cone offset outward by aFin, each evaluated;
+// returns how many (0 when none is defined).
+int LinkConeCandidates(const Vec3& RWG, double hCone, double aCone, double alpha, const Mat3& EWG,
+                       bool trace, ConeCandidate cc[4]) {
+  const double sa = std::sin(alpha), ca = std::cos(alpha), ta = std::tan(alpha);
+  const Vec3 m2 = MatCol(EWG, 2);
+  // The link axis must touch the cone offset outward by aFin.
+  const double AF = hCone * sa + aFin;
+  const Vec3 u = VecAdd(VecScale(AF, m2), VecScale(sa, RWG));
+  const Vec3 Q = VecCross(m2, RWG);
+  const double A = u.y * u.y + u.z * u.z - Q.x * Q.x;
+  const double B = -u.x * u.y - Q.x * Q.y;
+  const double C = u.x * u.x + u.z * u.z - Q.y * Q.y;
+  if (trace) con_printf("\n□2:A(%7.4f)*cq^2+2*B(%7.4f)*cq*sq+C(%7.4f)*sq^2=0", A, B, C);
+  const double Disc = B * B - A * C;
+  if (Disc < 0.0) return 0;
+
+  double cand[4];
+  int cntSOL = 0;
+  double tq1 = kNoTangent, tq2 = kNoTangent;
+  if (std::fabs(C) < eps1e7) {
+    // tan q = infinity is a root. With B negligible too, cos q = 0 is the only
+    // root left (A cos^2 q = 0); with A negligible as well every direction
+    // satisfies the condition and no tangency is defined.
+    if (std::fabs(B) < eps1e7) {
+      if (std::fabs(A) < eps1e7) return 0;
+    } else {
+      tq1 = -A / (2.0 * B);
+      add_TanPair(tq1, cand, cntSOL);
+    }
+    cand[cntSOL++] = PIH;
+    cand[cntSOL++] = -PIH;
+  } else {
+    const double sq = std::sqrt(Disc);
+    tq1 = (-B + sq) / C;
+    tq2 = (-B - sq) / C;
+    add_TanPair(tq1, cand, cntSOL);
+    if (std::fabs(tq1 - tq2) > eps1e6) add_TanPair(tq2, cand, cntSOL);
+  }
+  if (trace) con_printf("\n□3:qの解の数cntSOL=%d tq1=%7.4f tq2=%7.4f", cntSOL, tq1, tq2);
+  for (int k = 0; k < cntSOL; k++) {
+    cc[k] = ConeCandidate{};
+    cc[k].q = cand[k];
+    eval_Candidate(cc[k], RWG, hCone, aCone, ca, ta, AF, sa, m2, u, Q);
+    if (trace)
+      con_printf("\n□4:[%d] q=%7.4f L1=%7.4f L2=%7.4f sol=%d", k, cc[k].q, cc[k].L1, cc[k].L2,
+                 cc[k].code);
+  }
+  return cntSOL;
+}
+
 }  // namespace
 
 int FinLinkConeContact(const Vec3& RWG, double hCone, double aCone, double alpha, const Mat3& EWG,
                        double& qc, double& L1, Vec3& RC, Vec3& NF, Vec3& NW) {
-  const double sa = std::sin(alpha), ca = std::cos(alpha), ta = std::tan(alpha);
-  const Vec3 m2 = MatCol(EWG, 2);
   qc = kNoAngleCurved;
   L1 = 0.0;
   RC = Vec3{};
@@ -90,51 +142,13 @@ int FinLinkConeContact(const Vec3& RWG, double hCone, double aCone, double alpha
     return sol;
   };
 
-  // The link axis must touch the cone offset outward by aFin.
-  const double AF = hCone * sa + aFin;
-  const Vec3 u = VecAdd(VecScale(AF, m2), VecScale(sa, RWG));
-  const Vec3 Q = VecCross(m2, RWG);
-  const double A = u.y * u.y + u.z * u.z - Q.x * Q.x;
-  const double B = -u.x * u.y - Q.x * Q.y;
-  const double C = u.x * u.x + u.z * u.z - Q.y * Q.y;
-  if (trcCone > 0) con_printf("\n□2:A(%7.4f)*cq^2+2*B(%7.4f)*cq*sq+C(%7.4f)*sq^2=0", A, B, C);
-  const double Disc = B * B - A * C;
-  if (Disc < 0.0) return finish();
-
-  double cand[4];
-  int cntSOL = 0;
-  double tq1 = kNoTangent, tq2 = kNoTangent;
-  if (std::fabs(C) < eps1e7) {
-    // tan q = infinity is a root. With B negligible too, cos q = 0 is the only
-    // root left (A cos^2 q = 0); with A negligible as well every direction
-    // satisfies the condition and no tangency is defined.
-    if (std::fabs(B) < eps1e7) {
-      if (std::fabs(A) < eps1e7) return finish();
-    } else {
-      tq1 = -A / (2.0 * B);
-      add_TanPair(tq1, cand, cntSOL);
-    }
-    cand[cntSOL++] = PIH;
-    cand[cntSOL++] = -PIH;
-  } else {
-    const double sq = std::sqrt(Disc);
-    tq1 = (-B + sq) / C;
-    tq2 = (-B - sq) / C;
-    add_TanPair(tq1, cand, cntSOL);
-    if (std::fabs(tq1 - tq2) > eps1e6) add_TanPair(tq2, cand, cntSOL);
-  }
-  if (trcCone > 0) con_printf("\n□3:qの解の数cntSOL=%d tq1=%7.4f tq2=%7.4f", cntSOL, tq1, tq2);
-
   ConeCandidate cc[4];
+  const int cntSOL = LinkConeCandidates(RWG, hCone, aCone, alpha, EWG, trcCone > 0, cc);
+  if (cntSOL == 0) return finish();
   int cntSOL1 = 0, cntSOL2 = 0;
   for (int k = 0; k < cntSOL; k++) {
-    cc[k].q = cand[k];
-    eval_Candidate(cc[k], RWG, hCone, aCone, ca, ta, AF, sa, m2, u, Q);
     if (cc[k].code == 1) cntSOL1++;
     if (cc[k].code >= 2) cntSOL2++;
-    if (trcCone > 0)
-      con_printf("\n□4:[%d] q=%7.4f L1=%7.4f L2=%7.4f sol=%d", k, cc[k].q, cc[k].L1, cc[k].L2,
-                 cc[k].code);
   }
   if (trcCone > 0) con_printf("\n□6:cntSOL=%d cntSOL1=%d 最適解の選択", cntSOL, cntSOL1);
   if (cntSOL1 == 0 && cntSOL2 == 0) return finish();
@@ -162,6 +176,29 @@ int FinLinkConeContact(const Vec3& RWG, double hCone, double aCone, double alpha
   NW = VecNeg(cc[best].n);
   sol = cc[best].code;
   return finish();
+}
+
+int LinkConeFirstTouch(const Vec3& RWG, double hCone, double aCone, double alpha, const Mat3& EWG,
+                       double q0, double reach, double& qc, double& L1, Vec3& RC, Vec3& NF,
+                       Vec3& NW) {
+  ConeCandidate cc[4];
+  const int cnt = LinkConeCandidates(RWG, hCone, aCone, alpha, EWG, false, cc);
+  int sol = 0;
+  double order = 0.0;
+  for (int k = 0; k < cnt; k++) {
+    ConeCandidate& c = cc[k];
+    // A tangency on the trailing side is none the link turns into, but at its start angle the
+    // link lies on the surface already (as an opening touch of the link before leaves it).
+    if (c.trailing && std::fabs(c.q - q0) <= kSameTouch) {
+      c.code = (c.L2 < -aCone * std::tan(alpha) || c.L2 > hCone) ? -1 : ConeLinkCode(c.L1);
+    }
+    if (c.code < 1 || c.L1 > reach || !(c.q > -PIH)) continue;
+    const double o = TouchOrder(c.q, q0);
+    if (sol && o >= order) continue;
+    sol = c.code, order = o;
+    qc = c.q, L1 = c.L1, RC = c.RC, NF = c.n, NW = VecNeg(c.n);
+  }
+  return sol;
 }
 
 int TipConeRootWalk(int nq, const double* qk, const Vec3& RWG, double hCone, double alpha,

@@ -102,6 +102,61 @@ bool RimTipAtStart(const RimFaces& rim, double q0, TouchFound& t) {
 }
 }  // namespace
 
+namespace {
+// The rim point at angle theta and its distance from the link axis segment [0, reach] at q.
+double RimSegmentDistance(const RimFaces& rim, double q, double reach, double theta, Vec3& P,
+                          double& foot) {
+  const Vec3 u = MatCol(rim.E, 0), v = MatCol(rim.E, 1);
+  P = VecAdd(rim.C,
+             VecAdd(VecScale(rim.a * std::cos(theta), u), VecScale(rim.a * std::sin(theta), v)));
+  const Vec3 e{std::cos(q), std::sin(q), 0.0};
+  foot = std::fmin(std::fmax(VecDot(P, e), 0.0), reach);
+  return VecDist(P, VecScale(foot, e));
+}
+}  // namespace
+
+bool RimLinkAtStart(const RimFaces& rim, double q0, double reach, TouchFound& t) {
+  // The rim's nearest point to the link: samples round the rim, then a golden-section search
+  // around the best one.
+  if (VecNorm(rim.C) - rim.a > reach + aFin) return false;  // out of the link's reach
+  constexpr int kSamples = 64;
+  constexpr double h = PI2 / kSamples;
+  Vec3 P;
+  double foot, best = 1e300, th0 = 0.0;
+  for (int k = 0; k < kSamples; k++) {
+    const double d = RimSegmentDistance(rim, q0, reach, k * h, P, foot);
+    if (d < best) best = d, th0 = k * h;
+  }
+  if (best > aFin + 0.1 * rim.a) return false;  // far from touching anywhere
+  constexpr double g = 0.6180339887498949;
+  double a = th0 - h, b = th0 + h;
+  double x1 = b - g * (b - a), x2 = a + g * (b - a);
+  double f1 = RimSegmentDistance(rim, q0, reach, x1, P, foot);
+  double f2 = RimSegmentDistance(rim, q0, reach, x2, P, foot);
+  for (int i = 0; i < 60 && b - a > 1e-13; i++) {
+    if (f1 < f2) {
+      b = x2, x2 = x1, f2 = f1;
+      x1 = b - g * (b - a), f1 = RimSegmentDistance(rim, q0, reach, x1, P, foot);
+    } else {
+      a = x1, x1 = x2, f1 = f2;
+      x2 = a + g * (b - a), f2 = RimSegmentDistance(rim, q0, reach, x2, P, foot);
+    }
+  }
+  const double theta = 0.5 * (a + b);
+  const double d = RimSegmentDistance(rim, q0, reach, theta, P, foot);
+  // A foot at the joint is the joint's ball, which its own test takes.
+  if (std::fabs(d - aFin) > kTouchAtStart || foot <= 0.0) return false;
+  const Vec3 F = VecScale(foot, Vec3{std::cos(q0), std::sin(q0), 0.0});
+  t.code = FootClass(foot, kFootLink4);
+  t.q = q0;
+  t.foot = foot;
+  t.rc = P;
+  t.nw = VecUnit(VecSub(F, P));
+  t.nf = VecNeg(t.nw);
+  t.element = 'C';
+  return RimFromOutside(rim, theta, t.nw);
+}
+
 bool RimTipFirstTouch(const RimFaces& rim, double q0, double before, TouchFound& t) {
   double st[2], pm[2];
   Vec3 TW;

@@ -76,6 +76,12 @@ struct TouchFound {
 // The link body on the rim from its first touch closing from q0, with the foot within reach
 // of the joint and the rim met from outside.
 bool RimLinkFirstTouch(const RimFaces& rim, double q0, double reach, double before, TouchFound& t);
+// mm: an element this close to the work at its start angle already touches it there (as a
+// touch of the link before at its end leaves it, to rounding): far below the contact accuracy.
+constexpr double kTouchAtStart = 1e-6;
+// The link body (its foot in (0, reach]) touching the rim at q0 from outside: the touch at
+// the start that the search from the first touch can pass over next to the joint.
+bool RimLinkAtStart(const RimFaces& rim, double q0, double reach, TouchFound& t);
 // The fingertip on the rim likewise.
 bool RimTipFirstTouch(const RimFaces& rim, double q0, double before, TouchFound& t);
 // The ball at the end of the straight finger beyond a link that is not the last (code 3).
