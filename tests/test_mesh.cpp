@@ -511,7 +511,9 @@ CuboidMap MapCuboid(const MeshWork& m) {
   return c;
 }
 
-TEST(MeshFirstTouch, CuboidAsTwelveTrianglesGivesTheCuboidsResults) {
+// The cuboid work against the cuboid as a mesh over random scenes: wanted of them, or only the
+// generator's draws listed (ascending).
+void CompareCuboidAsMesh(int wanted, const std::vector<int>& draws) {
   StartModel();
   Quiet quiet;
   const MeshWork cube = Build(gstest::CuboidShape(gs::Work.aCub, gs::Work.bCub, gs::Work.cCub));
@@ -524,12 +526,14 @@ TEST(MeshFirstTouch, CuboidAsTwelveTrianglesGivesTheCuboidsResults) {
   gs::set_WorkMesh(&cube);
   std::mt19937 rng(21);
   int scenes = 0, steps = 0, contacts = 0, otherElement = 0, beyondReach = 0, cuboidMissed = 0,
-      cuboidFurther = 0;
+      cuboidFurther = 0, opened = 0, openedOnJoint = 0;
   std::string first;
-  const char* factor = std::getenv("GS_MESH_SCENE_FACTOR");
-  const int wanted = 2000 * std::max(1, factor ? std::atoi(factor) : 1);
-  while (scenes < wanted) {
+  for (int draw = 0; scenes < wanted; draw++) {
     const Scene sc = RandomScene(rng);
+    if (!draws.empty() && std::find(draws.begin(), draws.end(), draw) == draws.end()) {
+      if (draw > draws.back()) break;
+      continue;
+    }
     Vec3 r0;
     Mat3 E0;
     gs::DefaultWorkPose('4', r0, E0);
@@ -593,6 +597,28 @@ TEST(MeshFirstTouch, CuboidAsTwelveTrianglesGivesTheCuboidsResults) {
       ASSERT_EQ(c.sol, s.sol) << where;
       if (c.sol == 0) continue;
       ASSERT_NEAR(c.qc, s.qc, kAngleSame) << where;
+      if (s.qc < s.q0 - kFirstTol) {
+        // Opening: the touch nearest the start, as the reference steps it. It cannot where
+        // the link touches all along (the joint's ball on the work where the link before
+        // stopped at its end): there the touch itself is checked.
+        Vec3 JM;
+        Mat3 Efm;
+        gsref::LinkFrameOf(s.n, s.m, s.q, JM, Efm);
+        const gsref::Element e = gs::LinkOrTip(s.n, s.m) == 'L' && s.sol > 1
+                                     ? gsref::StraightFingerOf(s.n, s.m)
+                                     : gsref::ElementOf(s.n, s.m);
+        const gsref::WorkSolid w = gsref::ToFrame(gsref::WorkFromModel('4', rwG, EwG), JM, Efm);
+        const double qApart = s.q0 - 2e-5;
+        if (gsref::ElementWorkDistance(e, qApart, w) > 0.0) {
+          const gsref::Touch ref = gsref::FirstTouch(e, w, qApart, -gs::PIH);
+          ASSERT_TRUE(ref.found) << where;
+          ASSERT_NEAR(ref.q, s.qc, kFirstTol) << where;
+          opened++;
+        } else {
+          EXPECT_LT(gsref::ElementWorkDistance(e, s.qc, w), kPointSame) << where;
+          openedOnJoint++;
+        }
+      }
       EXPECT_NEAR(gs::VecDist(c.RC, s.RC), 0.0, kPointSame) << where;
       // The same element: an edge by its vertices, a face by either of its triangles; an edge
       // and its end vertex touched at one point count as one.
@@ -607,11 +633,28 @@ TEST(MeshFirstTouch, CuboidAsTwelveTrianglesGivesTheCuboidsResults) {
   std::printf(
       "cuboid as mesh: %d scenes, %d steps, %d contacts, %d at another element of the same point, "
       "%d beyond the finger's reach on the cuboid only, %d first touches the cuboid missed, %d "
-      "first touches of the straight finger or by opening the mesh does not look for\n",
-      scenes, steps, contacts, otherElement, beyondReach, cuboidMissed, cuboidFurther);
-  EXPECT_GT(contacts, scenes);
+      "first touches of the straight finger or by opening the mesh does not look for, %d met by "
+      "opening (%d more "
+      "with the joint on the work)\n",
+      scenes, steps, contacts, otherElement, beyondReach, cuboidMissed, cuboidFurther, opened,
+      openedOnJoint);
+  if (draws.empty()) {
+    EXPECT_GT(contacts, scenes);
+  }
   // The mesh sweeps the straight finger's tip and opens as the cuboid does.
   EXPECT_EQ(cuboidFurther, 0);
+}
+
+TEST(MeshFirstTouch, CuboidAsTwelveTrianglesGivesTheCuboidsResults) {
+  const char* factor = std::getenv("GS_MESH_SCENE_FACTOR");
+  CompareCuboidAsMesh(2000 * std::max(1, factor ? std::atoi(factor) : 1), {});
+}
+
+// Scenes of ten times the usual run that once differed: two links that open to their first
+// touch, a fingertip touching an edge at its start angle 0 (a root the closed form loses) and a
+// link whose end and fingertip touch at one point at the start.
+TEST(MeshFirstTouch, CuboidAsTwelveTrianglesAtItsHardScenes) {
+  CompareCuboidAsMesh(4, {12177, 12379, 13392, 18684});
 }
 
 // ---- the property test against the reference

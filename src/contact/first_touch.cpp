@@ -199,6 +199,22 @@ Mat3 MirrorLink(const Mat3& E) {
   return M;
 }
 
+MirrorFrame BeginMirrorFrame() {
+  const MirrorFrame f{Link, WLink.RWG, WLink.EWG};
+  // The frame's y axis turned round: the solids see the same finger.
+  for (int i = 0; i < 3; i++) Link.Efm(i, 1) = -f.link.Efm(i, 1);
+  Link.IEfm = MatTrans(Link.Efm);
+  WLink.RWG = MirrorLink(f.RWG);
+  WLink.EWG = MirrorLink(f.EWG);
+  return f;
+}
+
+void EndMirrorFrame(const MirrorFrame& f) {
+  Link = f.link;
+  WLink.RWG = f.RWG;
+  WLink.EWG = f.EWG;
+}
+
 TouchPick OpeningPick() {
   TouchPick p;
   p.qMax = std::nextafter(PIH, 0.0);

@@ -6,6 +6,7 @@
 #include "contact/ball_sweep.h"
 #include "equations/tolerances.h"
 #include "geom/geom.h"
+#include "grasp/records.h"
 
 namespace gs {
 
@@ -91,6 +92,15 @@ bool StraightFingerTouch(const SweptSolid& solid, double q0, double before, Touc
 // that a search for the first touch closing, run there, finds what opening meets first here.
 Vec3 MirrorLink(const Vec3& v);
 Mat3 MirrorLink(const Mat3& E);
+// A search that reads the link frame from the records (Link, WLink.RWG and WLink.EWG) runs in
+// the mirror image between these two; the work's own tables in the link frame are the caller's.
+struct MirrorFrame {
+  LinkFrame link;
+  Vec3 RWG;
+  Mat3 EWG;
+};
+MirrorFrame BeginMirrorFrame();
+void EndMirrorFrame(const MirrorFrame& f);
 // The pick of a step that looks at opening: the first touch closing in the mirror image, below
 // pi/2 there (above -pi/2 here).
 TouchPick OpeningPick();

@@ -44,6 +44,9 @@ struct CuboidStep {
   double qMax = PI;
   bool closingOnly = false;
 };
+// The step of the search for what opening meets first: closing from -q0 in the mirror image of
+// the link frame (MirrorLink), below pi/2 there, touches only.
+CuboidStep OpeningStep(const CuboidStep& st);
 // The replacement rule, the same for every case: does a candidate (code sol, angle qc1,
 // interference verdict sgnInter) replace the best so far (code ContSol2, angle qc)? The finger's
 // first touch wins. Admissible: a solution, no interference, an angle in (-pi/2, pi]. First

@@ -100,6 +100,14 @@ Rank RankOf(const CuboidStep& st, int sol, double q) {
 }
 }  // namespace
 
+CuboidStep OpeningStep(const CuboidStep& st) {
+  CuboidStep m = st;
+  m.q0 = -st.q0;
+  m.qMax = std::nextafter(PIH, 0.0);
+  m.closingOnly = true;
+  return m;
+}
+
 bool CuboidReplaces(const CuboidStep& st, int sol, double qc1, char sgnInter, int ContSol2,
                     double qc) {
   if (sol <= 0 || sgnInter == 'I') return false;
@@ -498,14 +506,8 @@ void SearchCuboid(Search& s) {
 // in the mirror image of the link frame (its y axis turned round; the solids see the same
 // finger). Quietly; nothing there, nothing at all.
 void SearchOpening(Search& s) {
-  const LinkFrame link = Link;
-  const Vec3 RWG = WLink.RWG;
-  const Mat3 EWG = WLink.EWG;
-  for (int i = 0; i < 3; i++) Link.Efm(i, 1) = -link.Efm(i, 1);
-  Link.IEfm = MatTrans(Link.Efm);
+  const MirrorFrame frame = BeginMirrorFrame();
   set_CuboidG(Link.JM, Link.Efm);
-  WLink.RWG = MirrorLink(RWG);
-  WLink.EWG = MirrorLink(EWG);
   const int trace = trcCuboid;
   trcCuboid = 0;
   // Its gates and verdicts are not the step's: the step's stay.
@@ -513,18 +515,13 @@ void SearchOpening(Search& s) {
   char vertexGates[8];
   std::memcpy(vertexGates, WLink.sgnWPNTC, sizeof vertexGates);
   Vec3 rc, nf, nw;
-  Search m{s.n, s.m, s.step, Best{}, rc, nf, nw, {}, 0};
-  m.step.q0 = -s.step.q0;
-  m.step.qMax = std::nextafter(PIH, 0.0);
-  m.step.closingOnly = true;
+  Search m{s.n, s.m, OpeningStep(s.step), Best{}, rc, nf, nw, {}, 0};
   SearchCuboid(m);
   trcCuboid = trace;
   CubFlags = flags;
   std::memcpy(WLink.sgnWPNTC, vertexGates, sizeof vertexGates);
-  Link = link;
+  EndMirrorFrame(frame);
   set_CuboidG(Link.JM, Link.Efm);
-  WLink.RWG = RWG;
-  WLink.EWG = EWG;
   s.b = m.b;
   if (m.b.ContSol2 == 0) return;
   s.b.qc = -m.b.qc;

@@ -31,8 +31,9 @@ struct MeshFound {
   int sol;
   double qc1, LL1, LL2;
   Vec3 RC1, NF1, NW1;
-  char in = 0;    // the link at qc1 lies in the mesh: 'y', 'n', 0 not asked yet
-  char elem = 0;  // the straight finger's tip: what it touched ('F', 'E', 'P')
+  char in = 0;         // the link at qc1 lies in the mesh: 'y', 'n', 0 not asked yet
+  char elem = 0;       // the straight finger's tip: what it touched ('F', 'E', 'P')
+  bool check = false;  // found by the check at the start: a solver's touch at that angle keeps it
 };
 
 // A node (id >= 0) or triangle (-1 - t) to visit: the earliest angles at which the link's ray
@@ -57,6 +58,7 @@ struct MeshScratch {
   char jointIn = 0;           // the link's joint end lies in the mesh ('y', 'n', 0 not asked yet)
   double qFrom = 0.0;         // less what still counts as a touch at the start
   bool tip = false;           // the last link
+  bool startsIn = false;      // the link lies in the mesh at its start angle
   double qLead = kNoAngle;    // the earliest closing touch of the finger found, asked nothing yet
 };
 thread_local MeshScratch g_scr;
@@ -86,13 +88,13 @@ void prepare(const MeshWork& m) {
 
 // Does node nd's box meet the slab |z| <= aFin of the link frame and the ball of radius R
 // about the joint? Nothing else can be touched.
-bool NodeInReach(const MeshNode& nd, double R) {
+// c0: the joint in the mesh's frame.
+bool NodeInReach(const MeshNode& nd, double R, const Vec3& c0) {
   const Vec3 r2{WLink.EWG.m[2][0], WLink.EWG.m[2][1], WLink.EWG.m[2][2]};
   const Vec3 c = VecScale(0.5, VecAdd(nd.lo, nd.hi)), h = VecScale(0.5, VecSub(nd.hi, nd.lo));
   const double zc = WLink.RWG.z + VecDot(r2, c);
   const double zh = std::fabs(r2.x) * h.x + std::fabs(r2.y) * h.y + std::fabs(r2.z) * h.z;
   if (zc - zh > aFin || zc + zh < -aFin) return false;
-  const Vec3 c0 = MatTVec(WLink.EWG, VecNeg(WLink.RWG));  // the joint in the mesh's frame
   double d2 = 0.0;
   for (int k = 0; k < 3; k++) {
     const double o = std::max({nd.lo[k] - c0[k], 0.0, c0[k] - nd.hi[k]});
@@ -250,6 +252,27 @@ int BallEdgeSweep(const Vec3& P0, const Vec3& P1, double R, double qFrom, MeshFo
   return kCodeNextLink;
 }
 
+// The ball touches the edge at q0 already and closing moves it in: the closed forms lose that
+// root where it falls on a double point of their variable (q0 = 0).
+bool BallEdgeAtStart(const Vec3& P0, const Vec3& P1, double R, double q0, MeshFound& f) {
+  const Vec3 d = VecSub(P1, P0);
+  const double dd = VecDot(d, d);
+  if (dd <= 0.0) return false;
+  const Vec3 c = ballAt(R, q0);
+  const double t = std::clamp(VecDot(VecSub(c, P0), d) / dd, 0.0, 1.0);
+  const Vec3 X = VecAdd(P0, VecScale(t, d));
+  const Vec3 w = VecSub(c, X);
+  const double dist = VecNorm(w);
+  if (std::fabs(dist - aFin) > kContactAccuracy || dist <= 0.0) return false;
+  if (w.y * std::cos(q0) - w.x * std::sin(q0) >= 0.0) return false;  // closing leaves it
+  f.qc1 = q0;
+  f.LL2 = t * std::sqrt(dd);
+  f.RC1 = X;
+  f.NF1 = VecScale(-1.0 / dist, w);
+  f.NW1 = VecNeg(f.NF1);
+  return true;
+}
+
 int BallTriangleSweep(const Vec3& A, const Vec3& B, const Vec3& C, const Vec3& N, double R,
                       double qFrom, MeshFound& f) {
   // N.(R mm(q) - A) = aFin, met from outside (the ball moving into the plane).
@@ -283,12 +306,14 @@ void noteLead(const MeshFound& f) {
 // A solver keeps one root of each element, the smallest from its own lower bound. Where that
 // one lies below the start angle (where the link came from, or where it would reach from behind)
 // the first root after the start is asked for too: on a fine mesh a neighbour is touched only
-// just after it, and would win wrongly.
+// just after it, and would win wrongly. A link that starts outside the mesh takes only what
+// closing meets (what opening meets has a search of its own): one call from the start.
 template <class Solve>
 void solveBoth(CuboidCase rule, int k, const Solve& solve, char elem = 0) {
   MeshFound f{rule, k, 0, kNoAngle, 0.0, 0.0, {}, {}, {}, 0, elem};
-  f.sol = solve(-kNoAngle, f);
-  if (f.sol <= 0) return;
+  const bool below = g_scr.startsIn;
+  f.sol = solve(below ? -kNoAngle : g_scr.qFrom, f);
+  if (f.sol <= 0 || (!below && f.qc1 < g_scr.qFrom)) return;
   if (f.qc1 < g_scr.q0 && f.qc1 >= g_scr.qFrom) f.qc1 = g_scr.q0;  // touching at the start
   noteLead(f);
   g_scr.found.push_back(f);
@@ -327,6 +352,7 @@ void tryEdge(const MeshWork& m, int e, bool tip) {
     });
   // The fingertip, or the straight finger's tip, touches only what comes near its circle.
   if (!edgeInShell(E0, E1, TouchReach(tip))) return;
+  const size_t ends = g_scr.found.size();
   if (!tip) {
     solveBoth(
         caseST, e,
@@ -335,12 +361,21 @@ void tryEdge(const MeshWork& m, int e, bool tip) {
           return BallEdgeSweep(E0, E1, f.LL1, qFrom, f);
         },
         'E');
-    return;
+  } else {
+    solveBoth(caseTE, e, [&](double qFrom, MeshFound& f) {
+      f.LL1 = lFin;
+      return TipEdgeCont(E0, E1, f.qc1, f.LL2, f.RC1, f.NF1, f.NW1, qFrom);
+    });
   }
-  solveBoth(caseTE, e, [&](double qFrom, MeshFound& f) {
-    f.LL1 = lFin;
-    return TipEdgeCont(E0, E1, f.qc1, f.LL2, f.RC1, f.NF1, f.NW1, qFrom);
-  });
+  for (size_t i = ends; i < g_scr.found.size(); i++)
+    if (g_scr.found[i].qc1 >= g_scr.qFrom) return;
+  MeshFound f{tip ? caseTE : caseST, e, 0, kNoAngle, 0.0, 0.0, {}, {}, {}, 0, tip ? '\0' : 'E'};
+  f.LL1 = TouchReach(tip);
+  if (!BallEdgeAtStart(E0, E1, f.LL1, g_scr.q0, f)) return;
+  f.sol = tip ? 1 : kCodeNextLink;
+  f.check = true;
+  noteLead(f);
+  g_scr.found.push_back(f);
 }
 
 void tryVertex(const MeshWork& m, int v, bool tip) {
@@ -608,6 +643,7 @@ int choose(const MeshWork& m, CuboidStep st, int& best, double& qBlock, bool ful
   std::sort(f.begin(), f.end(), [&](const MeshFound& a, const MeshFound& b) {
     const double ka = key(a), kb = key(b);
     if (ka != kb) return ka < kb;
+    if (a.check != b.check) return b.check;
     if (kind(a) != kind(b)) return kind(a) < kind(b);
     if (a.k != b.k) return a.k < b.k;
     return a.rule < b.rule;
@@ -642,24 +678,17 @@ int choose(const MeshWork& m, CuboidStep st, int& best, double& qBlock, bool ful
   return bestSol;
 }
 
-}  // namespace
-
-int FingerMeshContact(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW, int& ContSol2) {
-  qc = kNoAngle;
-  ContSol2 = 0;
-  if (!WorkMesh) return 0;
-  const MeshWork& mesh = *WorkMesh;
-  if (const char lt = LinkOrTip(n, m)) Mode.sgnLT = lt;
-  const bool tip = Mode.sgnLT != 'L';
-  const double q0 = Ang.qqf[n][m];
-
+// The search of one step in the current link frame: the code of its winner, found[best].
+int SearchMesh(const MeshWork& mesh, const CuboidStep& st, int& best) {
+  const bool tip = st.tip;
+  const double q0 = st.q0;
   prepare(mesh);
   g_scr.q0 = q0;
-  g_scr.jointIn = 0;
   g_scr.qFrom = q0 - kStartTouch;
   g_scr.tip = tip;
+  g_scr.startsIn = st.startsIn;
   g_scr.qLead = kNoAngle;
-  const CuboidStep st{tip, q0, LinkInMesh(mesh, tip, q0)};
+  int ContSol2 = 0;
   // What the finger reaches: a last link with its tip, any other with the straight next link;
   // the contact lies aFin off the axis.
   const double reach = tip ? std::hypot(lFin + aFin, aFin) : std::hypot(2.0 * lFin + aFin, aFin);
@@ -685,13 +714,17 @@ int FingerMeshContact(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW, in
     for (Visit& v : s.heap) v.key = finger ? v.finger : v.ray;
     std::make_heap(s.heap.begin(), s.heap.end(), std::greater<>());
   };
+  // The search for what opening meets first takes touches of the finger up to qMax only.
+  const bool fingerOnly = st.closingOnly;
+  const Vec3 joint = MatTVec(WLink.EWG, VecNeg(WLink.RWG));
   auto push = [&](int id) {
     const MeshNode& nd = mesh.nodes[id];
-    if (!NodeInReach(nd, reach + eps1e3)) return;
+    if (!NodeInReach(nd, reach + eps1e3, joint)) return;
     double ray, finger;
     NodeEarliest(nd, s.qFrom, L, ray, finger);
     // Below the start only the way in of a link that starts in the mesh counts.
     if (ray >= kNoAngle && !st.startsIn) return;
+    if (fingerOnly && finger > st.qMax) return;
     enter(ray, finger, id);
   };
   // Triangles go in as -1 - t, by their own angles; one that misses the slab holds nothing to
@@ -706,6 +739,7 @@ int FingerMeshContact(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW, in
     double ray, finger;
     TriangleEarliest(mesh, t, A, B, C, s.qFrom, L, ray, finger);
     if (ray >= kNoAngle && !st.startsIn) return;
+    if (fingerOnly && finger > st.qMax) return;
     enter(ray, finger, -1 - t);
   };
   // Past an angle where the link lies in the mesh no closing touch counts; what opens counts
@@ -724,7 +758,7 @@ int FingerMeshContact(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW, in
   };
   s.heap.clear();
   push(0);
-  int best = -1;
+  best = -1;
   size_t tried = 0, chosenAt = 0, nextChoose = 16;
   for (;;) {
     while (!s.heap.empty()) {
@@ -772,8 +806,36 @@ int FingerMeshContact(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW, in
   }
   if (best < 0 || s.found[best].qc1 < q0 - kZeroAngle || !CuboidReaches(ContSol2, tip))
     ContSol2 = choose(mesh, st, best, qBlock, true);
+  return ContSol2;
+}
+
+}  // namespace
+
+int FingerMeshContact(int n, int m, double& qc, Vec3& RC, Vec3& NF, Vec3& NW, int& ContSol2) {
+  qc = kNoAngle;
+  ContSol2 = 0;
+  if (!WorkMesh) return 0;
+  const MeshWork& mesh = *WorkMesh;
+  if (const char lt = LinkOrTip(n, m)) Mode.sgnLT = lt;
+  const bool tip = Mode.sgnLT != 'L';
+  const double q0 = Ang.qqf[n][m];
+  g_scr.jointIn = 0;
+  const CuboidStep st{tip, q0, LinkInMesh(mesh, tip, q0)};
+  int best = -1;
+  ContSol2 = SearchMesh(mesh, st, best);
+  MeshFound b = ContSol2 > 0 ? g_scr.found[best] : MeshFound{};
+  // Closing met nothing: what opening meets first, as for the cuboid. A link that starts in the
+  // mesh keeps the way in it came by.
+  if (!st.startsIn && ClosingMetNothing(ContSol2, b.qc1, q0)) {
+    const MirrorFrame frame = BeginMirrorFrame();
+    ContSol2 = SearchMesh(mesh, OpeningStep(st), best);
+    EndMirrorFrame(frame);
+    if (ContSol2 == 0) return 0;
+    b = g_scr.found[best];
+    b.qc1 = -b.qc1;
+    b.RC1 = MirrorLink(b.RC1), b.NF1 = MirrorLink(b.NF1), b.NW1 = MirrorLink(b.NW1);
+  }
   if (ContSol2 == 0) return 0;
-  const MeshFound& b = s.found[best];
   static const char kWrk[] = {'E', 'E', 'P', 'P', 'F'};  // by CuboidCase
   const bool body = b.rule == caseLE || b.rule == caseLP;
   int* CP = Cont.ContPair[n][m];
