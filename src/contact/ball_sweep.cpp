@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/config.h"
 #include "hand/hand.h"
 
 namespace gs {
@@ -32,7 +33,7 @@ Axes AxesOf(const SweptSolid& s) {
 
 // The box: the signed distance and, when asked, the nearest surface point, in the box's own
 // axes.
-double BoxDistance(const SweptSolid& s, const Axes& ax, const Vec3& p, Vec3* nearest) {
+GS_INLINE double BoxDistance(const SweptSolid& s, const Axes& ax, const Vec3& p, Vec3* nearest) {
   // Written out rather than called: the bisection evaluates this dozens of times per touch.
   const double dx = p.x - s.RWG.x, dy = p.y - s.RWG.y, dz = p.z - s.RWG.z;
   double l[3], c[3], out = 0.0, in = -1e300;
@@ -54,7 +55,7 @@ double BoxDistance(const SweptSolid& s, const Axes& ax, const Vec3& p, Vec3* nea
 
 // Signed distance of p from the solid (negative inside) and, when asked, the nearest surface
 // point: the sweep's trials need only the distance.
-double SolidDistance(const SweptSolid& s, const Axes& ax, const Vec3& p, Vec3* nearest) {
+GS_INLINE double SolidDistance(const SweptSolid& s, const Axes& ax, const Vec3& p, Vec3* nearest) {
   if (s.box) return BoxDistance(s, ax, p, nearest);
   const Vec3 u = ax.col[0], w = ax.col[2];
   const Vec3 d = VecSub(p, s.RWG);
@@ -110,7 +111,8 @@ char Element(const SweptSolid& s, const Vec3& p) {
   return 'F';
 }
 
-double Gap(const SweptSolid& s, const Axes& ax, double reach, double q, Vec3* nearest = nullptr) {
+GS_INLINE double Gap(const SweptSolid& s, const Axes& ax, double reach, double q,
+                     Vec3* nearest = nullptr) {
   const Vec3 c = {reach * std::cos(q), reach * std::sin(q), 0.0};
   return SolidDistance(s, ax, c, nearest) - aFin;
 }
@@ -194,10 +196,11 @@ int BallSweep(const SweptSolid& s, double reach, double q0, double qEnd, double&
     element = Element(s, RC);
     return 1;
   };
-  if (Gap(s, ax, reach, q0) < -kTouch) return 0;  // in the solid already
+  const double gStart = Gap(s, ax, reach, q0);
+  if (gStart < -kTouch) return 0;  // in the solid already
   double q = q0, qPrev = q0, gPrev = -1.0;
   for (int k = 0; k < kMaxSteps; k++) {
-    const double g = Gap(s, ax, reach, q);
+    const double g = k == 0 ? gStart : Gap(s, ax, reach, q);  // the start's gap, taken once
     if (g <= kTouch) return found(q);
     if (g < kNear && gPrev > g) {
       // Close: probe just beyond the linear estimate and bisect the sign change.
