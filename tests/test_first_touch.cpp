@@ -263,6 +263,22 @@ std::string Describe(const Scene& s, const Step& st, const char* what, double re
   return buf;
 }
 
+// Where the reference's search runs out of steps (a joint a few 1e-9 mm off a rim, the link
+// sliding along a disk), the separation along the link's axis decides a contact: touching at
+// qc, apart on the way from the start, and, reached by opening, apart all the way closing.
+bool AxisAgrees(const gsref::Element& e, const gsref::WorkSolid& w, double q0, double qc) {
+  if (gsref::AxisSeparation(e, qc, w) > gsref::kTouchTol) return false;
+  constexpr int kSamples = 4000;
+  for (int i = 0; i < kSamples; i++) {
+    const double q = q0 + (qc - q0) * i / kSamples;
+    if (std::fabs(q - qc) > kFirstTol && gsref::AxisSeparation(e, q, w) <= 0.0) return false;
+  }
+  if (qc >= q0) return true;
+  for (int i = 0; i <= kSamples; i++)
+    if (gsref::AxisSeparation(e, q0 + (kTravelEnd - q0) * i / kSamples, w) <= 0.0) return false;
+  return true;
+}
+
 void Judge(const Scene& sc, const Step& st, Tally& t) {
   Vec3 JM;
   Mat3 Efm;
@@ -334,7 +350,10 @@ void Judge(const Scene& sc, const Step& st, Tally& t) {
     fault(t.offSurface, "off surface", dw);
   // A contact folded back to pi is judged up to pi.
   const gsref::Touch up = gsref::FirstTouch(e, w, st.q0, st.qc >= kTravelEnd ? gs::PI : kTravelEnd);
-  if (up.undecided) t.undecided++;
+  if (up.undecided) {
+    t.undecided++;
+    if (AxisAgrees(e, w, st.q0, st.qc)) return;
+  }
   // Where closing meets nothing, a contact within rounding of the start is judged as opening.
   if (st.qc >= st.q0 - kFirstTol && (up.found || st.qc > st.q0 + kFirstTol)) {
     if (up.found && std::fabs(st.qc - up.q) > kFirstTol) t.late++;
@@ -365,6 +384,10 @@ void Judge(const Scene& sc, const Step& st, Tally& t) {
   // touch lies between the start and the contact.
   t.opening++;
   const gsref::Touch down = gsref::FirstTouch(e, w, st.q0, kLowest);
+  if (down.undecided) {
+    t.undecided++;
+    if (AxisAgrees(e, w, st.q0, st.qc)) return;
+  }
   // As closing: not before the first touch opening, and not through the work after it.
   const bool through = down.found && st.qc < down.q - kFirstTol &&
                        gsref::ElementInside(e, 0.5 * (down.q + st.qc), w, kInsideTol);
@@ -511,7 +534,7 @@ TEST_P(FirstTouch, BehindThePalm) {
 
 INSTANTIATE_TEST_SUITE_P(Works, FirstTouch,
                          ::testing::Values(WorkCase{"sphere", '1', 11, true, false, true, true},
-                                           WorkCase{"cylinder", '2', 12, true, false, true},
+                                           WorkCase{"cylinder", '2', 12, true, false, true, true},
                                            WorkCase{"cone", '3', 13, true, false, true, true},
                                            WorkCase{"cuboid", '4', 14, true, false, true, true},
                                            WorkCase{"sized_sphere", '1', 21, true, true, true},
@@ -1164,6 +1187,20 @@ TEST(FirstTouchScenes, TheLastClassesAreMended) {
       // an interference.
       {"cuboid behind the palm: two edges at the start",
        KeyRuns("H4W4M 20X 106y 18Z 32p 50q 72r J3 52p A 6s"), 3, 2, 1, NAN},
+      // The link lies on the base disk's plane with its joint 4e-9 mm off the rim: the
+      // reference's search crawls and gives up both ways, the separation along the link's axis
+      // finds the link apart closing and meeting the disk at -0.0056078 opening, as reported.
+      {"cylinder behind the palm: a link sliding on a disk from the rim",
+       KeyRuns("H1W2M 45X 124y 25Z A 6s"), 3, 3, 1, NAN},
+      // The work's axis lies parallel to the link's plane, its side line crossing under the
+      // fingertip at the start: a double root of the fingertip's equation, lost to rounding.
+      {"cylinder behind the palm: a fingertip on a side line at its start angle",
+       KeyRuns("H2W2M 5X 111y 22z 50P 92q 81r J3 53p A 6s"), 2, 3, 1, NAN},
+      // The straight finger slides flat on the base disk from 1.1582375 on (the separation
+      // along its axis is 0 there): the reference's iteration kept it a few 1e-9 mm apart and
+      // found the touch 2e-5 rad later, calling the position beyond the link one in the air.
+      {"cylinder: the straight finger sliding flat on a disk",
+       KeyRuns("H3W2M 30x 40Y 12Z J3 23p A 6s"), 2, 2, 3, NAN},
       {"cuboid behind the palm: an edge by the joint, opening",
        KeyRuns("H3W4M 36X 112y 24z 57p 57Q 28R J3 42p A 6s"), 1, 2, 1, NAN},
   };

@@ -220,20 +220,6 @@ TEST(Reference, FirstTouchLeavesTheTipOnTheSurface) {
   }
 }
 
-// The element is the set of points within its radius of the link's axis: its separation from
-// a convex work is the least signed distance along the axis (convex in the axis parameter, so a
-// ternary search finds it) less the radius.
-double AxisSeparation(const Element& e, double q, const WorkSolid& w) {
-  const Vec3 u{std::cos(q), std::sin(q), 0};
-  auto f = [&](double t) { return gsref::PointWorkDistance(w, gs::VecScale(t, u)); };
-  double a = 0.0, b = e.length;
-  for (int k = 0; k < 200; k++) {
-    const double m1 = a + (b - a) / 3, m2 = b - (b - a) / 3;
-    (f(m1) < f(m2) ? b : a) = f(m1) < f(m2) ? m2 : m1;
-  }
-  return f(0.5 * (a + b)) - e.radius;
-}
-
 // The fingertip just off a cylinder's end disk, the link nearly parallel to it: the separation
 // is the element's own, never an overlap (the disk's rim points, found along directions nearly
 // on its axis, once left its plane by up to 3e-3 mm).

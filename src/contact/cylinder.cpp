@@ -112,8 +112,27 @@ int TipCylinderCont(const Vec3& RWG, double aCyl, double hCyl, const Mat3& EWG, 
   // The tip closes from its start: no angle below 0 once roots near it are snapped. Roots are
   // polished on the unsquared equation: the quartic's leave the tip up to 1e-7 mm off the side.
   constexpr TipLineRule kSide = {kCylZeroQ, 0.0, true};
-  return TipLineCont(RWG, MatCol(EWG, 2), aFin + aCyl, hCyl,
-                     -std::numeric_limits<double>::infinity(), kSide, qc, L2, RC, NF, NW);
+  const Vec3 m2 = MatCol(EWG, 2);
+  const double r = aFin + aCyl;
+  const int sol = TipLineCont(RWG, m2, r, hCyl, -std::numeric_limits<double>::infinity(), kSide, qc,
+                              L2, RC, NF, NW);
+  if (sol == 1 && qc <= kCylZeroQ) return sol;
+  // A tip grazing a side line at the start is a double root, which the quartic can lose to
+  // rounding: it touches at the start all the same.
+  const Vec3 T = VecScale(lFin, Axis(0.0));
+  const double t = VecDot(VecSub(T, RWG), m2);
+  const Vec3 P = VecAdd(RWG, VecScale(t, m2));
+  const double d = VecNorm(VecSub(P, T));
+  if (t < 0.0 || t > hCyl || std::fabs(d - r) > kTipGraze) return sol;
+  // Only where closing does not take the tip off the line: one that leaves is met opening.
+  const Vec3 n = VecScale(1.0 / d, VecSub(P, T));
+  if (VecDot(VecScale(lFin, Axis(PIH)), n) * kCylZeroQ < -kTipGraze) return sol;
+  qc = 0.0;
+  L2 = t;
+  NF = n;
+  RC = VecAdd(T, VecScale(aFin, NF));
+  NW = VecNeg(NF);
+  return 1;
 }
 
 // ---- dispatcher

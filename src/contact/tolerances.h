@@ -17,6 +17,7 @@ constexpr double kNoTangent = 1000.0;
 // Cylinder side surface.
 constexpr double kCylZeroQ = 1e-5;  // rad: roots this close to 0 count as 0
 constexpr double kCylFlat = 1e-6;   // |m2.z| below: work axis parallel to the link plane
+constexpr double kTipGraze = 1e-7;  // mm: a fingertip this close to a side line grazes it
 
 // Newton polish of a fingertip-to-edge root on the unsquared equation.
 constexpr double kTipPolishDone = 1e-13;  // residual relative to the coefficient scale

@@ -317,11 +317,10 @@ double JointSeparation(const Element& e, const WorkSolid& w, double shrink) {
   return std::max(PointWorkDistance(w, Vec3{}) - (e.radius - shrink), 0.0);
 }
 
-// A lower bound of the separation of the rounded rod (radius r) around the axis from a·u to
-// b·u: the least signed work distance along the axis, less r. That distance is convex and
+// The least signed work distance along the axis from a·u to b·u. That distance is convex and
 // changes by at most 1 per mm along the axis, so a golden-section search bracket's width
-// bounds how far the found value lies above the least.
-double AxisLower(const WorkSolid& w, const Vec3& u, double a, double b, double r) {
+// (returned) bounds how far the found value lies above the least.
+double AxisLeast(const WorkSolid& w, const Vec3& u, double a, double b, double* width) {
   auto f = [&](double t) { return PointWorkDistance(w, t * u); };
   const double g = 0.5 * (std::sqrt(5.0) - 1.0);
   double x1 = b - g * (b - a), x2 = a + g * (b - a), f1 = f(x1), f2 = f(x2);
@@ -331,7 +330,15 @@ double AxisLower(const WorkSolid& w, const Vec3& u, double a, double b, double r
     else
       a = x1, x1 = x2, f1 = f2, x2 = a + g * (b - a), f2 = f(x2);
   }
-  return std::min({f(a), f(b), f1, f2}) - (b - a) - r;
+  *width = b - a;
+  return std::min({f(a), f(b), f1, f2});
+}
+
+// A lower bound of the separation of the rounded rod (radius r) around that axis.
+double AxisLower(const WorkSolid& w, const Vec3& u, double a, double b, double r) {
+  double width = 0.0;
+  const double least = AxisLeast(w, u, a, b, &width);
+  return least - width - r;
 }
 
 // Separation of the parts that turn: the link body and the ball at its end.
@@ -350,6 +357,15 @@ GjkResult Moving(const Element& e, double q, const WorkSolid& w, double shrink) 
     if (link.upper > kTouchTol && link.lower < 0.5 * link.upper) {
       const double axis = AxisLower(w, Dir(q), shrink, e.length - shrink, e.radius - shrink);
       link.lower = std::min(std::max(link.lower, axis), link.upper);
+    }
+    // A link sliding flat on a disk touches at zero depth, where the iteration keeps a few
+    // 1e-9 mm apart (a touch found 2e-5 rad late): near a touch the rounded link's least
+    // distance along its axis bounds the separation from above as well.
+    if (link.upper < 1e-3) {
+      double width = 0.0;
+      const double axis =
+          AxisLeast(w, Dir(q), shrink, e.length - shrink, &width) - (e.radius - shrink);
+      link.upper = std::max(std::min(link.upper, axis), std::max(link.lower, 0.0));
     }
     // Apart with no lower bound: the iteration stalled (the flat end of the link against a
     // flat or rounded feature, a few 1e-4 mm off). Started elsewhere it gets past; every run's
@@ -402,6 +418,11 @@ double ElementWorkDistance(const Element& e, double q, const WorkSolid& w, doubl
   const GjkResult r = Separation(e, q, w, 0.0);
   if (lower) *lower = r.lower;
   return r.upper;
+}
+
+double AxisSeparation(const Element& e, double q, const WorkSolid& w) {
+  double width = 0.0;
+  return AxisLeast(w, Dir(q), 0.0, e.length, &width) - e.radius;
 }
 
 bool ElementInside(const Element& e, double q, const WorkSolid& w, double depth) {

@@ -61,6 +61,11 @@ double ElementWorkDistance(const Element& e, double q, const WorkSolid& w, doubl
 // work, that is when the element eroded by `depth` still meets the work.
 bool ElementInside(const Element& e, double q, const WorkSolid& w, double depth);
 
+// The element's separation from the work at q as the least signed work distance along its
+// axis less its radius (the distance is convex along a line): a second answer, by other means
+// than the distance iteration, for where the first-touch search runs out of steps.
+double AxisSeparation(const Element& e, double q, const WorkSolid& w);
+
 struct Touch {
   bool found = false;      // the element touches the work somewhere in the range
   double q = 0.0;          // the first angle of touch, from qStart towards qEnd
