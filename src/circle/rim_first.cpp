@@ -362,9 +362,6 @@ GS_INLINE double Lo(double a, double b) {
 GS_INLINE double Hi(double a, double b) {
   return a > b ? a : b;
 }
-GS_INLINE Iv Around(double m, double r) {
-  return {m - r, m + r};
-}
 GS_INLINE Iv operator+(Iv a, Iv b) {
   return {a.lo + b.lo, a.hi + b.hi};
 }
