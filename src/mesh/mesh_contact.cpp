@@ -136,7 +136,13 @@ double RoughAtan2(double y, double x) {
   if (x < 0.0) r = 3.141592653589793 - r;
   return y < 0.0 ? -r : r;
 }
+// Every bound wants asin from above. Up to 1/2, where most nodes and triangles lie, its series
+// to x^7 and the tail bounded by its next term over 1 - x^2 >= 3/4: no root, no division.
 double RoughAsin(double x) {
+  if (x >= 0.0 && x <= 0.5) {
+    const double s = x * x;
+    return x * (1.0 + s * (1.0 / 6.0 + s * (3.0 / 40.0 + s * (5.0 / 112.0 + s * 0.0406))));
+  }
   return RoughAtan2(x, std::sqrt(std::max(0.0, 1.0 - x * x)));
 }
 double RoughAcos(double x) {
