@@ -1173,10 +1173,9 @@ TEST(FirstTouchScenes, TheLastClassesAreMended) {
       // root the fingertip's equation lost.
       {"cuboid behind the palm: a fingertip passing under an edge",
        KeyRuns("H3W4M 30x 122y 15Z A 6s"), 2, 3, 1, NAN},
-      // The reference's distance iteration stalled 3e-4 mm off, with the link's flat end near an
-      // edge, and called it a touch.
       // The link starts touching an edge on its opening side and closes away from it: the
-      // touch at the start is the first touch opening.
+      // touch at the start is the first touch opening. (Here the reference's distance iteration
+      // stalled 3e-4 mm off, the link's flat end near an edge, and called it a touch.)
       {"cuboid behind the palm: a touch at the start, opening", KeyRuns("H4W4M 50X 124y 29z A 6s"),
        1, 2, 1, NAN},
       // The link starts touching a vertex that lies on the slab's face to rounding: its root
