@@ -230,7 +230,19 @@ double SegmentDistance(const MeshWork& m, const Vec3& a, const Vec3& b, double l
       const double u = dd > 0.0 ? std::clamp(VecDot(w, ray.d) / dd, 0.0, 1.0) : 0.0;
       const Vec3 off = VecSub(w, VecScale(u, ray.d));
       const double reach = grow + m.TR[k] * (1.0 + 1e-12);
-      if (VecDot(off, off) > reach * reach) continue;
+      const double off2 = VecDot(off, off);
+      if (off2 > reach * reach) continue;
+      // Nor one whose corners all lie beyond grow along the way from the segment to its
+      // centroid: that axis separates them. A triangle flat across it, as along a link lying
+      // on the surface, is passed over so; the ball above is too round for that.
+      if (off2 > grow * grow) {
+        const Vec3 foot = VecAdd(a, VecScale(u, ray.d));
+        const double inv = 1.0 / std::sqrt(off2);
+        double lo = VecDot(VecSub(m.V[t[0]], foot), off);
+        lo = std::min(lo, VecDot(VecSub(m.V[t[1]], foot), off));
+        lo = std::min(lo, VecDot(VecSub(m.V[t[2]], foot), off));
+        if (lo * inv > grow * (1.0 + 1e-12) + 1e-12) continue;
+      }
       best2 = std::min(best2, SegTri2(a, b, m.V[t[0]], m.V[t[1]], m.V[t[2]]));
       if (anyBelow && best2 < limit * limit) return std::sqrt(best2);
     }
