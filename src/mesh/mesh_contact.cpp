@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 #include "base/hooks.h"
 #include "base/state.h"
@@ -47,19 +48,26 @@ struct Visit {
 // Per-thread scratch of the search, sized to the mesh once.
 struct MeshScratch {
   const MeshWork* of = nullptr;
-  std::vector<Vec3> VL;                               // vertices in the link frame, where stamped
-  std::vector<double> phiL;                           // their polar angles about the joint axis
-  std::vector<unsigned> vSeen, vPhi, vTried, eTried;  // stamps: transformed, angle, tried
+  // A vertex in the link frame and its polar angle about the joint axis, where stamped; one
+  // record, so that a vertex's look-ups share a cache line.
+  struct LinkVertex {
+    Vec3 P;
+    double phi;
+    unsigned seen, phiSeen, tried;  // stamps: transformed, angle, tried
+  };
+  std::vector<LinkVertex> VL;
+  std::vector<unsigned> eTried;  // stamps: tried
   unsigned stamp = 0;
   std::vector<Visit> heap;  // nodes and triangles to visit, earliest first
   std::vector<MeshFound> found;
-  std::vector<int> deferred;  // edges e and vertices -1 - v not tried yet
-  double q0 = 0.0;            // the link's start angle
-  char jointIn = 0;           // the link's joint end lies in the mesh ('y', 'n', 0 not asked yet)
-  double qFrom = 0.0;         // less what still counts as a touch at the start
-  bool tip = false;           // the last link
-  bool startsIn = false;      // the link lies in the mesh at its start angle
-  double qLead = kNoAngle;    // the earliest closing touch of the finger found, asked nothing yet
+  // Edges e and vertices -1 - v not tried yet, with the earliest angle the finger reaches them.
+  std::vector<std::pair<int, double>> deferred;
+  double q0 = 0.0;          // the link's start angle
+  char jointIn = 0;         // the link's joint end lies in the mesh ('y', 'n', 0 not asked yet)
+  double qFrom = 0.0;       // less what still counts as a touch at the start
+  bool tip = false;         // the last link
+  bool startsIn = false;    // the link lies in the mesh at its start angle
+  double qLead = kNoAngle;  // the earliest closing touch of the finger found, asked nothing yet
 };
 thread_local MeshScratch g_scr;
 
@@ -67,18 +75,12 @@ void prepare(const MeshWork& m) {
   MeshScratch& s = g_scr;
   if (s.of != &m || s.VL.size() != m.V.size() || s.eTried.size() != m.E.size()) {
     s.of = &m;
-    s.VL.assign(m.V.size(), Vec3{});
-    s.phiL.assign(m.V.size(), 0.0);
-    s.vSeen.assign(m.V.size(), 0);
-    s.vPhi.assign(m.V.size(), 0);
-    s.vTried.assign(m.V.size(), 0);
+    s.VL.assign(m.V.size(), MeshScratch::LinkVertex{});
     s.eTried.assign(m.E.size(), 0);
     s.stamp = 0;
   }
   if (++s.stamp == 0) {  // wrapped: start the stamps afresh
-    std::fill(s.vSeen.begin(), s.vSeen.end(), 0);
-    std::fill(s.vPhi.begin(), s.vPhi.end(), 0);
-    std::fill(s.vTried.begin(), s.vTried.end(), 0);
+    std::fill(s.VL.begin(), s.VL.end(), MeshScratch::LinkVertex{});
     std::fill(s.eTried.begin(), s.eTried.end(), 0);
     s.stamp = 1;
   }
@@ -105,11 +107,12 @@ bool NodeInReach(const MeshNode& nd, double R, const Vec3& c0) {
 
 const Vec3& linkVertex(const MeshWork& m, int v) {
   MeshScratch& s = g_scr;
-  if (s.vSeen[v] != s.stamp) {
-    s.vSeen[v] = s.stamp;
-    s.VL[v] = VecAdd(WLink.RWG, MatVec(WLink.EWG, m.V[v]));
+  MeshScratch::LinkVertex& L = s.VL[v];
+  if (L.seen != s.stamp) {
+    L.seen = s.stamp;
+    L.P = VecAdd(WLink.RWG, MatVec(WLink.EWG, m.V[v]));
   }
-  return s.VL[v];
+  return L.P;
 }
 
 // ---- the bounds' angles: atan2 to within 2e-8 rad at a fraction of its cost, and the bounds
@@ -151,12 +154,13 @@ double RoughAcos(double x) {
 
 double linkPhi(const MeshWork& m, int v) {
   MeshScratch& s = g_scr;
-  if (s.vPhi[v] != s.stamp) {
-    s.vPhi[v] = s.stamp;
+  MeshScratch::LinkVertex& L = s.VL[v];
+  if (L.phiSeen != s.stamp) {
+    L.phiSeen = s.stamp;
     const Vec3& P = linkVertex(m, v);
-    s.phiL[v] = RoughAtan2(P.y, P.x);
+    L.phi = RoughAtan2(P.y, P.x);
   }
-  return s.phiL[v];
+  return L.phi;
 }
 
 bool inSlab(double z) {
@@ -172,20 +176,29 @@ Vec3 ballAt(double R, double q) {
 
 // The smallest of n roots at or above qFrom where the ball closes in on the element and that ok
 // admits, after Newton steps on the squared-distance equation: f(c, s, q, d) gives its value at
-// the angle q (c, s its cosine and sine) and its derivative in d; a falling one closes in.
+// the angle q (c, s its cosine and sine) and its derivative in d; a falling one closes in. ok
+// gets the root's cosine and sine too.
 template <class F, class Ok>
 double firstRoot(const double* r, int n, double qFrom, const F& f, const Ok& ok) {
+  constexpr double kStep = 1e-6;
+  constexpr int kSteps = 3;
   double best = kNoAngle;
   for (int i = 0; i < n; i++) {
+    // The steps move a root by kSteps kStep at most: one farther out of range stays out.
+    constexpr double kMove = (kSteps + 1) * kStep;
+    if (r[i] + kMove < qFrom || r[i] - kMove >= best) continue;
     double q = r[i], d = 0.0;
-    double v = f(std::cos(q), std::sin(q), q, d);
-    for (int it = 0; it < 3 && d != 0.0; it++) {  // the trigonometric solve leaves some 1e-10 rad
+    double c = std::cos(q), sn = std::sin(q);
+    double v = f(c, sn, q, d);
+    for (int it = 0; it < kSteps && d != 0.0; it++) {  // the trigonometric solve leaves 1e-10 rad
       const double step = v / d;
-      if (std::fabs(step) > 1e-6 || step == 0.0) break;
+      if (std::fabs(step) > kStep || step == 0.0) break;
       q -= step;
-      v = f(std::cos(q), std::sin(q), q, d);
+      c = std::cos(q);
+      sn = std::sin(q);
+      v = f(c, sn, q, d);
     }
-    if (q >= qFrom && q < best && d < 0.0 && ok(q)) best = q;
+    if (q >= qFrom && q < best && d < 0.0 && ok(q, c, sn)) best = q;
   }
   return best;
 }
@@ -218,7 +231,7 @@ int BallVertexSweep(const Vec3& P, double R, double qFrom, MeshFound& f) {
     d = 2.0 * R * (P.x * sn - P.y * c);
     return R * R + VecDot(P, P) - 2.0 * R * (P.x * c + P.y * sn) - aFin * aFin;
   };
-  const double q = firstRoot(r, n, qFrom, g, [](double) { return true; });
+  const double q = firstRoot(r, n, qFrom, g, [](double, double, double) { return true; });
   if (q >= kNoAngle) return 0;
   f.qc1 = q;
   f.RC1 = P;
@@ -245,8 +258,8 @@ int BallEdgeSweep(const Vec3& P0, const Vec3& P1, double R, double qFrom, MeshFo
     d = 2.0 * (VecDot(w, dw) - wu * VecDot(dw, u));
     return VecDot(w, w) - wu * wu - aFin * aFin;
   };
-  const double q = firstRoot(r, n, qFrom, g, [&](double q) {
-    const double t = along(q);
+  const double q = firstRoot(r, n, qFrom, g, [&](double, double c, double sn) {
+    const double t = VecDot(VecSub({R * c, R * sn, 0.0}, P0), u);
     return t >= 0.0 && t <= len;
   });
   if (q >= kNoAngle) return 0;
@@ -289,8 +302,8 @@ int BallTriangleSweep(const Vec3& A, const Vec3& B, const Vec3& C, const Vec3& N
     return R * (N.x * c + N.y * sn) - VecDot(N, A) - aFin;
   };
   auto foot = [&](double q) { return VecSub(ballAt(R, q), VecScale(aFin, N)); };
-  const double q = firstRoot(r, n, qFrom, g, [&](double q) {
-    const Vec3 x = foot(q);
+  const double q = firstRoot(r, n, qFrom, g, [&](double, double c, double sn) {
+    const Vec3 x = VecSub({R * c, R * sn, 0.0}, VecScale(aFin, N));
     return VecDot(N, VecCross(VecSub(B, A), VecSub(x, A))) >= 0.0 &&
            VecDot(N, VecCross(VecSub(C, B), VecSub(x, B))) >= 0.0 &&
            VecDot(N, VecCross(VecSub(A, C), VecSub(x, C))) >= 0.0;
@@ -565,8 +578,11 @@ double FeatureEarliest(const MeshWork& m, int a, int b) {
 // wait in deferred: that touch most likely wins.
 void tryTriangle(const MeshWork& m, int t, bool tip) {
   MeshScratch& s = g_scr;
+  double early = 0.0;
   auto later = [&](int a, int b) {
-    return s.qLead < kNoAngle && FeatureEarliest(m, a, b) > s.qLead + kZeroAngle;
+    if (s.qLead >= kNoAngle) return false;
+    early = FeatureEarliest(m, a, b);
+    return early > s.qLead + kZeroAngle;
   };
   for (int j = 0; j < 3; j++) {
     const int e = m.TE[t][j];
@@ -574,17 +590,17 @@ void tryTriangle(const MeshWork& m, int t, bool tip) {
     s.eTried[e] = s.stamp;
     if (m.featureE[e] != 'y') continue;
     if (later(m.E[e].v[0], m.E[e].v[1]))
-      s.deferred.push_back(e);
+      s.deferred.push_back({e, early});
     else
       tryEdge(m, e, tip);
   }
   for (int j = 0; j < 3; j++) {
     const int v = m.T[t][j];
-    if (s.vTried[v] == s.stamp) continue;
-    s.vTried[v] = s.stamp;
+    if (s.VL[v].tried == s.stamp) continue;
+    s.VL[v].tried = s.stamp;
     if (m.featureV[v] != 'y') continue;
     if (later(v, v))
-      s.deferred.push_back(-1 - v);
+      s.deferred.push_back({-1 - v, early});
     else
       tryVertex(m, v, tip);
   }
@@ -598,10 +614,9 @@ bool tryDeferred(const MeshWork& m, bool tip, double q) {
   bool any = false;
   size_t keep = 0;
   for (size_t i = 0; i < s.deferred.size(); i++) {
-    const int d = s.deferred[i];
-    const int a = d >= 0 ? m.E[d].v[0] : -1 - d, b = d >= 0 ? m.E[d].v[1] : -1 - d;
-    if (q < kNoAngle && FeatureEarliest(m, a, b) > q + kZeroAngle) {
-      s.deferred[keep++] = d;
+    const int d = s.deferred[i].first;
+    if (q < kNoAngle && s.deferred[i].second > q + kZeroAngle) {
+      s.deferred[keep++] = s.deferred[i];
       continue;
     }
     any = true;
