@@ -105,8 +105,8 @@ bool NodeInReach(const MeshNode& nd, double R, const Vec3& c0) {
   return d2 <= R * R;
 }
 
-const Vec3& linkVertex(const MeshWork& m, int v) {
-  MeshScratch& s = g_scr;
+// s is g_scr, passed in: each look-up of a thread_local with a constructor goes through a call.
+const Vec3& linkVertex(MeshScratch& s, const MeshWork& m, int v) {
   MeshScratch::LinkVertex& L = s.VL[v];
   if (L.seen != s.stamp) {
     L.seen = s.stamp;
@@ -152,12 +152,11 @@ double RoughAcos(double x) {
   return RoughAtan2(std::sqrt(std::max(0.0, 1.0 - x * x)), x);
 }
 
-double linkPhi(const MeshWork& m, int v) {
-  MeshScratch& s = g_scr;
+double linkPhi(MeshScratch& s, const MeshWork& m, int v) {
   MeshScratch::LinkVertex& L = s.VL[v];
   if (L.phiSeen != s.stamp) {
     L.phiSeen = s.stamp;
-    const Vec3& P = linkVertex(m, v);
+    const Vec3& P = linkVertex(s, m, v);
     L.phi = RoughAtan2(P.y, P.x);
   }
   return L.phi;
@@ -329,35 +328,37 @@ void noteLead(const MeshFound& f) {
 // closing meets (what opening meets has a search of its own): one call from the start.
 template <class Solve>
 void solveBoth(CuboidCase rule, int k, const Solve& solve, char elem = 0) {
+  MeshScratch& s = g_scr;
   MeshFound f{rule, k, 0, kNoAngle, 0.0, 0.0, {}, {}, {}, 0, elem};
-  const bool below = g_scr.startsIn;
-  f.sol = solve(below ? -kNoAngle : g_scr.qFrom, f);
-  if (f.sol <= 0 || (!below && f.qc1 < g_scr.qFrom)) return;
-  if (f.qc1 < g_scr.q0 && f.qc1 >= g_scr.qFrom) f.qc1 = g_scr.q0;  // touching at the start
+  const bool below = s.startsIn;
+  f.sol = solve(below ? -kNoAngle : s.qFrom, f);
+  if (f.sol <= 0 || (!below && f.qc1 < s.qFrom)) return;
+  if (f.qc1 < s.q0 && f.qc1 >= s.qFrom) f.qc1 = s.q0;  // touching at the start
   noteLead(f);
-  g_scr.found.push_back(f);
-  if (f.qc1 >= g_scr.qFrom) return;
+  s.found.push_back(f);
+  if (f.qc1 >= s.qFrom) return;
   MeshFound g{rule, k, 0, kNoAngle, 0.0, 0.0, {}, {}, {}, 0, elem};
-  g.sol = solve(g_scr.qFrom, g);
+  g.sol = solve(s.qFrom, g);
   if (g.sol <= 0) return;
   noteLead(g);
-  g_scr.found.push_back(g);
+  s.found.push_back(g);
 }
 
 void tryEdge(const MeshWork& m, int e, bool tip) {
-  const Vec3 &E0 = linkVertex(m, m.E[e].v[0]), &E1 = linkVertex(m, m.E[e].v[1]);
+  MeshScratch& s = g_scr;
+  const Vec3 &E0 = linkVertex(s, m, m.E[e].v[0]), &E1 = linkVertex(s, m, m.E[e].v[1]);
   if ((E0.z < -aFin && E1.z < -aFin) || (E0.z > aFin && E1.z > aFin)) return;
-  const size_t before = g_scr.found.size();
+  const size_t before = s.found.size();
   solveBoth(caseLE, e, [&](double qFrom, MeshFound& f) {
     return FinLinkEdgeContact(E0, E1, f.qc1, f.LL1, f.LL2, f.RC1, f.NF1, f.NW1, qFrom);
   });
   bool closed = false;
-  for (size_t i = before; i < g_scr.found.size(); i++) closed |= g_scr.found[i].qc1 >= g_scr.qFrom;
+  for (size_t i = before; i < s.found.size(); i++) closed |= s.found[i].qc1 >= s.qFrom;
   // A touch at the end of the closing range, the link turned back by pi, comes out of the
   // solver just above -pi, below its start bound; turned by pi the edge is touched at 0.
   const bool behind =
       std::min(E0.x, E1.x) < 0.0 && std::min(E0.y, E1.y) <= aFin && std::max(E0.y, E1.y) >= -aFin;
-  if (!closed && behind && g_scr.q0 <= PI)
+  if (!closed && behind && s.q0 <= PI)
     solveBoth(caseLE, e, [&](double, MeshFound& f) {
       auto turn = [](const Vec3& p) { return Vec3{-p.x, -p.y, p.z}; };
       const int sol =
@@ -371,7 +372,7 @@ void tryEdge(const MeshWork& m, int e, bool tip) {
     });
   // The fingertip, or the straight finger's tip, touches only what comes near its circle.
   if (!edgeInShell(E0, E1, TouchReach(tip))) return;
-  const size_t ends = g_scr.found.size();
+  const size_t ends = s.found.size();
   if (!tip) {
     solveBoth(
         caseST, e,
@@ -386,19 +387,19 @@ void tryEdge(const MeshWork& m, int e, bool tip) {
       return TipEdgeCont(E0, E1, f.qc1, f.LL2, f.RC1, f.NF1, f.NW1, qFrom);
     });
   }
-  for (size_t i = ends; i < g_scr.found.size(); i++)
-    if (g_scr.found[i].qc1 >= g_scr.qFrom) return;
+  for (size_t i = ends; i < s.found.size(); i++)
+    if (s.found[i].qc1 >= s.qFrom) return;
   MeshFound f{tip ? caseTE : caseST, e, 0, kNoAngle, 0.0, 0.0, {}, {}, {}, 0, tip ? '\0' : 'E'};
   f.LL1 = TouchReach(tip);
-  if (!BallEdgeAtStart(E0, E1, f.LL1, g_scr.q0, f)) return;
+  if (!BallEdgeAtStart(E0, E1, f.LL1, s.q0, f)) return;
   f.sol = tip ? 1 : kCodeNextLink;
   f.check = true;
   noteLead(f);
-  g_scr.found.push_back(f);
+  s.found.push_back(f);
 }
 
 void tryVertex(const MeshWork& m, int v, bool tip) {
-  const Vec3& P = linkVertex(m, v);
+  const Vec3& P = linkVertex(g_scr, m, v);
   if (!inSlab(P.z)) return;
   // The link body meets a vertex at one angle only.
   solveBoth(caseLP, v, [&](double, MeshFound& f) {
@@ -424,8 +425,9 @@ void tryVertex(const MeshWork& m, int v, bool tip) {
 }
 
 void tryFace(const MeshWork& m, int t, bool tip) {
-  const Vec3 &A = linkVertex(m, m.T[t][0]), &B = linkVertex(m, m.T[t][1]),
-             &C = linkVertex(m, m.T[t][2]);
+  MeshScratch& s = g_scr;
+  const Vec3 &A = linkVertex(s, m, m.T[t][0]), &B = linkVertex(s, m, m.T[t][1]),
+             &C = linkVertex(s, m, m.T[t][2]);
   if (std::max({A.z, B.z, C.z}) < -aFin || std::min({A.z, B.z, C.z}) > aFin) return;
   if (!triangleInShell(A, B, C, TouchReach(tip))) return;
   const Vec3 N = MatVec(WLink.EWG, m.N[t]);
@@ -450,11 +452,16 @@ void tryFace(const MeshWork& m, int t, bool tip) {
 double FirstInInterval(double lo, double hi, double q0) {
   lo -= kBoundSlack;
   hi += kBoundSlack;
-  double first = kNoAngle;
-  for (int k = -1; k <= 1; k++) {
-    const double a = lo + k * PI2, b = hi + k * PI2;
-    if (b >= q0) first = std::min(first, std::max(a, q0));
-  }
+  // The earliest turn whose end lies at or after q0: later turns start later.
+  double first;
+  if (hi - PI2 >= q0)
+    first = std::max(lo - PI2, q0);
+  else if (hi >= q0)
+    first = std::max(lo, q0);
+  else if (hi + PI2 >= q0)
+    first = std::max(lo + PI2, q0);
+  else
+    return kNoAngle;
   return first > PI ? kNoAngle : first;
 }
 
@@ -535,9 +542,10 @@ void TriangleEarliest(const MeshWork& m, int t, const Vec3& A, const Vec3& B, co
   const double half = RoughAsin(side / rho);
   // Corner directions relative to the first: the shadow misses the axis, so they span less
   // than half a turn.
-  const double pa = linkPhi(m, m.T[t][0]);
+  MeshScratch& s = g_scr;
+  const double pa = linkPhi(s, m, m.T[t][0]);
   auto rel = [&](int k) {
-    double d = linkPhi(m, m.T[t][k]) - pa;
+    double d = linkPhi(s, m, m.T[t][k]) - pa;
     if (d > PI) d -= PI2;
     if (d < -PI) d += PI2;
     return d;
@@ -551,8 +559,8 @@ void TriangleEarliest(const MeshWork& m, int t, const Vec3& A, const Vec3& B, co
 // The earliest angle at which the finger can touch the edge a-b (vertex a where b == a), as for
 // the triangles.
 double FeatureEarliest(const MeshWork& m, int a, int b) {
-  const MeshScratch& s = g_scr;
-  const Vec3 &A = linkVertex(m, a), &B = linkVertex(m, b);
+  MeshScratch& s = g_scr;
+  const Vec3 &A = linkVertex(s, m, a), &B = linkVertex(s, m, b);
   const double dz = A.z > 0.0 && B.z > 0.0   ? std::min(A.z, B.z)
                     : A.z < 0.0 && B.z < 0.0 ? std::min(-A.z, -B.z)
                                              : 0.0;
@@ -565,8 +573,8 @@ double FeatureEarliest(const MeshWork& m, int a, int b) {
   const double side = std::sqrt(aFin * aFin - dz * dz);
   const double f = FingerHalf(rho, dz, side, TouchReach(s.tip), RoughAsin(side / rho));
   if (f < 0.0) return kNoAngle;
-  const double pa = linkPhi(m, a);
-  double d = linkPhi(m, b) - pa;
+  const double pa = linkPhi(s, m, a);
+  double d = linkPhi(s, m, b) - pa;
   if (d > PI) d -= PI2;
   if (d < -PI) d += PI2;
   return FirstInInterval(pa + std::min(0.0, d) - f, pa + std::max(0.0, d) + f, s.qFrom);
@@ -751,8 +759,8 @@ int SearchMesh(const MeshWork& mesh, const CuboidStep& st, int& best) {
   // Triangles go in as -1 - t, by their own angles; one that misses the slab holds nothing to
   // touch.
   auto pushTriangle = [&](int t) {
-    const Vec3 &A = linkVertex(mesh, mesh.T[t][0]), &B = linkVertex(mesh, mesh.T[t][1]),
-               &C = linkVertex(mesh, mesh.T[t][2]);
+    const Vec3 &A = linkVertex(s, mesh, mesh.T[t][0]), &B = linkVertex(s, mesh, mesh.T[t][1]),
+               &C = linkVertex(s, mesh, mesh.T[t][2]);
     if (std::max({A.z, B.z, C.z}) < -aFin || std::min({A.z, B.z, C.z}) > aFin) return;
     const Vec3 c = VecScale(1.0 / 3.0, VecAdd(A, VecAdd(B, C)));
     const double r = std::max({VecDist(A, c), VecDist(B, c), VecDist(C, c)});
