@@ -88,23 +88,6 @@ void prepare(const MeshWork& m) {
   s.deferred.clear();
 }
 
-// Does node nd's box meet the slab |z| <= aFin of the link frame and the ball of radius R
-// about the joint? Nothing else can be touched.
-// c0: the joint in the mesh's frame.
-bool NodeInReach(const MeshNode& nd, double R, const Vec3& c0) {
-  const Vec3 r2{WLink.EWG.m[2][0], WLink.EWG.m[2][1], WLink.EWG.m[2][2]};
-  const Vec3 c = VecScale(0.5, VecAdd(nd.lo, nd.hi)), h = VecScale(0.5, VecSub(nd.hi, nd.lo));
-  const double zc = WLink.RWG.z + VecDot(r2, c);
-  const double zh = std::fabs(r2.x) * h.x + std::fabs(r2.y) * h.y + std::fabs(r2.z) * h.z;
-  if (zc - zh > aFin || zc + zh < -aFin) return false;
-  double d2 = 0.0;
-  for (int k = 0; k < 3; k++) {
-    const double o = std::max({nd.lo[k] - c0[k], 0.0, c0[k] - nd.hi[k]});
-    d2 += o * o;
-  }
-  return d2 <= R * R;
-}
-
 // s is g_scr, passed in: each look-up of a thread_local with a constructor goes through a call.
 const Vec3& linkVertex(MeshScratch& s, const MeshWork& m, int v) {
   MeshScratch::LinkVertex& L = s.VL[v];
@@ -474,16 +457,33 @@ double FingerHalf(double rho, double dz, double side, double L, double rayHalf) 
   return f >= 1.0 ? -1.0 : std::min(rayHalf, RoughAcos(f));
 }
 
-// The smallest angles from q0 up at which the link's ray (ray) and the finger of length L
-// (finger) can touch node nd's box: a point within aFin of the ray, at height z, lies within
+// The half-width of the link's section at height dz off the plane of motion.
+double SectionHalf(double dz) {
+  return dz == 0.0 ? aFin : std::sqrt(std::max(0.0, aFin * aFin - dz * dz));
+}
+
+// False where node nd's box misses the slab |z| <= aFin of the link frame or the ball of
+// radius R about the joint (c0, in the mesh's frame): nothing in it can be touched. Otherwise
+// the smallest angles from q0 up at which the link's ray (ray) and the finger of length L
+// (finger) can touch the box: a point within aFin of the ray, at height z, lies within
 // asin(sqrt(aFin^2 - z^2) / rho) of its direction, rho its distance from the joint axis. The
 // box's shadow on the plane of motion lies in the disc of radius r about its centre's. q0
 // itself where that says nothing; kNoAngle where only opening reaches it.
-void NodeEarliest(const MeshNode& nd, double q0, double L, double& ray, double& finger) {
-  ray = finger = q0;
+bool NodeEarliest(const MeshNode& nd, double R, const Vec3& c0, double q0, double L, double& ray,
+                  double& finger) {
   const Mat3& E = WLink.EWG;
   const Vec3 h = VecScale(0.5, VecSub(nd.hi, nd.lo));
   const Vec3 c = VecAdd(WLink.RWG, MatVec(E, VecScale(0.5, VecAdd(nd.lo, nd.hi))));
+  const double hz =
+      std::fabs(E.m[2][0]) * h.x + std::fabs(E.m[2][1]) * h.y + std::fabs(E.m[2][2]) * h.z;
+  if (c.z - hz > aFin || c.z + hz < -aFin) return false;
+  double d2 = 0.0;
+  for (int k = 0; k < 3; k++) {
+    const double o = std::max({nd.lo[k] - c0[k], 0.0, c0[k] - nd.hi[k]});
+    d2 += o * o;
+  }
+  if (d2 > R * R) return false;
+  ray = finger = q0;
   // The box's half axes in the link frame; its corners lie at c + a0 +- a1 +- a2.
   double ax[3], ay[3];
   for (int k = 0; k < 3; k++) {
@@ -497,20 +497,19 @@ void NodeEarliest(const MeshNode& nd, double q0, double L, double& ray, double& 
       r2 = std::max(r2, x * x + y * y);
     }
   const double r = std::sqrt(r2);
-  const double hz =
-      std::fabs(E.m[2][0]) * h.x + std::fabs(E.m[2][1]) * h.y + std::fabs(E.m[2][2]) * h.z;
   const double rho = std::sqrt(c.x * c.x + c.y * c.y);
-  if (rho <= r + aFin) return;
+  if (rho <= r + aFin) return true;
   // Off the plane of motion the link's section is narrower.
   const double dz = std::max(0.0, std::fabs(c.z) - hz);
-  const double side = std::sqrt(std::max(0.0, aFin * aFin - dz * dz));
+  const double side = SectionHalf(dz);
   const double spread = RoughAsin(r / rho), near = RoughAsin(side / (rho - r));
   const double half = spread + near;
-  if (half >= PIH) return;
+  if (half >= PIH) return true;
   const double phi = RoughAtan2(c.y, c.x);
   ray = FirstInInterval(phi - half, phi + half, q0);
   const double f = FingerHalf(rho - r, dz, side, L, near);
   finger = f < 0.0 ? kNoAngle : FirstInInterval(phi - spread - f, phi + spread + f, q0);
+  return true;
 }
 
 // The same bound for triangle t, tighter than its ball's: every point P of it is touched only
@@ -538,7 +537,7 @@ void TriangleEarliest(const MeshWork& m, int t, const Vec3& A, const Vec3& B, co
   const double rho = std::sqrt(
       std::min({seg2(A.x, A.y, B.x, B.y), seg2(B.x, B.y, C.x, C.y), seg2(C.x, C.y, A.x, A.y)}));
   if (rho <= aFin) return;
-  const double side = std::sqrt(std::max(0.0, aFin * aFin - dz * dz));
+  const double side = SectionHalf(dz);
   const double half = RoughAsin(side / rho);
   // Corner directions relative to the first: the shadow misses the axis, so they span less
   // than half a turn.
@@ -570,7 +569,7 @@ double FeatureEarliest(const MeshWork& m, int a, int b) {
   const double x = A.x + u * dx, y = A.y + u * dy;
   const double rho = std::sqrt(x * x + y * y);
   if (rho <= aFin) return s.qFrom;
-  const double side = std::sqrt(aFin * aFin - dz * dz);
+  const double side = SectionHalf(dz);
   const double f = FingerHalf(rho, dz, side, TouchReach(s.tip), RoughAsin(side / rho));
   if (f < 0.0) return kNoAngle;
   const double pa = linkPhi(s, m, a);
@@ -748,9 +747,8 @@ int SearchMesh(const MeshWork& mesh, const CuboidStep& st, int& best) {
   const Vec3 joint = MatTVec(WLink.EWG, VecNeg(WLink.RWG));
   auto push = [&](int id) {
     const MeshNode& nd = mesh.nodes[id];
-    if (!NodeInReach(nd, reach + eps1e3, joint)) return;
     double ray, finger;
-    NodeEarliest(nd, s.qFrom, L, ray, finger);
+    if (!NodeEarliest(nd, reach + eps1e3, joint, s.qFrom, L, ray, finger)) return;
     // Below the start only the way in of a link that starts in the mesh counts.
     if (ray >= kNoAngle && !st.startsIn) return;
     if (fingerOnly && finger > st.qMax) return;
@@ -762,9 +760,10 @@ int SearchMesh(const MeshWork& mesh, const CuboidStep& st, int& best) {
     const Vec3 &A = linkVertex(s, mesh, mesh.T[t][0]), &B = linkVertex(s, mesh, mesh.T[t][1]),
                &C = linkVertex(s, mesh, mesh.T[t][2]);
     if (std::max({A.z, B.z, C.z}) < -aFin || std::min({A.z, B.z, C.z}) > aFin) return;
+    // As for the nodes, by the ball about its centroid: squares, no roots.
     const Vec3 c = VecScale(1.0 / 3.0, VecAdd(A, VecAdd(B, C)));
-    const double r = std::max({VecDist(A, c), VecDist(B, c), VecDist(C, c)});
-    if (VecNorm(c) - r > reach + eps1e3) return;  // as for the nodes
+    const double far = reach + eps1e3 + mesh.TR[t] * (1.0 + 1e-12);
+    if (VecDot(c, c) > far * far) return;
     double ray, finger;
     TriangleEarliest(mesh, t, A, B, C, s.qFrom, L, ray, finger);
     if (ray >= kNoAngle && !st.startsIn) return;
