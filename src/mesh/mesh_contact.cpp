@@ -158,8 +158,9 @@ Vec3 ballAt(double R, double q) {
 
 // The smallest of n roots at or above qFrom where the ball closes in on the element and that ok
 // admits, after Newton steps on the squared-distance equation: f(c, s, q, d) gives its value at
-// the angle q (c, s its cosine and sine) and its derivative in d; a falling one closes in. ok
-// gets the root's cosine and sine too.
+// the angle q (c, s its cosine and sine) and its derivative in d; a falling one closes in.
+// ok(c, s, move) admits the root of cosine c and sine s, or with move > 0 might admit one that
+// lies within move of it: most roots fall outside the element already before the steps.
 template <class F, class Ok>
 double firstRoot(const double* r, int n, double qFrom, const F& f, const Ok& ok) {
   constexpr double kStep = 1e-6;
@@ -172,6 +173,7 @@ double firstRoot(const double* r, int n, double qFrom, const F& f, const Ok& ok)
     double q = r[i], d = 0.0;
     double c = std::cos(q), sn = std::sin(q);
     double v = f(c, sn, q, d);
+    if (!ok(c, sn, kMove)) continue;
     for (int it = 0; it < kSteps && d != 0.0; it++) {  // the trigonometric solve leaves 1e-10 rad
       const double step = v / d;
       if (std::fabs(step) > kStep || step == 0.0) break;
@@ -180,7 +182,7 @@ double firstRoot(const double* r, int n, double qFrom, const F& f, const Ok& ok)
       sn = std::sin(q);
       v = f(c, sn, q, d);
     }
-    if (q >= qFrom && q < best && d < 0.0 && ok(q, c, sn)) best = q;
+    if (q >= qFrom && q < best && d < 0.0 && ok(c, sn, 0.0)) best = q;
   }
   return best;
 }
@@ -240,9 +242,10 @@ int BallEdgeSweep(const Vec3& P0, const Vec3& P1, double R, double qFrom, MeshFo
     d = 2.0 * (VecDot(w, dw) - wu * VecDot(dw, u));
     return VecDot(w, w) - wu * wu - aFin * aFin;
   };
-  const double q = firstRoot(r, n, qFrom, g, [&](double, double c, double sn) {
-    const double t = VecDot(VecSub({R * c, R * sn, 0.0}, P0), u);
-    return t >= 0.0 && t <= len;
+  // The ball's centre moves by R move at most, and its foot on the line by as much.
+  const double q = firstRoot(r, n, qFrom, g, [&](double c, double sn, double move) {
+    const double t = VecDot(VecSub({R * c, R * sn, 0.0}, P0), u), room = R * move;
+    return t >= -room && t <= len + room;
   });
   if (q >= kNoAngle) return 0;
   f.qc1 = q;
@@ -284,11 +287,17 @@ int BallTriangleSweep(const Vec3& A, const Vec3& B, const Vec3& C, const Vec3& N
     return R * (N.x * c + N.y * sn) - VecDot(N, A) - aFin;
   };
   auto foot = [&](double q) { return VecSub(ballAt(R, q), VecScale(aFin, N)); };
-  const double q = firstRoot(r, n, qFrom, g, [&](double, double c, double sn) {
+  // Inside each side; the foot moves by R move at most, which changes a side's value by as
+  // much times the side's length.
+  const double q = firstRoot(r, n, qFrom, g, [&](double c, double sn, double move) {
     const Vec3 x = VecSub({R * c, R * sn, 0.0}, VecScale(aFin, N));
-    return VecDot(N, VecCross(VecSub(B, A), VecSub(x, A))) >= 0.0 &&
-           VecDot(N, VecCross(VecSub(C, B), VecSub(x, B))) >= 0.0 &&
-           VecDot(N, VecCross(VecSub(A, C), VecSub(x, C))) >= 0.0;
+    const double room2 = R * R * move * move;
+    auto inside = [&](const Vec3& P, const Vec3& Q) {
+      const Vec3 e = VecSub(Q, P);
+      const double w = VecDot(N, VecCross(e, VecSub(x, P)));
+      return w >= 0.0 || (move > 0.0 && w * w <= VecDot(e, e) * room2);
+    };
+    return inside(A, B) && inside(B, C) && inside(C, A);
   });
   if (q >= kNoAngle) return 0;
   f.qc1 = q;
