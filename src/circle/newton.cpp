@@ -130,6 +130,8 @@ int NewtonSearch(const NewtonSteps& s, const double* start, double* p) {
     const double lim = dpmmax < kStepCap ? dpmmax : kStepCap;
     for (int j = 0; j < N; j++) dpm2[j] = lim * dpm[j] / dpmmax;
     int cntdpm = 0;
+    bool moved = false;
+    double tried[kFailMax + 1][4];  // the trials of a round that moves nowhere
     while (cntdpm <= kFailMax) {
       for (int j = 0; j < N; j++) pm2[j] = pm1[j] - dpm2[j];
       const double CErr2 = s.eval(s.ctx, pm2);
@@ -144,11 +146,21 @@ int NewtonSearch(const NewtonSteps& s, const double* start, double* p) {
         for (int j = 0; j < N; j++) pm1[j] = pm2[j];
         CErr1 = CErr2;
         s.keep(s.ctx);
+        moved = true;
         continue;
       }
+      if (!moved)
+        for (int j = 0; j < N; j++) tried[cntdpm][j] = pm2[j];
       cntdpm++;
       if (cntdpm <= kFailMax)
         for (int j = 0; j < N; j++) dpm2[j] /= kShrink;
+    }
+    if (!moved) {
+      // Stuck: the next Jacobian is built at the same point, so every round up to the last
+      // one repeats this one's failed trials. They are only shown again, not evaluated.
+      for (; cntG + 1 < kGradMax; cntG++)
+        for (int t = 0; t <= kFailMax; t++) s.show(s.ctx, tried[t]);
+      break;
     }
   }
   for (int j = 0; j < N; j++) p[j] = pm1[j];
