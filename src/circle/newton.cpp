@@ -149,13 +149,13 @@ int NewtonSearch(const NewtonSteps& s, const double* start, double* p) {
         moved = true;
         continue;
       }
-      if (!moved)
+      if (!moved && s.pure)
         for (int j = 0; j < N; j++) tried[cntdpm][j] = pm2[j];
       cntdpm++;
       if (cntdpm <= kFailMax)
         for (int j = 0; j < N; j++) dpm2[j] /= kShrink;
     }
-    if (!moved) {
+    if (!moved && s.pure) {
       // Stuck: the next Jacobian is built at the same point, so every round up to the last
       // one repeats this one's failed trials. They are only shown again, not evaluated.
       for (; cntG + 1 < kGradMax; cntG++)
@@ -216,7 +216,7 @@ int FinTipCircleNewton2(char letter, const double pm0[2], const Vec3& RWG, doubl
   sgnTrace = 0;
   TipRun run{};
   run.aw = aw, run.RWG = RWG, run.EWG = EWG;
-  const NewtonSteps s{2, &run, TipEval, TipKeep, TipShow, TipGrad};
+  const NewtonSteps s{2, &run, TipEval, TipKeep, TipShow, TipGrad, true};
   // Always from just behind the straight finger, whatever the caller's angle.
   const double start[2] = {-0.1, pm0[1] + 0.1};
   double p[2];
@@ -241,7 +241,7 @@ int FinTipCircleNewtonAt(const double pm0[2], const Vec3& RWG, double aw, const 
   g_show = false;
   TipRun run{};
   run.aw = aw, run.RWG = RWG, run.EWG = EWG;
-  const NewtonSteps s{2, &run, TipEval, TipKeep, TipShow, TipGrad};
+  const NewtonSteps s{2, &run, TipEval, TipKeep, TipShow, TipGrad, true};
   double p[2];
   const int ok = NewtonSearch(s, pm0, p);
   g_show = show;
@@ -292,7 +292,7 @@ int FinCircleNewton4(const double pm0[4], const Vec3& RWG, double aw, const Mat3
                      double& L, Vec3& RC, Vec3& NF, Vec3& PW, Vec3& TW, double pm[4]) {
   LinkRun run{};
   run.aw = aw, run.RWG = RWG, run.EWG = EWG;
-  const NewtonSteps s{4, &run, LinkEval, LinkKeep, LinkShow, LinkGrad};
+  const NewtonSteps s{4, &run, LinkEval, LinkKeep, LinkShow, LinkGrad, true};
   const double start[4] = {pm0[0], pm0[1] / LScale, pm0[2], pm0[3]};
   double px[4];
   const int ok = NewtonSearch(s, start, px);
