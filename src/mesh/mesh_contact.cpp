@@ -25,6 +25,9 @@ namespace gs {
 
 namespace {
 
+// Levels of the hierarchy that the search steps down at a time.
+constexpr int kLevels = 3;
+
 // One solved case.
 struct MeshFound {
   CuboidCase rule;
@@ -793,6 +796,17 @@ int SearchMesh(const MeshWork& mesh, const CuboidStep& st, int& best) {
     ContSol2 = choose(mesh, st, best, qBlock, false);
     if (!byFinger && fingerLeads(best)) goBy(true);
   };
+  // An inner node's descendants kLevels down (or the leaves above them) go in at once: nearly
+  // every node that goes in comes out again, and its children then need bounds all the same.
+  auto expand = [&](int id, int levels, auto& self) -> void {
+    const MeshNode& nd = mesh.nodes[id];
+    if (nd.count != 0 || levels == 0) {
+      push(id);
+      return;
+    }
+    self(nd.left, levels - 1, self);
+    self(nd.right, levels - 1, self);
+  };
   s.heap.clear();
   push(0);
   best = -1;
@@ -814,8 +828,8 @@ int SearchMesh(const MeshWork& mesh, const CuboidStep& st, int& best) {
         tryTriangle(mesh, -id - 1, tip);
         tried++;
       } else if (mesh.nodes[id].count == 0) {
-        push(mesh.nodes[id].left);
-        push(mesh.nodes[id].right);
+        expand(mesh.nodes[id].left, kLevels - 1, expand);
+        expand(mesh.nodes[id].right, kLevels - 1, expand);
         continue;
       } else {
         const MeshNode& nd = mesh.nodes[id];

@@ -201,16 +201,19 @@ double SegmentDistance(const MeshWork& m, const Vec3& a, const Vec3& b, double l
   const Ray ray = MakeRay(a, VecSub(b, a), 1.0);
   const double dd = VecDot(ray.d, ray.d);
   double best2 = limit * limit;
+  double bestNow = std::sqrt(best2);  // its root, taken again only where best2 falls
+  const Vec3 segLo{std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)},
+      segHi{std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)};
   int stack[128];
   int top = 0;
   stack[top++] = 0;
   while (top) {
     const MeshNode& nd = m.nodes[stack[--top]];
-    const double grow = std::sqrt(best2);
+    const double grow = bestNow;
     // The segment's own box first: comparisons only, and most boxes fail it.
     bool apart = false;
     for (int k = 0; k < 3 && !apart; k++)
-      apart = std::min(a[k], b[k]) - grow > nd.hi[k] || std::max(a[k], b[k]) + grow < nd.lo[k];
+      apart = segLo[k] - grow > nd.hi[k] || segHi[k] + grow < nd.lo[k];
     if (apart || !MeetsBox(nd, grow, ray)) continue;
     if (nd.count == 0) {
       stack[top++] = nd.left;
@@ -243,7 +246,11 @@ double SegmentDistance(const MeshWork& m, const Vec3& a, const Vec3& b, double l
         lo = std::min(lo, VecDot(VecSub(m.V[t[2]], foot), off));
         if (lo * inv > grow * (1.0 + 1e-12) + 1e-12) continue;
       }
-      best2 = std::min(best2, SegTri2(a, b, m.V[t[0]], m.V[t[1]], m.V[t[2]]));
+      const double d2 = SegTri2(a, b, m.V[t[0]], m.V[t[1]], m.V[t[2]]);
+      if (d2 < best2) {
+        best2 = d2;
+        bestNow = std::sqrt(best2);
+      }
       if (anyBelow && best2 < limit * limit) return std::sqrt(best2);
     }
   }
