@@ -63,6 +63,9 @@ struct MeshScratch {
   unsigned stamp = 0;
   std::vector<Visit> heap;  // nodes and triangles to visit, earliest first
   std::vector<MeshFound> found;
+  std::vector<MeshFound> sorted;  // found in the order of the choice, before it takes its place
+  std::vector<int> order, kinds;  // that order, and each one's kind of element
+  std::vector<double> keys;       // and its place in the order the joint reaches them
   // Edges e and vertices -1 - v not tried yet, with the earliest angle the finger reaches them.
   std::vector<std::pair<int, double>> deferred;
   double q0 = 0.0;          // the link's start angle
@@ -680,14 +683,29 @@ int choose(const MeshWork& m, CuboidStep st, int& best, double& qBlock, bool ful
                                                           : 'P';
     return e == 'E' ? 0 : e == 'F' ? 2 : 1;
   };
-  std::sort(f.begin(), f.end(), [&](const MeshFound& a, const MeshFound& b) {
-    const double ka = key(a), kb = key(b);
-    if (ka != kb) return ka < kb;
+  // Sorted by their places, with each one's key and kind taken once: the records themselves
+  // are large, and move once.
+  MeshScratch& s = g_scr;
+  const int n = static_cast<int>(f.size());
+  s.order.resize(n);
+  s.keys.resize(n);
+  s.kinds.resize(n);
+  for (int i = 0; i < n; i++) {
+    s.order[i] = i;
+    s.keys[i] = key(f[i]);
+    s.kinds[i] = kind(f[i]);
+  }
+  std::sort(s.order.begin(), s.order.end(), [&](int i, int j) {
+    const MeshFound &a = f[i], &b = f[j];
+    if (s.keys[i] != s.keys[j]) return s.keys[i] < s.keys[j];
     if (a.check != b.check) return b.check;
-    if (kind(a) != kind(b)) return kind(a) < kind(b);
+    if (s.kinds[i] != s.kinds[j]) return s.kinds[i] < s.kinds[j];
     if (a.k != b.k) return a.k < b.k;
     return a.rule < b.rule;
   });
+  s.sorted.clear();
+  for (const int i : s.order) s.sorted.push_back(f[i]);
+  f.swap(s.sorted);
   best = -1;
   int bestSol = 0;
   double bestQ = kNoAngle;
