@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "base/config.h"
+#include "contact/tip_edge_face.h"
+#include "equations/equations.h"
 #include "hand/hand.h"
 
 namespace gs {
@@ -176,7 +178,145 @@ FaceCrossing FaceCrossingNear(const SweptSolid& s, const Axes& ax, double reach,
   f.negHi = q + std::min(linear, 0.5 * aFin / rho);
   return f;
 }
+thread_local bool g_closedForm = true;
+
+// rad: a piece's root this far outside its stretch of the circle still counts: the stretch's
+// ends are roots themselves, good to rounding, and neighbouring pieces meet smoothly there.
+constexpr double kStretchSlack = 1e-9;
+// rad: a polishing step longer than this is a grazing touch, left as solved.
+constexpr double kPolishReach = 1e-7;
+
+// The centre's coordinates in the box's axes: l_i(q) = c_i + A_i cos q + B_i sin q.
+struct BoxTrack {
+  double A[3], B[3], c[3];
+};
+
+// Smallest root of A cos q + B sin q + C = 0 in [lo, hi].
+bool FirstRootIn(double A, double B, double C, double lo, double hi, double& q) {
+  double r[2];
+  if (TRI1(A, B, C, r) != 2) return false;
+  q = 1e300;
+  for (const double x : r)
+    if (x >= lo && x <= hi && x < q) q = x;
+  return q <= hi;
+}
+
+// One Newton step on the gap to the face, edge or vertex the centre lies beyond (sides out):
+// the closed forms stop at residuals of their squared or divided equations, up to 1e-10 rad
+// off where the ball meets the feature at a slant.
+double PolishTouch(const SweptSolid& s, const BoxTrack& k, const int out[3], double q) {
+  const double c = std::cos(q), sn = std::sin(q);
+  double d2 = 0.0, dd = 0.0;
+  for (int i = 0; i < 3; i++) {
+    if (out[i] == 0) continue;
+    const double e = k.c[i] + k.A[i] * c + k.B[i] * sn - out[i] * s.half[i];
+    d2 += e * e;
+    dd += e * (k.B[i] * c - k.A[i] * sn);
+  }
+  const double d = std::sqrt(d2);
+  if (!(d > 0.0) || !(std::fabs(dd) > 0.0)) return q;
+  const double step = (d - aFin) * d / dd;
+  return std::fabs(step) < kPolishReach ? q - step : q;
+}
+
+// The ball's first touch in [lo, hi] of the face, edge or vertex the centre lies beyond on
+// every side `out` marks (+1 beyond the face at +half, -1 at -half, 0 within); (cm, sm): cos
+// and sin of the stretch's middle.
+bool PieceTouch(const SweptSolid& s, const Axes& ax, const BoxTrack& k, const int out[3],
+                double reach, double lo, double hi, double cm, double sm, double& q) {
+  int nOut = 0, within = 0, beyond = 0;
+  Vec3 P = s.RWG;  // the feature's nearest corner
+  for (int i = 0; i < 3; i++) {
+    if (out[i] == 0) {
+      within = i;
+      P = VecSub(P, VecScale(s.half[i], ax.col[i]));
+      continue;
+    }
+    nOut++, beyond = i;
+    P = VecAdd(P, VecScale(out[i] * s.half[i], ax.col[i]));
+  }
+  if (nOut == 1) {
+    const int i = beyond;
+    return FirstRootIn(k.A[i], k.B[i], k.c[i] - out[i] * (s.half[i] + aFin), lo, hi, q);
+  }
+  if (nOut == 3)  // |C - P| = aFin, with |C| = reach: linear in cos q and sin q
+    return FirstRootIn(-2.0 * reach * P.x, -2.0 * reach * P.y,
+                       reach * reach + VecDot(P, P) - aFin * aFin, lo, hi, q);
+  // The edge along the one axis the centre lies within, solved turned by mid - pi/2 about z:
+  // its quartic in cos q loses close roots near 0 and pi, never near pi/2.
+  auto turn = [cm, sm](const Vec3& v) {
+    return Vec3{sm * v.x - cm * v.y, cm * v.x + sm * v.y, v.z};
+  };
+  const double shift = std::atan2(-cm, sm);  // the turn's angle, mid - pi/2
+  constexpr TipLineRule kBall = {0.0, -1e300, true};
+  double L;
+  Vec3 RC, NF, NW;
+  if (TipLineCont(turn(P), turn(ax.col[within]), aFin, 2.0 * s.half[within], lo - shift, kBall, q,
+                  L, RC, NF, NW, reach) != 1)
+    return false;
+  q += shift;
+  return q <= hi;
+}
+
+// First angle in [q0, qEnd] at which the ball touches the box, its centre clear of it at q0:
+// 1 with q, 0 none, -1 undecided (rounding: the search decides). Between the angles at which
+// a coordinate of the centre crosses a face's plane, the nearest feature stays one face, edge
+// or vertex, whose touch is a closed form.
+int BoxFirstTouch(const SweptSolid& s, const Axes& ax, double reach, double q0, double qEnd,
+                  double& q) {
+  BoxTrack k;
+  double cut[13];  // q0 and up to twelve crossings
+  int n = 0;
+  cut[n++] = q0;
+  for (int i = 0; i < 3; i++) {
+    k.A[i] = reach * ax.col[i].x, k.B[i] = reach * ax.col[i].y;
+    k.c[i] = -VecDot(s.RWG, ax.col[i]);
+    for (const double side : {-1.0, 1.0}) {
+      double r[2];
+      if (TRI1(k.A[i], k.B[i], k.c[i] - side * s.half[i], r) != 2) continue;
+      for (const double x : r)
+        if (x > q0 && x < qEnd) cut[n++] = x;
+    }
+  }
+  for (int i = 2; i < n; i++)  // a handful: insertion
+    for (int j = i; j > 1 && cut[j] < cut[j - 1]; j--) std::swap(cut[j], cut[j - 1]);
+  // Stretches no longer than a radian: the turned edge equation keeps well inside (0, pi).
+  constexpr double kLongest = 1.0;
+  double tb = q0;
+  for (int j = 0; j < n && tb < qEnd;) {
+    const double ta = tb, next = j + 1 < n ? cut[j + 1] : qEnd;
+    tb = next - ta > kLongest ? ta + kLongest : next;
+    if (tb == next) j++;
+    const double mid = 0.5 * (ta + tb);
+    const double cm = std::cos(mid), sm = std::sin(mid);
+    int out[3], nOut = 0;
+    double d2 = 0.0;
+    for (int i = 0; i < 3; i++) {
+      const double l = k.c[i] + k.A[i] * cm + k.B[i] * sm;
+      out[i] = l > s.half[i] ? 1 : l < -s.half[i] ? -1 : 0;
+      if (out[i] == 0) continue;
+      nOut++;
+      d2 += (l - out[i] * s.half[i]) * (l - out[i] * s.half[i]);
+    }
+    if (nOut == 0) return -1;  // in the box with no touch before: rounding
+    // The centre moves reach mm per radian: a feature this far off is not reached here.
+    const double half = 0.5 * (tb - ta) + kStretchSlack;
+    if (std::sqrt(d2) - aFin > reach * half + 1e-9) continue;
+    const double lo = std::max(ta - kStretchSlack, q0), hi = std::min(tb + kStretchSlack, qEnd);
+    if (!PieceTouch(s, ax, k, out, reach, lo, hi, cm, sm, q)) continue;
+    q = std::min(std::max(PolishTouch(s, k, out, q), lo), hi);
+    return 1;
+  }
+  return 0;
+}
 }  // namespace
+
+void set_BallClosedForm(bool on) {
+  g_closedForm = on;
+}
+bool ball_ClosedForm() {
+  return g_closedForm;
+}
 
 int BallSweep(const SweptSolid& s, double reach, double q0, double qEnd, double& qc, Vec3& RC,
               Vec3& NF, Vec3& NW, char& element) {
@@ -198,6 +338,12 @@ int BallSweep(const SweptSolid& s, double reach, double q0, double qEnd, double&
   };
   const double gStart = Gap(s, ax, reach, q0);
   if (gStart < -kTouch) return 0;  // in the solid already
+  if (s.box && g_closedForm && q0 > -PIH + kStretchSlack) {
+    if (gStart <= kTouch) return found(q0);
+    double q;
+    const int r = BoxFirstTouch(s, ax, reach, q0, qEnd, q);
+    if (r >= 0) return r == 1 ? found(q) : 0;
+  }
   double q = q0, qPrev = q0, gPrev = -1.0;
   for (int k = 0; k < kMaxSteps; k++) {
     const double g = k == 0 ? gStart : Gap(s, ax, reach, q);  // the start's gap, taken once

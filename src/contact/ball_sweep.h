@@ -26,4 +26,9 @@ struct SweptSolid {
 int BallSweep(const SweptSolid& s, double reach, double q0, double qEnd, double& qc, Vec3& RC,
               Vec3& NF, Vec3& NW, char& element);
 
+// The box's first touch is solved in closed form, piece by piece (on at start); off, every
+// solid goes by the search on the distance (the benchmarks' and the tests' reference).
+void set_BallClosedForm(bool on);
+bool ball_ClosedForm();
+
 }  // namespace gs
