@@ -258,33 +258,28 @@ bool PieceTouch(const SweptSolid& s, const Axes& ax, const BoxTrack& k, const in
   return q <= hi;
 }
 
-// First angle in [q0, qEnd] at which the ball touches the box, its centre clear of it at q0:
-// 1 with q, 0 none, -1 undecided (rounding: the search decides). Between the angles at which
-// a coordinate of the centre crosses a face's plane, the nearest feature stays one face, edge
-// or vertex, whose touch is a closed form.
-int BoxFirstTouch(const SweptSolid& s, const Axes& ax, double reach, double q0, double qEnd,
-                  double& q) {
-  BoxTrack k;
-  double cut[13];  // q0 and up to twelve crossings
+// The walk through [e, x] (within [q0, qEnd]) to the first touch: between the angles at which
+// a coordinate of the centre crosses a face's plane the nearest feature stays one face, edge
+// or vertex, whose touch is a closed form. 1 with q, 0 none, -1 undecided (rounding).
+int BoxWalk(const SweptSolid& s, const Axes& ax, const BoxTrack& k, double reach, double q0,
+            double qEnd, double e, double x, double& q) {
+  double cut[13];  // e and up to twelve crossings
   int n = 0;
-  cut[n++] = q0;
-  for (int i = 0; i < 3; i++) {
-    k.A[i] = reach * ax.col[i].x, k.B[i] = reach * ax.col[i].y;
-    k.c[i] = -VecDot(s.RWG, ax.col[i]);
+  cut[n++] = e;
+  for (int i = 0; i < 3; i++)
     for (const double side : {-1.0, 1.0}) {
       double r[2];
       if (TRI1(k.A[i], k.B[i], k.c[i] - side * s.half[i], r) != 2) continue;
-      for (const double x : r)
-        if (x > q0 && x < qEnd) cut[n++] = x;
+      for (const double t : r)
+        if (t > e && t < x) cut[n++] = t;
     }
-  }
   for (int i = 2; i < n; i++)  // a handful: insertion
     for (int j = i; j > 1 && cut[j] < cut[j - 1]; j--) std::swap(cut[j], cut[j - 1]);
   // Stretches no longer than a radian: the turned edge equation keeps well inside (0, pi).
   constexpr double kLongest = 1.0;
-  double tb = q0;
-  for (int j = 0; j < n && tb < qEnd;) {
-    const double ta = tb, next = j + 1 < n ? cut[j + 1] : qEnd;
+  double tb = e;
+  for (int j = 0; j < n && tb < x;) {
+    const double ta = tb, next = j + 1 < n ? cut[j + 1] : x;
     tb = next - ta > kLongest ? ta + kLongest : next;
     if (tb == next) j++;
     const double mid = 0.5 * (ta + tb);
@@ -309,6 +304,87 @@ int BoxFirstTouch(const SweptSolid& s, const Axes& ax, double reach, double q0, 
   }
   return 0;
 }
+
+constexpr double kTurn = 6.283185307179586;  // rad: the crossings come from atan2 and acos
+
+struct Span {
+  double t0, t1;  // rad
+};
+
+// The stretches of [q0, qEnd] (shorter than a turn) in which c + f cos(q - g) lies in [-v, v]:
+// up to four. Returns how many.
+int SlabStretches(double c, double f, double g, double v, double q0, double qEnd, Span out[4]) {
+  if (!(f > 0.0)) {  // the coordinate stays put: all or nothing
+    if (std::fabs(c) > v) return 0;
+    out[0] = {q0, qEnd};
+    return 1;
+  }
+  // |q - g| from acos of the upper bound up to acos of the lower one.
+  const double hi = (v - c) / f, lo = (-v - c) / f;
+  if (hi < -1.0 || lo > 1.0) return 0;
+  const double a = hi >= 1.0 ? 0.0 : std::acos(hi), b = lo <= -1.0 ? 0.5 * kTurn : std::acos(lo);
+  const Span arcs[2] = {{g + a, g + b}, {g - b, g - a}};
+  int n = 0;
+  for (const Span& arc : arcs)
+    for (int m = -1; m <= 1; m++) {
+      const double t0 = std::max(arc.t0 + m * kTurn, q0), t1 = std::min(arc.t1 + m * kTurn, qEnd);
+      if (t0 <= t1 && n < 4) out[n++] = {t0, t1};
+    }
+  return n;
+}
+
+// First angle in [q0, qEnd] at which the ball touches the box, its centre clear of it at q0:
+// 1 with q, 0 none, -1 undecided (rounding: the search decides). The centre must first come
+// into the box grown by aFin on every side; where it comes in over a face, that is the touch.
+int BoxFirstTouch(const SweptSolid& s, const Axes& ax, double reach, double q0, double qEnd,
+                  double& q) {
+  BoxTrack k;
+  Span in[16], next[16];  // the stretches in the grown box, axis by axis
+  int n = 1;
+  in[0] = {q0, qEnd};
+  double f[3];
+  for (int i = 0; i < 3; i++) {
+    k.A[i] = reach * ax.col[i].x, k.B[i] = reach * ax.col[i].y;
+    k.c[i] = -VecDot(s.RWG, ax.col[i]);
+    // A coordinate that never comes within half + aFin: no touch, and no angle needed.
+    f[i] = std::sqrt(k.A[i] * k.A[i] + k.B[i] * k.B[i]);
+    if (std::fabs(k.c[i]) - f[i] > s.half[i] + aFin) return 0;
+  }
+  for (int i = 0; i < 3 && n > 0; i++) {
+    Span slab[4];
+    const int ns =
+        SlabStretches(k.c[i], f[i], std::atan2(k.B[i], k.A[i]), s.half[i] + aFin, q0, qEnd, slab);
+    int m = 0;
+    for (int a = 0; a < n; a++)
+      for (int b = 0; b < ns && m < 16; b++) {
+        const double t0 = std::max(in[a].t0, slab[b].t0), t1 = std::min(in[a].t1, slab[b].t1);
+        if (t0 <= t1) next[m++] = {t0, t1};
+      }
+    n = m;
+    std::copy(next, next + m, in);
+  }
+  std::sort(in, in + n, [](const Span& a, const Span& b) { return a.t0 < b.t0; });
+  for (int j = 0; j < n; j++) {
+    const double e = in[j].t0, x = in[j].t1;
+    if (e > q0) {
+      // Come in through a face's plane: over the face, the ball touches it there.
+      const double ce = std::cos(e), se = std::sin(e);
+      int out[3], nOut = 0;
+      for (int i = 0; i < 3; i++) {
+        const double l = k.c[i] + k.A[i] * ce + k.B[i] * se;
+        out[i] = l > s.half[i] ? 1 : l < -s.half[i] ? -1 : 0;
+        nOut += out[i] != 0;
+      }
+      if (nOut == 1) {
+        q = std::min(std::max(PolishTouch(s, k, out, e), q0), qEnd);
+        return 1;
+      }
+    }
+    const int r = BoxWalk(s, ax, k, reach, q0, qEnd, e, x, q);
+    if (r != 0) return r;
+  }
+  return 0;
+}
 }  // namespace
 
 void set_BallClosedForm(bool on) {
@@ -325,7 +401,8 @@ int BallSweep(const SweptSolid& s, double reach, double q0, double qEnd, double&
   // ball keeps farther than aFin from that circle is never touched.
   const Vec3 mid = s.box ? s.RWG : VecAdd(s.RWG, VecScale(0.5 * s.h, MatCol(s.EWG, 2)));
   const double bound = s.box ? VecNorm(s.half) : std::sqrt(0.25 * s.h * s.h + s.a * s.a);
-  if (std::hypot(std::hypot(mid.x, mid.y) - reach, mid.z) - bound > aFin) return 0;
+  const double across = std::sqrt(mid.x * mid.x + mid.y * mid.y) - reach;
+  if (std::sqrt(across * across + mid.z * mid.z) - bound > aFin) return 0;
   const Axes ax = AxesOf(s);
   auto found = [&](double q) {
     qc = q;
