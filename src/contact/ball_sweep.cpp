@@ -219,6 +219,25 @@ double PolishTouch(const SweptSolid& s, const BoxTrack& k, const int out[3], dou
   return std::fabs(step) < kPolishReach ? q - step : q;
 }
 
+// The ball's centre at distance r from the segment P + t u, t in [0, len]: the first angle in
+// [lo, hi], solved turned by mid - pi/2 about z (cm, sm: cos and sin of mid, the middle of a
+// stretch of up to a radian): the quartic in cos q loses close roots near 0 and pi, never
+// near pi/2.
+bool LineTouch(const Vec3& P, const Vec3& u, double r, double len, double reach, double lo,
+               double hi, double cm, double sm, double& q) {
+  auto turn = [cm, sm](const Vec3& v) {
+    return Vec3{sm * v.x - cm * v.y, cm * v.x + sm * v.y, v.z};
+  };
+  const double shift = std::atan2(-cm, sm);  // the turn's angle, mid - pi/2
+  constexpr TipLineRule kBall = {0.0, -1e300, true};
+  double L;
+  Vec3 RC, NF, NW;
+  if (TipLineCont(turn(P), turn(u), r, len, lo - shift, kBall, q, L, RC, NF, NW, reach) != 1)
+    return false;
+  q += shift;
+  return q <= hi;
+}
+
 // The ball's first touch in [lo, hi] of the face, edge or vertex the centre lies beyond on
 // every side `out` marks (+1 beyond the face at +half, -1 at -half, 0 within); (cm, sm): cos
 // and sin of the stretch's middle.
@@ -242,20 +261,8 @@ bool PieceTouch(const SweptSolid& s, const Axes& ax, const BoxTrack& k, const in
   if (nOut == 3)  // |C - P| = aFin, with |C| = reach: linear in cos q and sin q
     return FirstRootIn(-2.0 * reach * P.x, -2.0 * reach * P.y,
                        reach * reach + VecDot(P, P) - aFin * aFin, lo, hi, q);
-  // The edge along the one axis the centre lies within, solved turned by mid - pi/2 about z:
-  // its quartic in cos q loses close roots near 0 and pi, never near pi/2.
-  auto turn = [cm, sm](const Vec3& v) {
-    return Vec3{sm * v.x - cm * v.y, cm * v.x + sm * v.y, v.z};
-  };
-  const double shift = std::atan2(-cm, sm);  // the turn's angle, mid - pi/2
-  constexpr TipLineRule kBall = {0.0, -1e300, true};
-  double L;
-  Vec3 RC, NF, NW;
-  if (TipLineCont(turn(P), turn(ax.col[within]), aFin, 2.0 * s.half[within], lo - shift, kBall, q,
-                  L, RC, NF, NW, reach) != 1)
-    return false;
-  q += shift;
-  return q <= hi;
+  // The edge along the one axis the centre lies within.
+  return LineTouch(P, ax.col[within], aFin, 2.0 * s.half[within], reach, lo, hi, cm, sm, q);
 }
 
 // The walk through [e, x] (within [q0, qEnd]) to the first touch: between the angles at which
@@ -385,6 +392,89 @@ int BoxFirstTouch(const SweptSolid& s, const Axes& ax, double reach, double q0, 
   }
   return 0;
 }
+
+// The cylinder's first touch from q0 (the centre clear of it there) on its side or an end disk,
+// in closed form: 1 with q, 0 none, -1 undecided: a rim may be touched first (the search
+// decides).
+int CylinderFirstTouch(const SweptSolid& s, const Axes& ax, double reach, double q0, double qEnd,
+                       double& q) {
+  const Vec3 w = ax.col[2];
+  // The centre's height over the base: z(q) = c + A cos q + B sin q.
+  const double A = reach * w.x, B = reach * w.y, c = -VecDot(s.RWG, w);
+  const double f = std::sqrt(A * A + B * B);
+  if (c + f < -aFin || c - f > s.h + aFin) return 0;    // never within aFin of the height range
+  auto across = [&](double cq, double sq, double& z) {  // distance from the axis
+    const Vec3 d = VecSub(Vec3{reach * cq, reach * sq, 0.0}, s.RWG);
+    z = VecDot(d, w);
+    return VecNorm(VecSub(d, VecScale(z, w)));
+  };
+  double best = 1e300;
+  // The side, a radian at a time; a stretch whose middle is too far off to reach it is passed.
+  constexpr double kLongest = 1.0;
+  for (double ta = q0; ta < qEnd && best > 1e299;) {
+    const double tb = std::min(ta + kLongest, qEnd), mid = 0.5 * (ta + tb);
+    const double cm = std::cos(mid), sm = std::sin(mid);
+    const double room = reach * (0.5 * (tb - ta) + kStretchSlack) + 1e-9;
+    double z;
+    const double rho = across(cm, sm, z);
+    if (std::fabs(rho - s.a - aFin) <= room && z >= -room && z <= s.h + room &&
+        LineTouch(s.RWG, w, s.a + aFin, s.h, reach, std::max(ta - kStretchSlack, q0),
+                  std::min(tb + kStretchSlack, qEnd), cm, sm, q))
+      best = q;
+    ta = tb;
+  }
+  if (best < 1e299) {
+    // One Newton step on the distance from the axis: the quartic's polish stops at its
+    // residual, up to 1e-11 rad off at a slant.
+    const double cq = std::cos(best), sq = std::sin(best);
+    const Vec3 d = VecSub(Vec3{reach * cq, reach * sq, 0.0}, s.RWG);
+    const Vec3 perp = VecSub(d, VecScale(VecDot(d, w), w));
+    const double rho = VecNorm(perp), rate = reach * (perp.y * cq - perp.x * sq);
+    if (std::fabs(rate) > 0.0) {
+      const double step = (rho - s.a - aFin) * rho / rate;
+      if (std::fabs(step) < kPolishReach) best = std::max(best - step, q0);
+    }
+  }
+  // The end disks: the plane aFin beyond, met within the disk's radius.
+  for (const double level : {-aFin, s.h + aFin}) {
+    double r[2];
+    if (TRI1(A, B, c - level, r) != 2) continue;
+    for (const double t : r) {
+      if (t < q0 || t > qEnd || t >= best) continue;
+      double z;
+      if (across(std::cos(t), std::sin(t), z) <= s.a) best = t;
+    }
+  }
+  // A rim first? Only within aFin of its plane and of its radius from the axis: the stretches
+  // within aFin of the plane, with bounds on the distance from the axis over each.
+  const double end = std::min(best, qEnd);
+  const double g = std::atan2(B, A);
+  const Vec3 R = s.RWG;
+  // |C - R|^2 = K - P cos(q - phi): its range over a stretch from the ends and the extremes.
+  const double K = reach * reach + VecDot(R, R), P = 2.0 * reach * std::sqrt(R.x * R.x + R.y * R.y);
+  const double phi = std::atan2(R.y, R.x);
+  auto holds = [](double t, double t0, double t1) {  // t + 2 pi m in [t0, t1] for some m
+    return t + kTurn * std::ceil((t0 - t) / kTurn) <= t1;
+  };
+  for (const double level : {0.0, s.h}) {
+    Span st[4];
+    const int n = SlabStretches(c - level, f, g, aFin, q0, end, st);
+    for (int j = 0; j < n; j++) {
+      const double c0 = std::cos(st[j].t0 - phi), c1 = std::cos(st[j].t1 - phi);
+      const double cMax = holds(phi, st[j].t0, st[j].t1) ? 1.0 : std::max(c0, c1);
+      const double cMin = holds(phi + 0.5 * kTurn, st[j].t0, st[j].t1) ? -1.0 : std::min(c0, c1);
+      const double zLo = std::max(level - aFin, 0.0), zHi = level + aFin;
+      const double rho2Lo = K - P * cMax - zHi * zHi - 1e-9,
+                   rho2Hi = K - P * cMin - zLo * zLo + 1e-9;
+      const double far = s.a + aFin, near = s.a - aFin;
+      if (rho2Lo > far * far || (near > 0.0 && rho2Hi < near * near)) continue;
+      return -1;
+    }
+  }
+  if (best > 1e299) return 0;
+  q = best;
+  return 1;
+}
 }  // namespace
 
 void set_BallClosedForm(bool on) {
@@ -419,6 +509,11 @@ int BallSweep(const SweptSolid& s, double reach, double q0, double qEnd, double&
     if (gStart <= kTouch) return found(q0);
     double q;
     const int r = BoxFirstTouch(s, ax, reach, q0, qEnd, q);
+    if (r >= 0) return r == 1 ? found(q) : 0;
+  }
+  if (!s.box && !s.cone && g_closedForm && q0 > -PIH + kStretchSlack && gStart > kTouch) {
+    double q;
+    const int r = CylinderFirstTouch(s, ax, reach, q0, qEnd, q);
     if (r >= 0) return r == 1 ? found(q) : 0;
   }
   double q = q0, qPrev = q0, gPrev = -1.0;
