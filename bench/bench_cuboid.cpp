@@ -1,5 +1,5 @@
 // The cuboid grasp headless, one cuboid search on its own, and the straight finger's ball swept
-// against random boxes.
+// against random boxes and cylinders.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -45,13 +45,15 @@ void BM_CuboidSearch(benchmark::State& state) {
   state.counters["sol"] = sol;
 }
 
-// The ball at 2 lFin swept from a random start against random boxes near its circle: closed
-// form (1) against the search on the distance (0), the same boxes in the same run.
-void BM_BallSweepBox(benchmark::State& state) {
+// The ball at 2 lFin swept from a random start against random boxes (0) or cylinders (1) near
+// its circle: closed form (second argument 1) against the search on the distance (0), the same
+// solids in the same run.
+void BM_BallSweep(benchmark::State& state) {
   std::mt19937 g(77);
   std::uniform_real_distribution<double> U(-1.0, 1.0), H(1.0, 40.0);
-  std::vector<gs::SweptSolid> boxes;
+  std::vector<gs::SweptSolid> solids;
   const double reach = 2.0 * gs::lFin;
+  const bool box = state.range(0) == 0;
   for (int k = 0; k < 1000; k++) {
     const double at = 1.5 * U(g);
     const gs::Vec3 RWG{(reach + 40.0 * U(g)) * std::cos(at), (reach + 40.0 * U(g)) * std::sin(at),
@@ -59,12 +61,13 @@ void BM_BallSweepBox(benchmark::State& state) {
     const gs::Vec3 u = gs::VecUnit({U(g), U(g), U(g)});
     const gs::Vec3 v = gs::VecUnit(gs::VecCross(u, {U(g), U(g), U(g)}));
     const gs::Mat3 E = gs::MatRows(u, v, gs::VecCross(u, v));
-    boxes.push_back({RWG, E, 0.0, 0.0, false, true, {H(g), H(g), H(g)}});
+    const double a = H(g), b = H(g), c = H(g);
+    solids.push_back({RWG, E, a, 2.0 * b, false, box, {a, b, c}});
   }
-  gs::set_BallClosedForm(state.range(0) == 1);
+  gs::set_BallClosedForm(state.range(1) == 1);
   long hits = 0;
   for (auto _ : state) {
-    for (const gs::SweptSolid& s : boxes) {
+    for (const gs::SweptSolid& s : solids) {
       double qc;
       gs::Vec3 RC, NF, NW;
       char element;
@@ -74,7 +77,7 @@ void BM_BallSweepBox(benchmark::State& state) {
   }
   gs::set_BallClosedForm(true);
   state.counters["ns_per_sweep"] = benchmark::Counter(
-      1e-9 * static_cast<double>(state.iterations()) * static_cast<double>(boxes.size()),
+      1e-9 * static_cast<double>(state.iterations()) * static_cast<double>(solids.size()),
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["hits"] = static_cast<double>(hits) / state.iterations();
 }
@@ -82,4 +85,9 @@ void BM_BallSweepBox(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_CuboidSearch)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BallSweepBox)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BallSweep)
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMicrosecond);

@@ -394,8 +394,8 @@ int BoxFirstTouch(const SweptSolid& s, const Axes& ax, double reach, double q0, 
 }
 
 // The cylinder's first touch from q0 (the centre clear of it there) on its side or an end disk,
-// in closed form: 1 with q, 0 none, -1 undecided: a rim may be touched first (the search
-// decides).
+// in closed form: 1 with q, 0 none, -1 undecided: a rim may be touched first, from q on (the
+// search decides; nothing is touched before q).
 int CylinderFirstTouch(const SweptSolid& s, const Axes& ax, double reach, double q0, double qEnd,
                        double& q) {
   const Vec3 w = ax.col[2];
@@ -456,6 +456,7 @@ int CylinderFirstTouch(const SweptSolid& s, const Axes& ax, double reach, double
   auto holds = [](double t, double t0, double t1) {  // t + 2 pi m in [t0, t1] for some m
     return t + kTurn * std::ceil((t0 - t) / kTurn) <= t1;
   };
+  double search = 1e300;  // where a rim may be within reach first
   for (const double level : {0.0, s.h}) {
     Span st[4];
     const int n = SlabStretches(c - level, f, g, aFin, q0, end, st);
@@ -468,8 +469,12 @@ int CylinderFirstTouch(const SweptSolid& s, const Axes& ax, double reach, double
                    rho2Hi = K - P * cMin - zLo * zLo + 1e-9;
       const double far = s.a + aFin, near = s.a - aFin;
       if (rho2Lo > far * far || (near > 0.0 && rho2Hi < near * near)) continue;
-      return -1;
+      search = std::min(search, st[j].t0);
     }
+  }
+  if (search < 1e299) {
+    q = search;
+    return -1;
   }
   if (best > 1e299) return 0;
   q = best;
@@ -505,6 +510,7 @@ int BallSweep(const SweptSolid& s, double reach, double q0, double qEnd, double&
   };
   const double gStart = Gap(s, ax, reach, q0);
   if (gStart < -kTouch) return 0;  // in the solid already
+  double gFrom = gStart;           // the gap where the search starts
   if (s.box && g_closedForm && q0 > -PIH + kStretchSlack) {
     if (gStart <= kTouch) return found(q0);
     double q;
@@ -515,10 +521,13 @@ int BallSweep(const SweptSolid& s, double reach, double q0, double qEnd, double&
     double q;
     const int r = CylinderFirstTouch(s, ax, reach, q0, qEnd, q);
     if (r >= 0) return r == 1 ? found(q) : 0;
+    // The search need look only from where a rim comes within reach, if clear of it there.
+    const double g = q > q0 ? Gap(s, ax, reach, q) : -1.0;
+    if (g > kTouch) q0 = q, gFrom = g;
   }
   double q = q0, qPrev = q0, gPrev = -1.0;
   for (int k = 0; k < kMaxSteps; k++) {
-    const double g = k == 0 ? gStart : Gap(s, ax, reach, q);  // the start's gap, taken once
+    const double g = k == 0 ? gFrom : Gap(s, ax, reach, q);  // the start's gap, taken once
     if (g <= kTouch) return found(q);
     if (g < kNear && gPrev > g) {
       // Close: probe just beyond the linear estimate and bisect the sign change.
