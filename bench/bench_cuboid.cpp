@@ -1,5 +1,5 @@
 // The cuboid grasp headless, one cuboid search on its own, and the straight finger's ball swept
-// against random boxes and cylinders.
+// against random boxes, cylinders and cones.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -45,15 +45,15 @@ void BM_CuboidSearch(benchmark::State& state) {
   state.counters["sol"] = sol;
 }
 
-// The ball at 2 lFin swept from a random start against random boxes (0) or cylinders (1) near
-// its circle: closed form (second argument 1) against the search on the distance (0), the same
-// solids in the same run.
+// The ball at 2 lFin swept from a random start against random boxes (0), cylinders (1) or
+// cones (2) near its circle: closed form (second argument 1) against the search on the distance
+// (0), the same solids in the same run.
 void BM_BallSweep(benchmark::State& state) {
   std::mt19937 g(77);
   std::uniform_real_distribution<double> U(-1.0, 1.0), H(1.0, 40.0);
   std::vector<gs::SweptSolid> solids;
   const double reach = 2.0 * gs::lFin;
-  const bool box = state.range(0) == 0;
+  const bool box = state.range(0) == 0, cone = state.range(0) == 2;
   for (int k = 0; k < 1000; k++) {
     const double at = 1.5 * U(g);
     const gs::Vec3 RWG{(reach + 40.0 * U(g)) * std::cos(at), (reach + 40.0 * U(g)) * std::sin(at),
@@ -62,7 +62,7 @@ void BM_BallSweep(benchmark::State& state) {
     const gs::Vec3 v = gs::VecUnit(gs::VecCross(u, {U(g), U(g), U(g)}));
     const gs::Mat3 E = gs::MatRows(u, v, gs::VecCross(u, v));
     const double a = H(g), b = H(g), c = H(g);
-    solids.push_back({RWG, E, a, 2.0 * b, false, box, {a, b, c}});
+    solids.push_back({RWG, E, a, 2.0 * b, cone, box, {a, b, c}});
   }
   gs::set_BallClosedForm(state.range(1) == 1);
   long hits = 0;
@@ -90,4 +90,6 @@ BENCHMARK(BM_BallSweep)
     ->Args({0, 1})
     ->Args({1, 0})
     ->Args({1, 1})
+    ->Args({2, 0})
+    ->Args({2, 1})
     ->Unit(benchmark::kMicrosecond);

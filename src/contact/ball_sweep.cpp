@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/config.h"
+#include "contact/cone.h"
 #include "contact/tip_edge_face.h"
 #include "equations/equations.h"
 #include "hand/hand.h"
@@ -393,20 +394,26 @@ int BoxFirstTouch(const SweptSolid& s, const Axes& ax, double reach, double q0, 
   return 0;
 }
 
-// The cylinder's first touch from q0 (the centre clear of it there) on its side or an end disk,
-// in closed form: 1 with q, 0 none, -1 undecided: a rim may be touched first, from q on (the
-// search decides; nothing is touched before q).
-int CylinderFirstTouch(const SweptSolid& s, const Axes& ax, double reach, double q0, double qEnd,
-                       double& q) {
+// The first touch from q0 (the centre clear of the solid there) of a cylinder's side or end
+// disks, or a cone's surface, base disk or apex, in closed form: 1 with q, 0 none, -1
+// undecided: a rim may be touched first, from q on (the search decides; nothing is touched
+// before q).
+int RoundFirstTouch(const SweptSolid& s, const Axes& ax, double reach, double q0, double qEnd,
+                    double& q) {
   const Vec3 w = ax.col[2];
   // The centre's height over the base: z(q) = c + A cos q + B sin q.
   const double A = reach * w.x, B = reach * w.y, c = -VecDot(s.RWG, w);
   const double f = std::sqrt(A * A + B * B);
-  if (c + f < -aFin || c - f > s.h + aFin) return 0;    // never within aFin of the height range
-  auto across = [&](double cq, double sq, double& z) {  // distance from the axis
+  if (c + f < -aFin || c - f > s.h + aFin) return 0;  // never within aFin of the height range
+  // The side (or slant) as kr rho + kz z = k0 in the meridian plane, the ball's centre on it.
+  const double L = std::sqrt(s.a * s.a + s.h * s.h);
+  const double kr = s.cone ? s.h / L : 1.0, kz = s.cone ? s.a / L : 0.0;
+  const double k0 = s.cone ? aFin + s.a * s.h / L : s.a + aFin;
+  auto across = [&](double cq, double sq, double& z, Vec3& perp) {  // distance from the axis
     const Vec3 d = VecSub(Vec3{reach * cq, reach * sq, 0.0}, s.RWG);
     z = VecDot(d, w);
-    return VecNorm(VecSub(d, VecScale(z, w)));
+    perp = VecSub(d, VecScale(z, w));
+    return VecNorm(perp);
   };
   double best = 1e300;
   // The side, a radian at a time; a stretch whose middle is too far off to reach it is passed.
@@ -415,41 +422,77 @@ int CylinderFirstTouch(const SweptSolid& s, const Axes& ax, double reach, double
     const double tb = std::min(ta + kLongest, qEnd), mid = 0.5 * (ta + tb);
     const double cm = std::cos(mid), sm = std::sin(mid);
     const double room = reach * (0.5 * (tb - ta) + kStretchSlack) + 1e-9;
-    double z;
-    const double rho = across(cm, sm, z);
-    if (std::fabs(rho - s.a - aFin) <= room && z >= -room && z <= s.h + room &&
-        LineTouch(s.RWG, w, s.a + aFin, s.h, reach, std::max(ta - kStretchSlack, q0),
-                  std::min(tb + kStretchSlack, qEnd), cm, sm, q))
-      best = q;
+    const double lo = std::max(ta - kStretchSlack, q0), hi = std::min(tb + kStretchSlack, qEnd);
     ta = tb;
+    double z;
+    Vec3 perp;
+    const double rho = across(cm, sm, z, perp);
+    if (!s.cone) {
+      if (std::fabs(rho - k0) <= room && z >= -room && z <= s.h + room &&
+          LineTouch(s.RWG, w, k0, s.h, reach, lo, hi, cm, sm, q))
+        best = q;
+      continue;
+    }
+    double cr, cz;
+    ClosestOnSegment(rho, z, s.a, 0.0, 0.0, s.h, cr, cz);
+    if (std::fabs(std::hypot(rho - cr, z - cz) - aFin) > room) continue;
+    // Solved turned by mid - pi/2 about z, as the edges are.
+    auto turn = [cm, sm](const Vec3& v) {
+      return Vec3{sm * v.x - cm * v.y, cm * v.x + sm * v.y, v.z};
+    };
+    const double shift = std::atan2(-cm, sm);
+    Mat3 E = s.EWG;
+    for (int j = 0; j < 3; j++) {
+      const Vec3 col = turn(MatCol(s.EWG, j));
+      E(0, j) = col.x, E(1, j) = col.y, E(2, j) = col.z;
+    }
+    double r[4];
+    const int n = BallConeRoots(turn(s.RWG), s.h, std::atan2(s.a, s.h), E, reach, r);
+    for (int k = 0; k < n; k++) {
+      const double t = r[k] + shift;
+      if (t >= lo && t <= hi && t < best) best = t;
+    }
   }
   if (best < 1e299) {
-    // One Newton step on the distance from the axis: the quartic's polish stops at its
-    // residual, up to 1e-11 rad off at a slant.
-    const double cq = std::cos(best), sq = std::sin(best);
-    const Vec3 d = VecSub(Vec3{reach * cq, reach * sq, 0.0}, s.RWG);
-    const Vec3 perp = VecSub(d, VecScale(VecDot(d, w), w));
-    const double rho = VecNorm(perp), rate = reach * (perp.y * cq - perp.x * sq);
-    if (std::fabs(rate) > 0.0) {
-      const double step = (rho - s.a - aFin) * rho / rate;
-      if (std::fabs(step) < kPolishReach) best = std::max(best - step, q0);
+    // Newton on the distance from the side: the quartic's roots are good to its residual only.
+    for (int it = 0; it < 3; it++) {
+      const double cq = std::cos(best), sq = std::sin(best);
+      double z;
+      Vec3 perp;
+      const double rho = across(cq, sq, z, perp);
+      const double rate =
+          kr * reach * (perp.y * cq - perp.x * sq) / rho + kz * reach * (w.y * cq - w.x * sq);
+      const double gap = kr * rho + kz * z - k0;
+      if (!(std::fabs(rate) > 0.0) || std::fabs(gap / rate) >= kPolishReach) break;
+      best = std::max(best - gap / rate, q0);
+      if (std::fabs(gap / rate) < 1e-15) break;
     }
   }
   // The end disks: the plane aFin beyond, met within the disk's radius.
-  for (const double level : {-aFin, s.h + aFin}) {
+  const double levels[2] = {-aFin, s.h + aFin};
+  for (int m = 0; m < (s.cone ? 1 : 2); m++) {
     double r[2];
-    if (TRI1(A, B, c - level, r) != 2) continue;
+    if (TRI1(A, B, c - levels[m], r) != 2) continue;
     for (const double t : r) {
       if (t < q0 || t > qEnd || t >= best) continue;
       double z;
-      if (across(std::cos(t), std::sin(t), z) <= s.a) best = t;
+      Vec3 perp;
+      if (across(std::cos(t), std::sin(t), z, perp) <= s.a) best = t;
     }
+  }
+  const Vec3 R = s.RWG;
+  if (s.cone) {  // the apex: |C - T| = aFin, linear in cos q and sin q
+    const Vec3 T = VecAdd(R, VecScale(s.h, w));
+    double r[2];
+    if (TRI1(-2.0 * reach * T.x, -2.0 * reach * T.y, reach * reach + VecDot(T, T) - aFin * aFin,
+             r) == 2)
+      for (const double t : r)
+        if (t >= q0 && t <= qEnd && t < best) best = t;
   }
   // A rim first? Only within aFin of its plane and of its radius from the axis: the stretches
   // within aFin of the plane, with bounds on the distance from the axis over each.
   const double end = std::min(best, qEnd);
   const double g = std::atan2(B, A);
-  const Vec3 R = s.RWG;
   // |C - R|^2 = K - P cos(q - phi): its range over a stretch from the ends and the extremes.
   const double K = reach * reach + VecDot(R, R), P = 2.0 * reach * std::sqrt(R.x * R.x + R.y * R.y);
   const double phi = std::atan2(R.y, R.x);
@@ -457,7 +500,9 @@ int CylinderFirstTouch(const SweptSolid& s, const Axes& ax, double reach, double
     return t + kTurn * std::ceil((t0 - t) / kTurn) <= t1;
   };
   double search = 1e300;  // where a rim may be within reach first
-  for (const double level : {0.0, s.h}) {
+  const double rims[2] = {0.0, s.h};
+  for (int m = 0; m < (s.cone ? 1 : 2); m++) {
+    const double level = rims[m];
     Span st[4];
     const int n = SlabStretches(c - level, f, g, aFin, q0, end, st);
     for (int j = 0; j < n; j++) {
@@ -517,9 +562,9 @@ int BallSweep(const SweptSolid& s, double reach, double q0, double qEnd, double&
     const int r = BoxFirstTouch(s, ax, reach, q0, qEnd, q);
     if (r >= 0) return r == 1 ? found(q) : 0;
   }
-  if (!s.box && !s.cone && g_closedForm && q0 > -PIH + kStretchSlack && gStart > kTouch) {
+  if (!s.box && g_closedForm && q0 > -PIH + kStretchSlack && gStart > kTouch) {
     double q;
-    const int r = CylinderFirstTouch(s, ax, reach, q0, qEnd, q);
+    const int r = RoundFirstTouch(s, ax, reach, q0, qEnd, q);
     if (r >= 0) return r == 1 ? found(q) : 0;
     // The search need look only from where a rim comes within reach, if clear of it there.
     const double g = q > q0 ? Gap(s, ax, reach, q) : -1.0;
