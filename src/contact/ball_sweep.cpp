@@ -396,8 +396,7 @@ int BoxFirstTouch(const SweptSolid& s, const Axes& ax, double reach, double q0, 
 
 // The first touch from q0 (the centre clear of the solid there) of a cylinder's side or end
 // disks, or a cone's surface, base disk or apex, in closed form: 1 with q, 0 none, -1
-// undecided: a rim may be touched first, from q on (the search decides; nothing is touched
-// before q).
+// undecided: a rim may be touched first (the search decides).
 int RoundFirstTouch(const SweptSolid& s, const Axes& ax, double reach, double q0, double qEnd,
                     double& q) {
   const Vec3 w = ax.col[2];
@@ -499,7 +498,6 @@ int RoundFirstTouch(const SweptSolid& s, const Axes& ax, double reach, double q0
   auto holds = [](double t, double t0, double t1) {  // t + 2 pi m in [t0, t1] for some m
     return t + kTurn * std::ceil((t0 - t) / kTurn) <= t1;
   };
-  double search = 1e300;  // where a rim may be within reach first
   const double rims[2] = {0.0, s.h};
   for (int m = 0; m < (s.cone ? 1 : 2); m++) {
     const double level = rims[m];
@@ -514,12 +512,8 @@ int RoundFirstTouch(const SweptSolid& s, const Axes& ax, double reach, double q0
                    rho2Hi = K - P * cMin - zLo * zLo + 1e-9;
       const double far = s.a + aFin, near = s.a - aFin;
       if (rho2Lo > far * far || (near > 0.0 && rho2Hi < near * near)) continue;
-      search = std::min(search, st[j].t0);
+      return -1;
     }
-  }
-  if (search < 1e299) {
-    q = search;
-    return -1;
   }
   if (best > 1e299) return 0;
   q = best;
@@ -555,7 +549,6 @@ int BallSweep(const SweptSolid& s, double reach, double q0, double qEnd, double&
   };
   const double gStart = Gap(s, ax, reach, q0);
   if (gStart < -kTouch) return 0;  // in the solid already
-  double gFrom = gStart;           // the gap where the search starts
   if (s.box && g_closedForm && q0 > -PIH + kStretchSlack) {
     if (gStart <= kTouch) return found(q0);
     double q;
@@ -566,13 +559,10 @@ int BallSweep(const SweptSolid& s, double reach, double q0, double qEnd, double&
     double q;
     const int r = RoundFirstTouch(s, ax, reach, q0, qEnd, q);
     if (r >= 0) return r == 1 ? found(q) : 0;
-    // The search need look only from where a rim comes within reach, if clear of it there.
-    const double g = q > q0 ? Gap(s, ax, reach, q) : -1.0;
-    if (g > kTouch) q0 = q, gFrom = g;
   }
   double q = q0, qPrev = q0, gPrev = -1.0;
   for (int k = 0; k < kMaxSteps; k++) {
-    const double g = k == 0 ? gFrom : Gap(s, ax, reach, q);  // the start's gap, taken once
+    const double g = k == 0 ? gStart : Gap(s, ax, reach, q);  // the start's gap, taken once
     if (g <= kTouch) return found(q);
     if (g < kNear && gPrev > g) {
       // Close: probe just beyond the linear estimate and bisect the sign change.
