@@ -194,24 +194,25 @@ double firstRoot(const double* r, int n, double qFrom, const F& f, const Ok& ok)
 }
 
 // Can a ball of radius aFin whose centre stays at R from the joint touch points that all lie
-// between lo and hi from it? With a little room for rounding.
-bool inShell(double lo, double hi, double R) {
-  return lo <= R + aFin + eps1e3 && hi >= R - aFin - eps1e3;
+// within r of a centre at squared distance mid2 from the joint, none farther than the root of
+// far2? With a little room for rounding; by squares, so that the gate takes no roots.
+bool inShell(double mid2, double r, double far2, double R) {
+  const double out = R + aFin + eps1e3 + r, in = R - aFin - eps1e3;
+  return mid2 <= out * out && (in <= 0.0 || far2 >= in * in);
 }
 bool pointInShell(const Vec3& P, double R) {
-  const double d = VecNorm(P);
-  return inShell(d, d, R);
+  const double d2 = VecDot(P, P);
+  return inShell(d2, 0.0, d2, R);
 }
 bool edgeInShell(const Vec3& P0, const Vec3& P1, double R) {
   // The segment lies in the ball about its midpoint through its ends.
-  const double lo = VecNorm(VecScale(0.5, VecAdd(P0, P1))) - 0.5 * VecDist(P0, P1);
-  return inShell(std::max(0.0, lo), std::max(VecNorm(P0), VecNorm(P1)), R);
+  const Vec3 m = VecScale(0.5, VecAdd(P0, P1));
+  return inShell(VecDot(m, m), 0.5 * VecDist(P0, P1), std::max(VecDot(P0, P0), VecDot(P1, P1)), R);
 }
-bool triangleInShell(const Vec3& A, const Vec3& B, const Vec3& C, double R) {
-  // The triangle lies in the ball about its centroid through its farthest corner.
+bool triangleInShell(const Vec3& A, const Vec3& B, const Vec3& C, double r, double R) {
+  // The triangle lies in the ball of radius r about its centroid.
   const Vec3 c = VecScale(1.0 / 3.0, VecAdd(A, VecAdd(B, C)));
-  const double r = std::max({VecDist(A, c), VecDist(B, c), VecDist(C, c)});
-  return inShell(std::max(0.0, VecNorm(c) - r), std::max({VecNorm(A), VecNorm(B), VecNorm(C)}), R);
+  return inShell(VecDot(c, c), r, std::max({VecDot(A, A), VecDot(B, B), VecDot(C, C)}), R);
 }
 
 int BallVertexSweep(const Vec3& P, double R, double qFrom, MeshFound& f) {
@@ -427,7 +428,7 @@ void tryFace(const MeshWork& m, int t, bool tip) {
   const Vec3 &A = linkVertex(s, m, m.T[t][0]), &B = linkVertex(s, m, m.T[t][1]),
              &C = linkVertex(s, m, m.T[t][2]);
   if (std::max({A.z, B.z, C.z}) < -aFin || std::min({A.z, B.z, C.z}) > aFin) return;
-  if (!triangleInShell(A, B, C, TouchReach(tip))) return;
+  if (!triangleInShell(A, B, C, m.TR[t] * (1.0 + 1e-12), TouchReach(tip))) return;
   const Vec3 N = MatVec(WLink.EWG, m.N[t]);
   if (!tip) {
     solveBoth(
