@@ -48,6 +48,32 @@ struct Visit {
   bool operator>(const Visit& o) const { return key > o.key; }
 };
 
+// The visits as a binary heap, earliest first: v sifted down from place i, or up from a new
+// place at the end.
+void siftDown(std::vector<Visit>& h, size_t i, const Visit& v) {
+  const size_t n = h.size();
+  for (;;) {
+    size_t c = 2 * i + 1;
+    if (c >= n) break;
+    if (c + 1 < n && h[c + 1].key < h[c].key) c++;
+    if (!(h[c].key < v.key)) break;
+    h[i] = h[c];
+    i = c;
+  }
+  h[i] = v;
+}
+void siftUp(std::vector<Visit>& h, const Visit& v) {
+  size_t i = h.size();
+  h.push_back(v);
+  while (i > 0) {
+    const size_t p = (i - 1) / 2;
+    if (!(v.key < h[p].key)) break;
+    h[i] = h[p];
+    i = p;
+  }
+  h[i] = v;
+}
+
 // Per-thread scratch of the search, sized to the mesh once.
 struct MeshScratch {
   const MeshWork* of = nullptr;
@@ -764,9 +790,24 @@ int SearchMesh(const MeshWork& mesh, const CuboidStep& st, int& best) {
   // order every candidate (positions beyond the finger stand in).
   const double L = TouchReach(tip);
   bool byFinger = true;
+  // The top taken out leaves its place to the first visit that its expansion brings: one sift
+  // instead of two. Taken back where none came.
+  bool hole = false;
   auto enter = [&](double ray, double finger, int id) {
-    s.heap.push_back({byFinger ? finger : ray, ray, finger, id});
-    std::push_heap(s.heap.begin(), s.heap.end(), std::greater<>());
+    const Visit v{byFinger ? finger : ray, ray, finger, id};
+    if (hole) {
+      hole = false;
+      siftDown(s.heap, 0, v);
+    } else {
+      siftUp(s.heap, v);
+    }
+  };
+  auto fillHole = [&]() {
+    if (!hole) return;
+    hole = false;
+    const Visit last = s.heap.back();
+    s.heap.pop_back();
+    if (!s.heap.empty()) siftDown(s.heap, 0, last);
   };
   auto goBy = [&](bool finger) {
     byFinger = finger;
@@ -840,19 +881,21 @@ int SearchMesh(const MeshWork& mesh, const CuboidStep& st, int& best) {
         chosenAt = tried;
       }
       if (winnerBefore(best, s.heap.front().key) || blockedBefore(best, s.heap.front().key)) break;
-      std::pop_heap(s.heap.begin(), s.heap.end(), std::greater<>());
-      const int id = s.heap.back().id;
-      s.heap.pop_back();
+      const int id = s.heap.front().id;
+      hole = true;
       if (id < 0) {  // a triangle, in the order of its own angles
+        fillHole();
         tryTriangle(mesh, -id - 1, tip);
         tried++;
       } else if (mesh.nodes[id].count == 0) {
         expand(mesh.nodes[id].left, kLevels - 1, expand);
         expand(mesh.nodes[id].right, kLevels - 1, expand);
+        fillHole();
         continue;
       } else {
         const MeshNode& nd = mesh.nodes[id];
         for (int i = nd.first; i < nd.first + nd.count; i++) pushTriangle(mesh.order[i]);
+        fillHole();
         continue;
       }
       if (tried >= nextChoose) {
