@@ -64,6 +64,10 @@ double EdgeStartAngle(const Vec3& P1, const Vec3& P2) {
   return clamp_Bound(b);
 }
 
+double EdgeFloor(const Vec3& P1, const Vec3& P2, double qFrom) {
+  return qFrom >= 0.0 ? qFrom : std::max(EdgeStartAngle(P1, P2), qFrom);
+}
+
 int TipLineCont(const Vec3& P0, const Vec3& u, double r, double len, double qFrom,
                 const TipLineRule& rule, double& qc, double& L, Vec3& RC, Vec3& NF, Vec3& NW,
                 double reach) {
@@ -157,7 +161,7 @@ int TipEdgeCont(const Vec3& P1, const Vec3& P2, double& qc, double& L2, Vec3& RC
   const double len = VecNorm(VecSub(P2, P1));
   // Polished roots: the tip must sit on the edge to well under a micrometre.
   constexpr TipLineRule kEdge = {kZeroAngle, -std::numeric_limits<double>::infinity(), true};
-  const double from = std::max(EdgeStartAngle(P1, P2), qFrom);
+  const double from = EdgeFloor(P1, P2, qFrom);
   if (TipLineCont(P1, d, aFin, len, from, kEdge, qc, L2, RC, NF, NW) == 1) return 1;
   return TipEdgeGraze(P1, d, len, from, qc, L2, RC, NF, NW);
 }

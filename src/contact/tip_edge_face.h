@@ -10,6 +10,8 @@ namespace gs {
 
 // Lower bound of the angle at which the link can first reach the edge P1-P2; in [-pi/4, 0].
 double EdgeStartAngle(const Vec3& P1, const Vec3& P2);
+// That bound raised to qFrom; from qFrom >= 0 up it cannot matter, and its angles are not taken.
+double EdgeFloor(const Vec3& P1, const Vec3& P2, double qFrom);
 
 // A ball against a segment of a line: the ball's centre, at reach (cos q, sin q, 0) (lFin: the
 // fingertip), at distance r from P0 + t u (u unit) with t in [0, len]. Roots below qFrom are

@@ -63,11 +63,14 @@ double PntStartAngle(const Vec3& P) {
 int FinTipPntContact(const Vec3& P, double& qc, Vec3& NF, Vec3& NW, double qFrom) {
   qc = kNoAngle;
   NF = NW = Vec3{};
-  const double q0 = std::max(PntStartAngle(P), qFrom);
   // |lFin mm(q) - P| = aFin, linear in cos q and sin q.
   double r[2];
   if (TRI1(-2.0 * lFin * P.x, -2.0 * lFin * P.y, VecDot(P, P) + lFin * lFin - aFin * aFin, r) == 0)
     return 0;
+  // The start bound lies at or below 0: only a root below 0 asks for it.
+  const double q0 = (r[0] >= qFrom && r[0] < 0.0) || (r[1] >= qFrom && r[1] < 0.0)
+                        ? std::max(PntStartAngle(P), qFrom)
+                        : qFrom;
   const bool ok0 = r[0] >= q0, ok1 = r[1] >= q0;
   if (ok0 && (!ok1 || r[0] <= r[1]))
     qc = r[0];
@@ -100,7 +103,6 @@ int FinLinkEdgeContact(const Vec3& E0, const Vec3& E1, double& qc, double& L1, d
 int LinkEdgeSkew(const Vec3& E0, const Vec3& E1, double& qc, double& L1, double& L2, Vec3& RC,
                  Vec3& NF, Vec3& NW, double qFrom) {
   const double len = VecNorm(VecSub(E1, E0));
-  const double lb = std::max(EdgeStartAngle(E0, E1), qFrom);
   const Vec3 u = VecUnit(VecSub(E1, E0));
   const Vec3 w = VecCross(u, E0);
   L1 = L2 = kNoFoot;
@@ -114,6 +116,9 @@ int LinkEdgeSkew(const Vec3& E0, const Vec3& E1, double& qc, double& L1, double&
                       w.x * w.y + a2 * u.x * u.y, 0.0, 0.0, -a2 * u.z * u.z, roots);
   if (nr <= 0) return 0;
 
+  // The start bound lies at or below 0: only a root below 0 asks for it.
+  double lb = qFrom;
+  bool bounded = qFrom >= 0.0;
   const double E0u = VecDot(E0, u);
   bool found = false;
   double qBest = 100.0, sBest = 0.0, tBest = 0.0;
@@ -124,6 +129,11 @@ int LinkEdgeSkew(const Vec3& E0, const Vec3& E1, double& qc, double& L1, double&
     else if (q > PI)
       q -= PI2;
     q = snap_Zero(q);
+    if (q < qFrom || q >= qBest) continue;
+    if (q < 0.0 && !bounded) {
+      lb = EdgeFloor(E0, E1, qFrom);
+      bounded = true;
+    }
     if (q < lb) continue;
     const Vec3 a = mm(q);
     const double M = VecDot(a, u);
