@@ -270,11 +270,13 @@ int TipPlaneCont(const Vec3& F0, const Vec3& u1, const Vec3& u2, const Vec3& N, 
       s[i] = VecDot(VecSub(X, P0), u1);
       t[i] = VecDot(VecSub(X, P0), u2);
     }
-    q[i] = std::atan2(X.y, X.x);
     C[i] = VecSub(X, VecScale(aFin, N));
     // On the face, and on the side of the tip that leads as the angle grows. The side is told
-    // by the turn from X to C, not by comparing their angles, which jump at +-pi.
-    ok[i] = onFace(s[i], t[i], face) && X.x * C[i].y - X.y * C[i].x >= 0.0 && q[i] >= qFrom;
+    // by the turn from X to C, not by comparing their angles, which jump at +-pi. The angle
+    // only where both hold.
+    const bool there = onFace(s[i], t[i], face) && X.x * C[i].y - X.y * C[i].x >= 0.0;
+    q[i] = there ? std::atan2(X.y, X.x) : kNoAngle;
+    ok[i] = there && q[i] >= qFrom;
   }
   int pick;
   if (ok[0] && ok[1])

@@ -122,6 +122,7 @@ int LinkEdgeSkew(const Vec3& E0, const Vec3& E1, double& qc, double& L1, double&
   const double E0u = VecDot(E0, u);
   bool found = false;
   double qBest = 100.0, sBest = 0.0, tBest = 0.0;
+  Vec3 aBest;  // the link's direction there, kept for the normal
   for (int i = 0; i < nr; i++) {
     double q = roots[i];
     if (q < -PI)
@@ -150,6 +151,7 @@ int LinkEdgeSkew(const Vec3& E0, const Vec3& E1, double& qc, double& L1, double&
       qBest = q;
       sBest = s;
       tBest = t;
+      aBest = a;
       found = true;
     }
   }
@@ -159,7 +161,7 @@ int LinkEdgeSkew(const Vec3& E0, const Vec3& E1, double& qc, double& L1, double&
   L1 = sBest;
   L2 = tBest;
   RC = VecAdd(E0, VecScale(tBest, u));
-  NF = VecUnit(VecSub(RC, VecScale(sBest, mm(qc))));
+  NF = VecUnit(VecSub(RC, VecScale(sBest, aBest)));
   NW = VecNeg(NF);
   return FootClass(L1, kFootLink5);
 }
