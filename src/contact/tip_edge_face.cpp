@@ -82,7 +82,9 @@ int TipLineCont(const Vec3& P0, const Vec3& u, double r, double len, double qFro
   const int nr = TRI2(coef[0], coef[1], coef[2], coef[3], coef[4], coef[5], roots);
   if (nr <= 0) return 0;
   if (rule.polish)
-    for (int i = 0; i < nr; i++) roots[i] = polish_Root(coef, roots[i]);
+    for (int i = 0; i < nr; i++)
+      // Four capped steps move a root by less than 5 caps: one farther below qFrom stays there.
+      if (roots[i] + 5.0 * kTipPolishCap >= qFrom) roots[i] = polish_Root(coef, roots[i]);
 
   bool found = false;
   double qBest = 100.0, LBest = 0.0;
