@@ -127,6 +127,9 @@ bool RimFromOutside(const RimFaces& r, double theta, const Vec3& NW);
 // straight finger beyond it), or [q, theta] for the fingertip. false: not reached, or, when
 // qBefore < pi, surely not before qBefore (a touch already found there).
 bool RimLinkStart(const RimFaces& r, double q0, double reach, double qBefore, double start[4]);
+// The cheap part of both: false when the element cannot reach the rim, or surely not before
+// qBefore.
+bool RimMayStart(const RimFaces& r, bool tip, double q0, double reach, double qBefore);
 bool RimTipStart(const RimFaces& r, double q0, double qBefore, double start[2]);
 
 // A touch of the rim by a Newton search leaves the element at most this far from the rim (mm):

@@ -243,10 +243,19 @@ bool RimFromOutside(const RimFaces& r, double theta, const Vec3& NW) {
   return x >= -kRimOutsideTol && y + x * std::tan(r.tilt) >= -kRimOutsideTol;
 }
 
+bool RimMayStart(const RimFaces& r, bool tip, double q0, double reach, double qBefore) {
+  const double c = VecNorm(r.C);
+  if (tip) {
+    // The fingertip's points lie between lFin - aFin and lFin + aFin from the joint.
+    if (c - r.a > lFin + aFin || c + r.a < lFin - aFin) return false;
+  } else if (c - r.a > std::sqrt(reach * reach + aFin * aFin)) {
+    return false;  // the link's points with their foot within reach lie within this of the joint
+  }
+  return MayComeBefore(r, q0, qBefore, tip);
+}
+
 bool RimLinkStart(const RimFaces& r, double q0, double reach, double qBefore, double start[4]) {
-  // The link's points with their foot within reach lie within this distance of the joint.
-  if (VecNorm(r.C) - r.a > std::sqrt(reach * reach + aFin * aFin)) return false;
-  if (!MayComeBefore(r, q0, qBefore, false)) return false;
+  if (!RimMayStart(r, false, q0, reach, qBefore)) return false;
   const EntryScan sc = Scan(r, q0, reach, false);
   double th = 0.0, x = 0.0, y = 0.0, L = 0.0;
   if (!FirstEntry(sc, th)) return false;
@@ -291,10 +300,7 @@ constexpr double kEntryStepped = 1e-9;  // pseudo-angle
 }  // namespace
 
 bool RimTipStart(const RimFaces& r, double q0, double qBefore, double start[2]) {
-  // The fingertip's points lie between lFin - aFin and lFin + aFin from the joint.
-  const double c = VecNorm(r.C);
-  if (c - r.a > lFin + aFin || c + r.a < lFin - aFin) return false;
-  if (!MayComeBefore(r, q0, qBefore, true)) return false;
+  if (!RimMayStart(r, true, q0, lFin, qBefore)) return false;
   const EntryScan sc = Scan(r, q0, lFin, true);
   double th = 0.0, x = 0.0, y = 0.0;
   double first = FirstEntry(sc, th) ? Entry(sc, th) : kNoTouch, thp = 0.0;
@@ -534,15 +540,18 @@ GS_INLINE ArcClear ArcIsClear(const ArcCheck& k, const Arc& arc) {
     if (!(psi - spsi > 0.0 && psi + spsi < PI2)) return ArcClear::split;
     turned = true;
   }
+  // The bound by the slopes first: the ends' values, where they replace it, only narrow it, and
+  // cost two more points.
   double Glo, Hhi, Gend, Hend;
   if (smooth) {
-    // Where G (H) is monotone over the arc its least (greatest) value is at an end; else
-    // bounded by the slope.
     const Iv dG = dpsi - dbeta, dH = dpsi + dbeta;
-    const int gEnd = dG.lo > 0.0 ? -1 : dG.hi < 0.0 ? 1 : 0;
-    const int hEnd = dH.lo > 0.0 ? 1 : dH.hi < 0.0 ? -1 : 0;
     Glo = psi - beta - (Mag(dG) * h * (1.0 + 1e-9) + pad);
     Hhi = psi + beta + (Mag(dH) * h * (1.0 + 1e-9) + pad);
+    if (ClearOf(Glo, Hhi, k.W)) return ArcClear::yes;
+    // Where G (H) is monotone over the arc its least (greatest) value is at an end.
+    const int gEnd = dG.lo > 0.0 ? -1 : dG.hi < 0.0 ? 1 : 0;
+    const int hEnd = dH.lo > 0.0 ? 1 : dH.hi < 0.0 ? -1 : 0;
+    if (gEnd == 0 && hEnd == 0) return ArcClear::split;
     if (gEnd != 0 && PointArc(k, ct * arc.ch - gEnd * st * arc.sh, st * arc.ch + gEnd * ct * arc.sh,
                               turned, Gend, Hend)) {
       Glo = Gend - pad;
@@ -552,12 +561,14 @@ GS_INLINE ArcClear ArcIsClear(const ArcCheck& k, const Arc& arc) {
         PointArc(k, ct * arc.ch - hEnd * st * arc.sh, st * arc.ch + hEnd * ct * arc.sh, turned,
                  Gend, Hend))
       Hhi = Hend + pad;
-  } else if (monotone != 0 && PointArc(k, ct * arc.ch - monotone * st * arc.sh,
-                                       st * arc.ch + monotone * ct * arc.sh, turned, Glo, Hhi)) {
-    Glo -= pad, Hhi += pad;
   } else {
     Glo = psi - spsi - betaHi * (1.0 + 1e-12) - pad;
     Hhi = psi + spsi + betaHi * (1.0 + 1e-12) + pad;
+    if (ClearOf(Glo, Hhi, k.W)) return ArcClear::yes;
+    if (monotone == 0 || !PointArc(k, ct * arc.ch - monotone * st * arc.sh,
+                                   st * arc.ch + monotone * ct * arc.sh, turned, Gend, Hend))
+      return ArcClear::split;
+    Glo = Gend - pad, Hhi = Hend + pad;
   }
   return ClearOf(Glo, Hhi, k.W) ? ArcClear::yes : ArcClear::split;
 }
