@@ -85,6 +85,8 @@ int FinCircleNewton4(const double pm0[4], const Vec3& RWG, double aw, const Mat3
 // (1000.0 when 'N'). The plane axes are taken from WLink.EWG; axis and angle are unused.
 char LinkCircleContability(const Vec3& RWG, double aw, const Vec3& axis, double angle,
                            double rec[2][4]);
+// Its answer alone, 'Y' as true, without the start values.
+bool LinkCircleCrosses(const Vec3& RWG, double aw);
 void FinLinkCircleContact(const double rec[2][4], const Vec3& RWG, double aw, const Mat3& EWG,
                           int solC[2], double qc[2], double L[2], Vec3 RC[2], Vec3 NF[2],
                           Vec3 NW[2], double pm[2][4]);
