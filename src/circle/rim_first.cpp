@@ -327,8 +327,10 @@ bool MayTouchOnce(const RimFaces& r, bool tip, double reach, double qa, double q
   if (!BallMeetsSweep(r.C, s0 + r.a * (1.0 + 1e-12), R0, R1, w)) return false;
   const Vec3 u = MatCol(r.E, 0), v = MatCol(r.E, 1);
   // An arc inside the ball around its midpoint that may be met is halved until none is, or
-  // until the work spent says to run the search.
-  constexpr int kBudget = 48;
+  // until the work spent says to run the search: nearly every rim these balls clear at all is
+  // cleared within this many halvings, and one not cleared by then costs more in balls than
+  // the search it would save.
+  constexpr int kBudget = 16;
   struct Arc {
     double c, s;  // cos, sin of its midpoint's rim angle
     int level;
