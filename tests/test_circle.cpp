@@ -198,8 +198,8 @@ double SGrad(void* c, const double* p, double* dpm, double& dpmmax) {
   const size_t i = s.grads.size() - 1;
   return s.dets[i < s.dets.size() ? i : s.dets.size() - 1];
 }
-int RunScript(Script& s, const double* start, double* p) {
-  const NewtonSteps st{s.N, &s, SEval, SKeep, SShow, SGrad};
+int RunScript(Script& s, const double* start, double* p, bool pure = false) {
+  const NewtonSteps st{s.N, &s, SEval, SKeep, SShow, SGrad, pure};
   return NewtonSearch(st, start, p);
 }
 }  // namespace
@@ -242,6 +242,23 @@ TEST(NewtonSearch, StopRulesOfTheJacobian) {
     EXPECT_EQ(s.shown.size(), c.trials) << c.name;
     EXPECT_EQ(p[0], 0.2) << c.name;  // the best point is still the start
   }
+}
+
+TEST(NewtonSearch, StuckPureSearchShowsEveryRoundEvaluatingOne) {
+  // A search that depends on the point alone and never moves: the same trials as the full
+  // hundred Jacobians are shown, in the same order, from one Jacobian and one round.
+  Script full, pure;
+  full.errs = pure.errs = {2e-7, 3e-7};
+  full.dets = pure.dets = {1.0};
+  const double start[1] = {0.2};
+  double pf[1], pp[1];
+  EXPECT_EQ(RunScript(full, start, pf), 0);
+  EXPECT_EQ(RunScript(pure, start, pp, true), 0);
+  EXPECT_EQ(pure.shown, full.shown);
+  EXPECT_EQ(pp[0], pf[0]);
+  EXPECT_EQ(pure.grads.size(), 1u);
+  EXPECT_EQ(pure.evals.size(), 7u);  // the start and one round's six trials
+  EXPECT_EQ(full.evals.size(), 1u + 98u * 6u);
 }
 
 TEST(NewtonSearch, FirstStepIsCappedAtOneTenth) {

@@ -53,6 +53,9 @@ struct NewtonSteps {
   void (*keep)(void* ctx);
   void (*show)(void* ctx, const double* p);
   double (*grad)(void* ctx, const double* p, double* dpm, double& dpmmax);
+  // eval and grad depend on the point alone: a round of trials that moves nowhere is then
+  // repeated exactly by every later round, which need not be evaluated.
+  bool pure = false;
 };
 // 1: converged at p; 0: no convergence, p is the best point found. Either way the
 // best outputs (keep) are those of p.

@@ -130,6 +130,8 @@ int NewtonSearch(const NewtonSteps& s, const double* start, double* p) {
     const double lim = dpmmax < kStepCap ? dpmmax : kStepCap;
     for (int j = 0; j < N; j++) dpm2[j] = lim * dpm[j] / dpmmax;
     int cntdpm = 0;
+    bool moved = false;
+    double tried[kFailMax + 1][4];  // the trials of a round that moves nowhere
     while (cntdpm <= kFailMax) {
       for (int j = 0; j < N; j++) pm2[j] = pm1[j] - dpm2[j];
       const double CErr2 = s.eval(s.ctx, pm2);
@@ -144,11 +146,21 @@ int NewtonSearch(const NewtonSteps& s, const double* start, double* p) {
         for (int j = 0; j < N; j++) pm1[j] = pm2[j];
         CErr1 = CErr2;
         s.keep(s.ctx);
+        moved = true;
         continue;
       }
+      if (!moved && s.pure)
+        for (int j = 0; j < N; j++) tried[cntdpm][j] = pm2[j];
       cntdpm++;
       if (cntdpm <= kFailMax)
         for (int j = 0; j < N; j++) dpm2[j] /= kShrink;
+    }
+    if (!moved && s.pure) {
+      // Stuck: the next Jacobian is built at the same point, so every round up to the last
+      // one repeats this one's failed trials. They are only shown again, not evaluated.
+      for (; cntG + 1 < kGradMax; cntG++)
+        for (int t = 0; t <= kFailMax; t++) s.show(s.ctx, tried[t]);
+      break;
     }
   }
   for (int j = 0; j < N; j++) p[j] = pm1[j];
@@ -204,7 +216,7 @@ int FinTipCircleNewton2(char letter, const double pm0[2], const Vec3& RWG, doubl
   sgnTrace = 0;
   TipRun run{};
   run.aw = aw, run.RWG = RWG, run.EWG = EWG;
-  const NewtonSteps s{2, &run, TipEval, TipKeep, TipShow, TipGrad};
+  const NewtonSteps s{2, &run, TipEval, TipKeep, TipShow, TipGrad, true};
   // Always from just behind the straight finger, whatever the caller's angle.
   const double start[2] = {-0.1, pm0[1] + 0.1};
   double p[2];
@@ -229,7 +241,7 @@ int FinTipCircleNewtonAt(const double pm0[2], const Vec3& RWG, double aw, const 
   g_show = false;
   TipRun run{};
   run.aw = aw, run.RWG = RWG, run.EWG = EWG;
-  const NewtonSteps s{2, &run, TipEval, TipKeep, TipShow, TipGrad};
+  const NewtonSteps s{2, &run, TipEval, TipKeep, TipShow, TipGrad, true};
   double p[2];
   const int ok = NewtonSearch(s, pm0, p);
   g_show = show;
@@ -280,7 +292,7 @@ int FinCircleNewton4(const double pm0[4], const Vec3& RWG, double aw, const Mat3
                      double& L, Vec3& RC, Vec3& NF, Vec3& PW, Vec3& TW, double pm[4]) {
   LinkRun run{};
   run.aw = aw, run.RWG = RWG, run.EWG = EWG;
-  const NewtonSteps s{4, &run, LinkEval, LinkKeep, LinkShow, LinkGrad};
+  const NewtonSteps s{4, &run, LinkEval, LinkKeep, LinkShow, LinkGrad, true};
   const double start[4] = {pm0[0], pm0[1] / LScale, pm0[2], pm0[3]};
   double px[4];
   const int ok = NewtonSearch(s, start, px);
