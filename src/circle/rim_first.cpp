@@ -576,6 +576,31 @@ GS_INLINE ArcClear ArcIsClear(const ArcCheck& k, const Arc& arc) {
 }
 }  // namespace
 
+namespace {
+// The arcs RimMayTouchSharp starts from: one of half width kFirstHalf about the touch, then
+// rings fourfold as wide on either side up to the opposite point. Per ring the offset of its
+// midpoints and its half width, with their cosines and sines.
+constexpr int kSeedRings = 8;
+struct SeedRings {
+  int n = 0;
+  double cd[kSeedRings], sd[kSeedRings], h[kSeedRings], ch[kSeedRings], sh[kSeedRings];
+  SeedRings() {
+    constexpr double kFirstHalf = 5e-4;  // rad on the rim
+    add(0.0, kFirstHalf);
+    for (double lo = kFirstHalf; lo < PI; lo *= 4.0) {
+      const double hi = std::fmin(4.0 * lo, PI), w = 0.5 * (hi - lo);
+      add(lo + w, w);
+    }
+  }
+  void add(double off, double w) {
+    cd[n] = std::cos(off), sd[n] = std::sin(off), h[n] = w, ch[n] = std::cos(w),
+    sh[n] = std::sin(w);
+    n++;
+  }
+};
+const SeedRings kSeeds;
+}  // namespace
+
 bool RimMayTouchSharp(const RimFaces& r, bool tip, double reach, double qa, double qb,
                       const Vec3& at) {
   const double W = qb - qa;
@@ -594,19 +619,22 @@ bool RimMayTouchSharp(const RimFaces& r, bool tip, double reach, double qa, doub
   // (its slack grows with the square of the distance from the touch); those that are not clear
   // are halved until they are, or until the work spent says to run the search.
   const Vec3 d = VecSub(at, r.C);
-  const double tr = std::atan2(VecDot(d, k.v), VecDot(d, k.u));
+  const double du = VecDot(d, k.u), dv = VecDot(d, k.v), dn = std::hypot(du, dv);
+  const double ct = dn > 0.0 ? du / dn : 1.0, st = dn > 0.0 ? dv / dn : 0.0;
   constexpr int kBudget = 160, kLevels = 40;
-  constexpr double kFirstHalf = 5e-4;  // rad on the rim
-  Arc stack[2 * 8 + 1 + kLevels];
+  Arc stack[2 * kSeedRings + 1 + kLevels];
   int top = 0, spent = 0;
-  auto seed = [&](double tm, double h) {
-    stack[top++] = {std::cos(tm), std::sin(tm), h, std::cos(h), std::sin(h), 0};
-  };
-  seed(tr, kFirstHalf);
-  for (double lo = kFirstHalf; lo < PI; lo *= 4.0) {
-    const double hi = std::fmin(4.0 * lo, PI), h = 0.5 * (hi - lo);
-    seed(tr + lo + h, h);
-    seed(tr - lo - h, h);
+  // The rings' midpoints turned from the touch's rim angle either way.
+  const SeedRings& sr = kSeeds;
+  for (int i = 0; i < sr.n; i++) {
+    const double c = ct * sr.cd[i], s = st * sr.cd[i], cs = ct * sr.sd[i], ss = st * sr.sd[i];
+    const double h = sr.h[i], ch = sr.ch[i], sh = sr.sh[i];
+    if (i == 0) {
+      stack[top++] = {ct, st, h, ch, sh, 0};
+      continue;
+    }
+    stack[top++] = {c - ss, s + cs, h, ch, sh, 0};
+    stack[top++] = {c + ss, s - cs, h, ch, sh, 0};
   }
   while (top > 0) {
     const Arc arc = stack[--top];
