@@ -25,6 +25,15 @@ constexpr double kStartBack = 1e-5;  // behind the start (about rad) that still 
 // the link's end takes it.
 constexpr double kNoTangency = 1e-4;
 
+// The smaller and the larger; a not-a-number a gives b. Inline, where std::fmin and std::fmax are
+// calls.
+GS_INLINE double Lo(double a, double b) {
+  return a < b ? a : b;
+}
+GS_INLINE double Hi(double a, double b) {
+  return a > b ? a : b;
+}
+
 // A monotone stand-in for the angle of (x, y) in [0, 2 pi): 0..4, no trigonometry.
 double PseudoAngle(double x, double y) {
   const double p = y / (std::fabs(x) + std::fabs(y));
@@ -198,9 +207,9 @@ bool BallMeetsSweep(const Vec3& c, double s, double R0, double R1, const SweepRa
   // The nearest point of the segment to the circle of radius rho sets how far the element
   // reaches sideways: it meets the ball while its angle stays within delta of the ball's,
   // cos delta = k.
-  const double t = std::fmin(std::fmax(rho > sh ? std::sqrt(rho2 - sh2) : 0.0, R0), R1);
+  const double t = Lo(Hi(rho > sh ? std::sqrt(rho2 - sh2) : 0.0, R0), R1);
   if (t <= 0.0) return true;
-  const double k = std::fmin((rho2 + t * t - sh2) / (2.0 * rho * t), 1.0);
+  const double k = Lo((rho2 + t * t - sh2) / (2.0 * rho * t), 1.0);
   if (k <= -w.chw) return true;  // delta plus the half width reaches all round
   // The ball's direction within half the width plus delta of the range's middle.
   const double cosd = (c.x * w.cm + c.y * w.sm) / rho;
@@ -364,12 +373,6 @@ struct Iv {
   double lo, hi;
 };
 constexpr Iv kAll = {-1e300, 1e300};
-GS_INLINE double Lo(double a, double b) {
-  return a < b ? a : b;
-}
-GS_INLINE double Hi(double a, double b) {
-  return a > b ? a : b;
-}
 GS_INLINE Iv operator+(Iv a, Iv b) {
   return {a.lo + b.lo, a.hi + b.hi};
 }
@@ -422,11 +425,11 @@ bool PointArc(const ArcCheck& k, double ct, double st, bool turned, double& G, d
   double beta;
   if (!k.tip) {
     if (!(std::fabs(P.z) <= A && rho2 + P.z * P.z > A * A)) return false;
-    beta = std::asin(std::fmin(1.0, std::sqrt(A * A - P.z * P.z) / rho));
+    beta = std::asin(Lo(std::sqrt(A * A - P.z * P.z) / rho, 1.0));
   } else {
     const double c = (rho2 + P.z * P.z + lFin * lFin - A * A) / (2.0 * lFin * rho);
     if (!(c <= 1.0)) return false;
-    beta = std::acos(std::fmax(-1.0, c));
+    beta = std::acos(Hi(c, -1.0));
   }
   double psi = std::atan2(P.y * k.c0 - P.x * k.s0, P.x * k.c0 + P.y * k.s0);
   if (turned && psi < 0.0) psi += PI2;
@@ -520,7 +523,7 @@ GS_INLINE ArcClear ArcIsClear(const ArcCheck& k, const Arc& arc) {
       const Iv dc = (pr + z * dz) / (l * rho) - c * pr / rho2;
       dbeta = -1.0 * dc / s;
       const double cm = (rhom * rhom + P.z * P.z + l * l - A * A) / (2.0 * l * rhom);
-      beta = std::acos(std::fmax(-1.0, std::fmin(1.0, cm)));
+      beta = std::acos(Hi(Lo(cm, 1.0), -1.0));
       smooth = true;
     } else {
       betaHi = c.lo > -1.0 ? std::acos(c.lo) : PI;
