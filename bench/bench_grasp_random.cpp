@@ -15,6 +15,7 @@
 #include "app/model_state.h"
 #include "base/console.h"
 #include "base/hooks.h"
+#include "contact/ball_sweep.h"
 #include "contact/first_touch.h"
 
 namespace {
@@ -80,8 +81,10 @@ std::vector<Scene> MakeScenes(char work) {
   return out;
 }
 
-void Grasps(benchmark::State& state, char work, bool pruning, bool tieSkip = true) {
+void Grasps(benchmark::State& state, char work, bool pruning, bool tieSkip = true,
+            bool ballClosed = true) {
   gs::set_ConsoleStream(nullptr);
+  gs::set_BallClosedForm(ballClosed);
   gs::set_RimPruning(pruning);
   gs::set_RimTieSkip(tieSkip);
   gs::set_RedrawHook(nullptr);
@@ -109,6 +112,7 @@ void Grasps(benchmark::State& state, char work, bool pruning, bool tieSkip = tru
   state.counters["contacts_per_grasp"] = static_cast<double>(contacts) / us.size();
   gs::set_RimPruning(true);
   gs::set_RimTieSkip(true);
+  gs::set_BallClosedForm(true);
 }
 
 void BM_GraspRandom(benchmark::State& state, char work) {
@@ -124,18 +128,27 @@ void BM_GraspRandomBefore(benchmark::State& state, char work) {
 void BM_GraspRandomNoTieSkip(benchmark::State& state, char work) {
   Grasps(state, work, true, false);
 }
+// The straight finger's ball swept by the search on the distance everywhere, as before its
+// closed forms: the baseline of those, in the same run.
+void BM_GraspRandomBallSearch(benchmark::State& state, char work) {
+  Grasps(state, work, true, true, false);
+}
 
 }  // namespace
 
 BENCHMARK_CAPTURE(BM_GraspRandomBefore, sphere, '1')->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GraspRandomNoTieSkip, sphere, '1')->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GraspRandomBallSearch, sphere, '1')->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GraspRandom, sphere, '1')->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GraspRandomBefore, cylinder, '2')->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GraspRandomNoTieSkip, cylinder, '2')->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GraspRandomBallSearch, cylinder, '2')->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GraspRandom, cylinder, '2')->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GraspRandomBefore, cone, '3')->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GraspRandomNoTieSkip, cone, '3')->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GraspRandomBallSearch, cone, '3')->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GraspRandom, cone, '3')->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GraspRandomBefore, cuboid, '4')->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GraspRandomNoTieSkip, cuboid, '4')->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GraspRandomBallSearch, cuboid, '4')->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GraspRandom, cuboid, '4')->Unit(benchmark::kMillisecond);

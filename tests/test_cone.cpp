@@ -893,4 +893,53 @@ TEST(BallSweep, FirstTouchOfTheBallAgainstTheReference) {
   }
   EXPECT_GT(touched, 50);
 }
+
+// The cylinder's side and end disks, the cone's surface, base disk and apex in closed form
+// against the search on the distance, over random cylinders and cones near the ball's circle:
+// the same touch on both surfaces and the same element (near a rim the search decides).
+TEST(BallSweep, RoundClosedFormAgreesWithTheSearch) {
+  constexpr double kSameAngle = 1e-9;  // rad
+  std::mt19937 g(2930);
+  std::uniform_real_distribution<double> U(-1.0, 1.0), R(2.0, 40.0), H(2.0, 100.0);
+  int touched = 0, side = 0, disk = 0, apex = 0;
+  for (int k = 0; k < 20000; k++) {
+    const double reach = k % 3 == 0 ? lFin : 2.0 * lFin;
+    const double at = 1.5 * U(g);
+    const Vec3 RWG{(reach + 40.0 * U(g)) * std::cos(at), (reach + 40.0 * U(g)) * std::sin(at),
+                   30.0 * U(g)};
+    const Mat3 E = RandomRotation(g);
+    const bool cone = k % 2 == 1;
+    const SweptSolid s{RWG, E, R(g), H(g), cone};
+    const double q0 = 0.6 * U(g) - 0.5, qEnd = k % 4 == 0 ? q0 + 1.5 : PI;
+    double q[2];
+    Vec3 RC[2], NF[2], NW[2];
+    char element[2] = {'?', '?'};
+    int hit[2];
+    for (int closed = 0; closed < 2; closed++) {
+      set_BallClosedForm(closed == 1);
+      hit[closed] = BallSweep(s, reach, q0, qEnd, q[closed], RC[closed], NF[closed], NW[closed],
+                              element[closed]);
+    }
+    set_BallClosedForm(true);
+    ASSERT_EQ(hit[1], hit[0]) << "scene " << k;
+    if (hit[1] == 0) continue;
+    touched++;
+    side += element[1] == 'F';
+    disk += element[1] == 'D';
+    apex += element[1] == 'P';
+    EXPECT_NEAR(q[1], q[0], kSameAngle) << "scene " << k;
+    EXPECT_EQ(element[1], element[0]) << "scene " << k;
+    gsref::WorkSolid w;
+    w.kind = cone ? gsref::Solid::Cone : gsref::Solid::Cylinder;
+    w.origin = RWG, w.axes = E, w.radius = s.a, w.height = s.h;
+    EXPECT_NEAR(gsref::PointWorkDistance(w, RC[1]), 0.0, kRounding) << "scene " << k;
+    EXPECT_NEAR(VecDist(RC[1], VecScale(reach, LinkDir(q[1]))), aFin, kRounding) << "scene " << k;
+    EXPECT_NEAR(VecNorm(NF[1]), 1.0, kUnitTol);
+    EXPECT_LE(VecDist(NF[1], NF[0]), 1e-6) << "scene " << k;
+  }
+  EXPECT_GT(touched, 5000);
+  EXPECT_GT(side, 1000);
+  EXPECT_GT(disk, 500);
+  EXPECT_GT(apex, 5);
+}
 }  // namespace

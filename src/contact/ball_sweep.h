@@ -1,6 +1,8 @@
 // A ball of radius aFin at a distance `reach` along the link, swept as the joint closes: the
-// ball at the end of the straight finger beyond a link that is not the last. Found on the
-// exact distance of the ball's centre from the solid, so every face, rim and apex at once.
+// ball at the end of the straight finger beyond a link that is not the last. Found in closed
+// form, feature by feature, where the solid has one (the box; the cylinder's and the cone's
+// side, disks and apex), else by a search on the exact distance of the ball's centre from
+// the solid (a rim that may be touched first).
 #pragma once
 #include "geom/geom.h"
 
@@ -25,5 +27,10 @@ struct SweptSolid {
 // by qEnd, or already lies in the solid at q0.
 int BallSweep(const SweptSolid& s, double reach, double q0, double qEnd, double& qc, Vec3& RC,
               Vec3& NF, Vec3& NW, char& element);
+
+// The closed forms (on at start); off, every solid goes by the search on the distance (the
+// benchmarks' and the tests' reference).
+void set_BallClosedForm(bool on);
+bool ball_ClosedForm();
 
 }  // namespace gs

@@ -2,6 +2,7 @@
 // height hCone, base radius aCone, half angle alpha at the apex. All in the link frame.
 #pragma once
 #include "geom/geom.h"
+#include "hand/hand.h"
 
 namespace gs {
 
@@ -36,9 +37,15 @@ int LinkConeFirstTouch(const Vec3& RWG, double hCone, double aCone, double alpha
 int FinTipConeContact(const Vec3& RWG, double hCone, double alpha, const Mat3& EWG, double& qc,
                       double& L2, Vec3& RC, Vec3& NF, Vec3& NW);
 // The fingertip solver's choice among the nq roots qk of its equation: the smallest
-// root in [-pi/4, pi] (the later of equal roots), then its contact on the cone.
+// root in [-pi/4, pi] (the later of equal roots), then its contact on the cone. reach: the
+// distance of the ball's centre from the joint (lFin: the fingertip).
 int TipConeRootWalk(int nq, const double* qk, const Vec3& RWG, double hCone, double alpha,
-                    const Mat3& EWG, double& qc, double& L2, Vec3& RC, Vec3& NF, Vec3& NW);
+                    const Mat3& EWG, double& qc, double& L2, Vec3& RC, Vec3& NF, Vec3& NW,
+                    double reach = lFin);
+// A ball whose centre runs at reach (cos q, sin q, 0) on the cone offset outward by aFin, its
+// contact on the surface: the roots in [-pi/4, pi] that do (up to four). Returns how many.
+int BallConeRoots(const Vec3& RWG, double hCone, double alpha, const Mat3& EWG, double reach,
+                  double roots[4]);
 // The fingertip's first touch of the cone's surface from q0: of the roots above -pi/2 whose
 // contact lies on the surface, the first met (closing first). The solver above takes the smallest
 // root of its window, which may lie off the surface and hide a touch at q0. Returns 1 or 0.

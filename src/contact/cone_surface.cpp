@@ -202,7 +202,8 @@ int LinkConeFirstTouch(const Vec3& RWG, double hCone, double aCone, double alpha
 }
 
 int TipConeRootWalk(int nq, const double* qk, const Vec3& RWG, double hCone, double alpha,
-                    const Mat3& EWG, double& qc, double& L2, Vec3& RC, Vec3& NF, Vec3& NW) {
+                    const Mat3& EWG, double& qc, double& L2, Vec3& RC, Vec3& NF, Vec3& NW,
+                    double reach) {
   const double sa = std::sin(alpha), ca = std::cos(alpha), ta = std::tan(alpha);
   const Vec3 xW = MatCol(EWG, 0), yW = MatCol(EWG, 1);
   const Vec3 mt = VecNeg(MatCol(EWG, 2));
@@ -217,8 +218,8 @@ int TipConeRootWalk(int nq, const double* qk, const Vec3& RWG, double hCone, dou
     qc = q;
     bound = q;
     const Vec3 e{std::cos(q), std::sin(q), 0.0};
-    const Vec3 T = VecScale(lFin, e);
-    L2 = lFin * VecDot(e, mt) - VecDot(TW, mt) + aFin * sa;
+    const Vec3 T = VecScale(reach, e);
+    L2 = reach * VecDot(e, mt) - VecDot(TW, mt) + aFin * sa;
     onSurface = (L2 >= 0.0 && L2 <= hCone);
     if (!onSurface) continue;
     const double rho = L2 * ta + aFin * ca;
@@ -232,27 +233,43 @@ int TipConeRootWalk(int nq, const double* qk, const Vec3& RWG, double hCone, dou
 }
 
 namespace {
-// The tip centre lFin*(cos q, sin q, 0) on the cone offset outward by aFin: the coefficients
-// of its equation in cos q and sin q.
+// The tip centre reach*(cos q, sin q, 0) (lFin: the fingertip) on the cone offset outward by
+// aFin: the coefficients of its equation in cos q and sin q.
 struct TipConeEquation {
   double BC2, BS2, BCS, BC1, BS1, B0;
 };
-TipConeEquation TipConeOf(const Vec3& RWG, double hCone, double alpha, const Mat3& EWG) {
+TipConeEquation TipConeOf(const Vec3& RWG, double hCone, double alpha, const Mat3& EWG,
+                          double reach = lFin) {
   const double sa = std::sin(alpha), ca = std::cos(alpha), ta = std::tan(alpha);
   const Vec3 xW = MatCol(EWG, 0), yW = MatCol(EWG, 1);
   const Vec3 mt = VecNeg(MatCol(EWG, 2));
   const Vec3 TW = VecAdd(RWG, VecScale(hCone, MatCol(EWG, 2)));
   const double p = VecDot(TW, xW), s = VecDot(TW, yW);
   const double Rc = -(VecDot(TW, mt) - aFin * sa) * ta + aFin * ca;
-  const double l2 = lFin * lFin, t2 = ta * ta;
+  const double l2 = reach * reach, t2 = ta * ta;
   return {l2 * (xW.x * xW.x + yW.x * yW.x - t2 * mt.x * mt.x),
           l2 * (xW.y * xW.y + yW.y * yW.y - t2 * mt.y * mt.y),
           l2 * (xW.x * xW.y + yW.x * yW.y - t2 * mt.x * mt.y),
-          -lFin * (p * xW.x + s * yW.x + ta * Rc * mt.x),
-          -lFin * (p * xW.y + s * yW.y + ta * Rc * mt.y),
+          -reach * (p * xW.x + s * yW.x + ta * Rc * mt.x),
+          -reach * (p * xW.y + s * yW.y + ta * Rc * mt.y),
           p * p + s * s - Rc * Rc};
 }
 }  // namespace
+
+int BallConeRoots(const Vec3& RWG, double hCone, double alpha, const Mat3& EWG, double reach,
+                  double roots[4]) {
+  const TipConeEquation e = TipConeOf(RWG, hCone, alpha, EWG, reach);
+  double qk[4];
+  const int nq = TRI2(e.BC2, e.BS2, e.BCS, e.BC1, e.BS1, e.B0, qk);
+  int n = 0;
+  for (int k = 0; k < nq; k++) {
+    double q, l2;
+    Vec3 rc, nf, nw;
+    if (TipConeRootWalk(1, &qk[k], RWG, hCone, alpha, EWG, q, l2, rc, nf, nw, reach) == 1)
+      roots[n++] = q;
+  }
+  return n;
+}
 
 int FinTipConeContact(const Vec3& RWG, double hCone, double alpha, const Mat3& EWG, double& qc,
                       double& L2, Vec3& RC, Vec3& NF, Vec3& NW) {

@@ -65,11 +65,12 @@ double EdgeStartAngle(const Vec3& P1, const Vec3& P2) {
 }
 
 int TipLineCont(const Vec3& P0, const Vec3& u, double r, double len, double qFrom,
-                const TipLineRule& rule, double& qc, double& L, Vec3& RC, Vec3& NF, Vec3& NW) {
+                const TipLineRule& rule, double& qc, double& L, Vec3& RC, Vec3& NF, Vec3& NW,
+                double reach) {
   const double l = VecDot(P0, u);
   // The tip centre lies at distance r from the line: |c U + s V + W|^2 = r^2.
-  const Vec3 U = VecScale(lFin, {u.x * u.x - 1.0, u.x * u.y, u.x * u.z});
-  const Vec3 V = VecScale(lFin, {u.x * u.y, u.y * u.y - 1.0, u.y * u.z});
+  const Vec3 U = VecScale(reach, {u.x * u.x - 1.0, u.x * u.y, u.x * u.z});
+  const Vec3 V = VecScale(reach, {u.x * u.y, u.y * u.y - 1.0, u.y * u.z});
   const Vec3 W = VecSub(P0, VecScale(l, u));
   const double coef[6] = {VecDot(U, U), VecDot(V, V), VecDot(U, V),
                           VecDot(U, W), VecDot(V, W), VecDot(W, W) - r * r};
@@ -86,7 +87,7 @@ int TipLineCont(const Vec3& P0, const Vec3& u, double r, double len, double qFro
     double q = roots[i];
     if (q < qFrom) continue;
     const Vec3 e = mm(q);
-    const double t = lFin * VecDot(e, u) - l;  // tip centre projected on the line
+    const double t = reach * VecDot(e, u) - l;  // tip centre projected on the line
     // A root just below 0 is an element touching at its start: it touches at 0. A root just
     // above 0 stays: moved to 0 its contact point would leave both surfaces. So does one below
     // 0 by more than rounding that the tip leaves as it closes: at 0 it is clear of the line.
@@ -107,7 +108,7 @@ int TipLineCont(const Vec3& P0, const Vec3& u, double r, double len, double qFro
   }
   if (!found) return 0;
 
-  const Vec3 T = VecScale(lFin, eBest);
+  const Vec3 T = VecScale(reach, eBest);
   const Vec3 P = VecAdd(P0, VecScale(LBest, u));
   NF = VecScale(1.0 / r, VecSub(P, T));
   RC = VecAdd(T, VecScale(aFin, NF));

@@ -3,6 +3,7 @@
 #pragma once
 #include "equations/tolerances.h"
 #include "geom/geom.h"
+#include "hand/hand.h"
 
 namespace gs {
 // ---- fingertip against one cuboid edge or face (link frame; tip centre at lFin*(cos q, sin q, 0))
@@ -10,17 +11,19 @@ namespace gs {
 // Lower bound of the angle at which the link can first reach the edge P1-P2; in [-pi/4, 0].
 double EdgeStartAngle(const Vec3& P1, const Vec3& P2);
 
-// Fingertip sphere against a segment of a line: the tip centre at distance r from P0 + t u
-// (u unit) with t in [0, len]. Roots below qFrom are dropped as found; the others are set to 0
-// within rule.zeroSnap of it, dropped below rule.floor, and the smallest above -pi/2 is kept.
-// Returns 1 (qc, L = t, RC, NF, NW written) or 0 (nothing written).
+// A ball against a segment of a line: the ball's centre, at reach (cos q, sin q, 0) (lFin: the
+// fingertip), at distance r from P0 + t u (u unit) with t in [0, len]. Roots below qFrom are
+// dropped as found; the others are set to 0 within rule.zeroSnap of it, dropped below rule.floor,
+// and the smallest above -pi/2 is kept. Returns 1 (qc, L = t, RC, NF, NW written) or 0 (nothing
+// written).
 struct TipLineRule {
   double zeroSnap;  // rad
   double floor;     // rad, applied after the snap
   bool polish;      // Newton steps on each root on the unsquared equation first
 };
 int TipLineCont(const Vec3& P0, const Vec3& u, double r, double len, double qFrom,
-                const TipLineRule& rule, double& qc, double& L, Vec3& RC, Vec3& NF, Vec3& NW);
+                const TipLineRule& rule, double& qc, double& L, Vec3& RC, Vec3& NF, Vec3& NW,
+                double reach = lFin);
 
 // Fingertip sphere against the edge P1-P2. qc = 1000 on entry; L2 is the contact's distance
 // from P1 along the edge; roots below qFrom are not taken. Returns 1 (contact) or 0.
