@@ -270,9 +270,13 @@ bool rim_TieSkip() {
 
 bool RimRunMatters(const TouchPick& best, double q0, const RimFaces& rim, bool tip, double reach,
                    const Vec3* at, bool own) {
-  if (!g_pruning || best.sol == 0 || !best.exact || best.qc < q0 - kOpeningTol) return true;
+  if (!g_pruning) return true;
   // A run's angle is admitted only above -pi/2; met closing, it lies at q0 - kOpeningTol or later.
   const double qa = std::fmax(q0 - kOpeningTol, -PIH);
+  // The mirror pass takes touches only, up to qMax: with none yet, a run matters only where the
+  // element can touch the rim at all in that span.
+  if (best.sol == 0 && best.closingOnly) return RimMayTouch(rim, tip, reach, qa, best.qMax);
+  if (best.sol == 0 || !best.exact || best.qc < q0 - kOpeningTol) return true;
   // Within kSameTouch of the rim's own touch the run finds that touch again, less exactly.
   if (at && own && g_tieSkip)
     return RimMayTouchSharp(rim, tip, reach, qa, best.qc - kSameTouch, *at);
