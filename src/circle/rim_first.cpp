@@ -444,6 +444,23 @@ bool ClearOf(double G, double H, double W) {
   return false;
 }
 
+// Does the element surely meet the rim point (ct, st) in the window, by more than rounding? Then no
+// arc that holds the point is ever clear. The link's point lies within its reach, where every
+// test above holds it too.
+bool PointMet(const ArcCheck& k, double ct, double st) {
+  constexpr double kSure = 1e-9;  // rad, far above the rounding of G and H
+  if (!k.tip) {
+    const double a = k.r.a, R = k.reach + kRimTouchSlack;
+    const double x = k.r.C.x + a * (ct * k.u.x + st * k.v.x),
+                 y = k.r.C.y + a * (ct * k.u.y + st * k.v.y);
+    if (!(x * x + y * y < R * R * (1.0 - kSure))) return false;
+  }
+  double G, H;
+  if (!PointArc(k, ct, st, false, G, H)) return false;
+  G += kSure, H -= kSure;
+  return G <= H && !ClearOf(G, H, k.W);
+}
+
 // The arc: cos and sin of its midpoint's rim angle and of its half width h.
 struct Arc {
   double ct, st, h, ch, sh;
@@ -624,7 +641,7 @@ bool RimMayTouchSharp(const RimFaces& r, bool tip, double reach, double qa, doub
   const Vec3 d = VecSub(at, r.C);
   const double du = VecDot(d, k.u), dv = VecDot(d, k.v), dn = std::hypot(du, dv);
   const double ct = dn > 0.0 ? du / dn : 1.0, st = dn > 0.0 ? dv / dn : 0.0;
-  constexpr int kBudget = 160, kLevels = 40;
+  constexpr int kBudget = 160, kLevels = 40, kMetEvery = 6;
   Arc stack[2 * kSeedRings + 1 + kLevels];
   int top = 0, spent = 0;
   // The rings' midpoints turned from the touch's rim angle either way.
@@ -643,6 +660,9 @@ bool RimMayTouchSharp(const RimFaces& r, bool tip, double reach, double qa, doub
     const Arc arc = stack[--top];
     if (ArcIsClear(k, arc) == ArcClear::yes) continue;
     if (++spent > kBudget || arc.level + 1 >= kLevels) return true;
+    // An arc still open deep down mostly holds a point the element meets in the window, which
+    // no halving clears: the answer is then known.
+    if (arc.level % kMetEvery == kMetEvery - 1 && PointMet(k, arc.ct, arc.st)) return true;
     // The halves: the midpoint turned back and on by half the half width.
     const double c2 = std::sqrt(0.5 * (1.0 + arc.ch)), s2 = arc.sh / (2.0 * c2);
     const double cb = arc.ct * c2, sb = arc.st * c2, cs = arc.ct * s2, ss = arc.st * s2;
