@@ -80,6 +80,14 @@ char Contability(const ConeSlab& slab, const Vec3& RWG, double hCone, double aCo
   return sgnC;
 }
 
+// The candidate of one case.
+struct ConeFound {
+  double q = kNoAngleCurved;
+  double foot = 0.0;  // on the link axis
+  Vec3 rc, nf, nw;
+  bool outside = true;  // a rim candidate touches the rim from outside
+};
+
 // One step of the cone: the work, the pick so far and the outputs.
 struct ConeStep {
   int n, m;
@@ -102,14 +110,11 @@ struct ConeStep {
   bool linkTouchDone = false, linkTouchFound = false;
   bool tipTouchDone = false, tipTouchFound = false;
   TouchFound linkTouch, tipTouch;
-};
-
-// The candidate of one case.
-struct ConeFound {
-  double q = kNoAngleCurved;
-  double foot = 0.0;  // on the link axis
-  Vec3 rc, nf, nw;
-  bool outside = true;  // a rim candidate touches the rim from outside
+  // The closed-form cases the check of the rim searches solved ahead (see RimSearchesMatter):
+  // their results, for when the case itself comes.
+  bool probed[7];
+  int probeK[7];
+  ConeFound probeF[7];
 };
 
 int solve_LinkApex(ConeStep& s, ConeFound& f) {
@@ -188,7 +193,10 @@ const ConeCaseRow kConeCases[] = {
 // Runs the solver of case c; its angle is kept for the trace.
 int run_Case(ConeStep& s, ConeCase c, ConeFound& f) {
   f = ConeFound{};
-  const int k = kConeCases[c].solve(s, f);
+  // Solved ahead: the same result, unless the trace is to show the solve again.
+  const bool ahead = s.probed[c] && trcCone == 0;
+  const int k = ahead ? s.probeK[c] : kConeCases[c].solve(s, f);
+  if (ahead) f = s.probeF[c];
   s.qcc[c] = f.q;
   s.ran[c] = true;
   return k;
@@ -411,7 +419,9 @@ void RimSearchesMatter(ConeStep& s, bool& link, bool& tip, int& own) {
   Vec3 at = s.RC;  // where sim's pick touches
   auto probe = [&](ConeCase c) {
     f = ConeFound{};
-    if (SimPut(s, sim, c, kConeCases[c].solve(s, f), f)) own = 0, at = f.rc;
+    const int k = kConeCases[c].solve(s, f);
+    s.probed[c] = true, s.probeK[c] = k, s.probeF[c] = f;
+    if (SimPut(s, sim, c, k, f)) own = 0, at = f.rc;
   };
   const QuietSearch quiet = BeginQuiet();
   if (!s.ran[caseLP] && s.slab.apexIn) probe(caseLP);
@@ -536,6 +546,9 @@ int ConeCases(double q0, const Vec3& RWG, double hCone, double aCone, double alp
              false,
              false,
              false,
+             {},
+             {},
+             {},
              {},
              {}};
   for (double& q : s.qcc) q = kNoAngleCurved;
