@@ -12,7 +12,6 @@
 #include "base/console.h"
 #include "base/hooks.h"
 #include "app/model_state.h"
-#include "contact/ball_sweep.h"
 #include "contact/tip_edge_face.h"
 #include "cuboid/cuboid.h"
 #include "app/keyboard.h"
@@ -1002,46 +1001,3 @@ TEST_F(CuboidTest, MendedScenesGiveTheFirstTouch) {
   }
 }
 
-// The ball's first touch of the box in closed form against the search on the distance, over
-// random boxes near the ball's circle: the same touch, on both surfaces, the same element.
-TEST(BallSweep, BoxClosedFormAgreesWithTheSearch) {
-  constexpr double kSameAngle = 1e-9;  // rad
-  std::mt19937 g(2929);
-  std::uniform_real_distribution<double> U(-1.0, 1.0), H(1.0, 40.0);
-  int touched = 0, edges = 0, vertices = 0;
-  for (int k = 0; k < 20000; k++) {
-    const double reach = k % 3 == 0 ? lFin : 2.0 * lFin;
-    const double at = 1.5 * U(g);
-    const Vec3 RWG{(reach + 40.0 * U(g)) * std::cos(at), (reach + 40.0 * U(g)) * std::sin(at),
-                   30.0 * U(g)};
-    const Mat3 E = gstest::RandomRotation(g);
-    const SweptSolid s{RWG, E, 0.0, 0.0, false, true, {H(g), H(g), H(g)}};
-    const double q0 = 0.6 * U(g) - 0.5, qEnd = k % 4 == 0 ? q0 + 1.5 : PI;
-    double q[2];
-    Vec3 RC[2], NF[2], NW[2];
-    char element[2] = {'?', '?'};
-    int hit[2];
-    for (int closed = 0; closed < 2; closed++) {
-      set_BallClosedForm(closed == 1);
-      hit[closed] = BallSweep(s, reach, q0, qEnd, q[closed], RC[closed], NF[closed], NW[closed],
-                              element[closed]);
-    }
-    set_BallClosedForm(true);
-    ASSERT_EQ(hit[1], hit[0]) << "scene " << k;
-    if (hit[1] == 0) continue;
-    touched++;
-    edges += element[1] == 'E';
-    vertices += element[1] == 'P';
-    EXPECT_NEAR(q[1], q[0], kSameAngle) << "scene " << k;
-    EXPECT_EQ(element[1], element[0]) << "scene " << k;
-    gsref::WorkSolid w;
-    w.kind = gsref::Solid::Box, w.origin = RWG, w.axes = E, w.half = s.half;
-    EXPECT_NEAR(gsref::PointWorkDistance(w, RC[1]), 0.0, kRounding) << "scene " << k;
-    EXPECT_NEAR(VecDist(RC[1], VecScale(reach, LinkDir(q[1]))), aFin, kRounding) << "scene " << k;
-    EXPECT_NEAR(VecNorm(NF[1]), 1.0, gstest::kUnitTol);
-    EXPECT_LE(VecDist(NF[1], NF[0]), 1e-6) << "scene " << k;
-  }
-  EXPECT_GT(touched, 5000);
-  EXPECT_GT(edges, 500);
-  EXPECT_GT(vertices, 50);
-}

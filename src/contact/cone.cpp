@@ -88,6 +88,15 @@ struct ConeFound {
   bool outside = true;  // a rim candidate touches the rim from outside
 };
 
+// The added searches from the first touch that do not depend on the pick, and the straight
+// finger's, found once: the rim cases' bound takes them first, then they are offered.
+struct ConeAdded {
+  bool linkDone = false, tipDone = false, fingerDone = false, fingerFound = false;
+  int linkK = 0, tipK = 0;
+  ConeFound link, tip;
+  TouchFound finger;
+};
+
 // One step of the cone: the work, the pick so far and the outputs.
 struct ConeStep {
   int n, m;
@@ -115,6 +124,7 @@ struct ConeStep {
   bool probed[7];
   int probeK[7];
   ConeFound probeF[7];
+  ConeAdded added;
 };
 
 int solve_LinkApex(ConeStep& s, ConeFound& f) {
@@ -395,6 +405,41 @@ bool TipRimTouch(ConeStep& s, const TouchPick& at) {
   return s.tipTouchFound;
 }
 
+// The link body on the conical surface from its first touch.
+const ConeFound& LinkConeTouch(ConeStep& s, int& k) {
+  ConeAdded& a = s.added;
+  if (!a.linkDone) {
+    a.linkDone = true;
+    ConeFound& f = a.link;
+    a.linkK = LinkConeFirstTouch(s.RWG, s.hCone, s.aCone, s.alpha, s.EWG, s.q0, TouchReach(s.tip),
+                                 f.q, f.foot, f.rc, f.nf, f.nw);
+  }
+  k = a.linkK;
+  return a.link;
+}
+// The fingertip on it likewise.
+const ConeFound& TipConeTouch(ConeStep& s, int& k) {
+  ConeAdded& a = s.added;
+  if (!a.tipDone) {
+    a.tipDone = true;
+    ConeFound& f = a.tip;
+    double L2;
+    a.tipK = TipConeFirstTouch(s.RWG, s.hCone, s.alpha, s.EWG, s.q0, f.q, L2, f.rc, f.nf, f.nw);
+  }
+  k = a.tipK;
+  return a.tip;
+}
+// The straight finger beyond a link that is not the last, against the pick as it stands.
+bool FingerTouch(ConeStep& s, const TouchPick& at) {
+  ConeAdded& a = s.added;
+  if (!a.fingerDone) {
+    a.fingerDone = true;
+    const SweptSolid solid{s.RWG, s.EWG, s.aCone, s.hCone, true};
+    a.fingerFound = StraightFingerTouch(solid, s.q0, TouchBefore(at, s.q0), a.finger);
+  }
+  return a.fingerFound;
+}
+
 // Would the pick take the candidate of case c (as put offers it)?
 bool SimPut(const ConeStep& s, TouchPick& sim, ConeCase c, int k, const ConeFound& f) {
   const ConeCaseRow& r = kConeCases[c];
@@ -421,11 +466,23 @@ void RimSearchesMatter(ConeStep& s, bool& link, bool& tip, int& own) {
     f = ConeFound{};
     const int k = kConeCases[c].solve(s, f);
     s.probed[c] = true, s.probeK[c] = k, s.probeF[c] = f;
-    if (SimPut(s, sim, c, k, f)) own = 0, at = f.rc;
+    // The added searches offer touches of the element only.
+    const bool touch = k == 1 || (!s.tip && k >= 1 && f.foot <= 2.0 * lFin);
+    if (touch && SimPut(s, sim, c, k, f)) own = 0, at = f.rc;
   };
   const QuietSearch quiet = BeginQuiet();
   if (!s.ran[caseLP] && s.slab.apexIn) probe(caseLP);
   if (!s.ran[caseLF] && reachSurface) probe(caseLF);
+  // The added searches' own candidates, in the order they are offered.
+  auto simPut = [&](ConeCase c, int k, const ConeFound& g) {
+    const bool touch = !kConeCases[c].link || k == 1 || (!s.tip && k >= 1 && g.foot <= 2.0 * lFin);
+    if (touch && SimPut(s, sim, c, k, g)) own = 0, at = g.rc;
+  };
+  int kAdded = 0;
+  if (reachSurface) {
+    const ConeFound& g = LinkConeTouch(s, kAdded);
+    simPut(caseLF, kAdded, g);
+  }
   auto take = [&](const TouchFound& t, int from) {
     if (!FirstTouchAdmit(sim, t.code, t.q, true, s.q0)) return;
     sim.sol = t.code, sim.qc = t.q, sim.exact = true, sim.searched = true;
@@ -437,6 +494,22 @@ void RimSearchesMatter(ConeStep& s, bool& link, bool& tip, int& own) {
     if (!s.ran[caseTF] && reachSurface) probe(caseTF);
     if (s.slab.rimIn && TipRimTouch(s, sim)) take(s.tipTouch, 2);
     if (s.slab.rimIn) probe(caseTD);
+    double qd[2];
+    bool on[2];
+    Vec3 rcd[2];
+    ConeFound g;
+    if (s.slab.rimIn && TipDiskRoots('L', s.RWG, s.aCone, s.EWG, qd, on, rcd, g.nf, g.nw))
+      for (int k = 0; k < 2; k++)
+        if (on[k]) {
+          g.q = qd[k], g.rc = rcd[k], g.outside = true;
+          simPut(caseTD, 1, g);
+        }
+    if (reachSurface) {
+      const ConeFound& h = TipConeTouch(s, kAdded);
+      if (!(s.ran[caseTF] && s.qcc[caseTF] == h.q)) simPut(caseTF, kAdded, h);
+    }
+  } else if (FingerTouch(s, sim)) {
+    take(s.added.finger, 0);
   }
   EndQuiet(quiet);
   link = RimRunMatters(sim, s.q0, s.rim, false, TouchReach(s.tip), &at, own == 1);
@@ -464,9 +537,9 @@ void AddedSearches(ConeStep& s) {
   if (!s.ran[caseLF] && reachSurface) putTouch(caseLF, run_Case(s, caseLF, f));
   // The fixed case takes the smallest angle, which may be one reached only by opening.
   if (reachSurface) {
-    f = ConeFound{};
-    putTouch(caseLF, LinkConeFirstTouch(s.RWG, s.hCone, s.aCone, s.alpha, s.EWG, s.q0,
-                                        TouchReach(s.tip), f.q, f.foot, f.rc, f.nf, f.nw));
+    int k;
+    f = LinkConeTouch(s, k);
+    putTouch(caseLF, k);
   }
   if (s.slab.rimIn && LinkRimTouch(s, s.pick)) {
     t = s.linkTouch;
@@ -492,18 +565,17 @@ void AddedSearches(ConeStep& s) {
         }
     // The fixed case takes the smallest root of its window, on the surface or not.
     if (reachSurface) {
-      f = ConeFound{};
-      double L2;
-      const int k =
-          TipConeFirstTouch(s.RWG, s.hCone, s.alpha, s.EWG, s.q0, f.q, L2, f.rc, f.nf, f.nw);
+      int k;
+      f = TipConeTouch(s, k);
       // The same root as the fixed case's was offered already.
       if (!(s.ran[caseTF] && s.qcc[caseTF] == f.q)) put(s, caseTF, k, f);
     }
   } else {
-    const SweptSolid solid{s.RWG, s.EWG, s.aCone, s.hCone, true};
-    if (StraightFingerTouch(solid, s.q0, TouchBefore(s.pick, s.q0), t))
+    if (FingerTouch(s, s.pick)) {
+      t = s.added.finger;
       offer(s, kConeCases[caseLF], t.code, t.q, true, t.foot, t.rc, t.nf, t.nw, 'L', t.element,
             (t.element == 'F' || t.element == 'D') ? t.element : 'L');
+    }
   }
   EndQuiet(quiet);
 }
@@ -546,6 +618,7 @@ int ConeCases(double q0, const Vec3& RWG, double hCone, double aCone, double alp
              false,
              false,
              false,
+             {},
              {},
              {},
              {},

@@ -268,21 +268,46 @@ bool rim_TieSkip() {
   return g_tieSkip;
 }
 
+namespace {
+// mm: a foot beyond the link stands in however far out it lies.
+constexpr double kAnyFoot = 1e6;
+
+// Without an exact touch met closing to beat, the run's answer is taken when it is exact
+// anywhere it would be admitted, or a position beyond the link met before the one standing in
+// (offered before the run). Its rim point then lies within reach of the element at an angle of
+// that window.
+bool RimRunMattersLoose(const TouchPick& best, double q0, const RimFaces& rim, bool tip,
+                        double reach) {
+  const double closing = std::fmax(q0 - kOpeningTol, -PIH);
+  if (best.closingOnly) return RimMayTouch(rim, tip, reach, closing, best.qMax);
+  // Met only opening: what comes closing or nearer beats it, and a run offered before it keeps
+  // a tie.
+  if (best.sol != 0 && best.exact)
+    return RimMayTouch(rim, tip, reach, std::fmax(best.qc - kSameTouch, -PIH), best.qMax);
+  if (RimMayTouch(rim, tip, reach, -PIH, best.qMax)) return true;
+  if (tip) return false;  // the fingertip's touches are all exact
+  if (best.sol == 0) return RimMayTouch(rim, false, kAnyFoot, -PIH, best.qMax);
+  if (best.qc >= q0 - kOpeningTol) return RimMayTouch(rim, false, kAnyFoot, closing, best.qc);
+  return RimMayTouch(rim, false, kAnyFoot, std::fmax(best.qc, -PIH), best.qMax);
+}
+}  // namespace
+
 bool RimRunMatters(const TouchPick& best, double q0, const RimFaces& rim, bool tip, double reach,
                    const Vec3* at, bool own) {
   if (!g_pruning) return true;
+  if (best.sol == 0 || !best.exact || best.qc < q0 - kOpeningTol)
+    return RimRunMattersLoose(best, q0, rim, tip, reach);
   // A run's angle is admitted only above -pi/2; met closing, it lies at q0 - kOpeningTol or later.
   const double qa = std::fmax(q0 - kOpeningTol, -PIH);
-  // The mirror pass takes touches only, up to qMax: with none yet, a run matters only where the
-  // element can touch the rim at all in that span.
-  if (best.sol == 0 && best.closingOnly) return RimMayTouch(rim, tip, reach, qa, best.qMax);
-  if (best.sol == 0 || !best.exact || best.qc < q0 - kOpeningTol) return true;
   // Within kSameTouch of the rim's own touch the run finds that touch again, less exactly.
   if (at && own && g_tieSkip)
     return RimMayTouchSharp(rim, tip, reach, qa, best.qc - kSameTouch, *at);
   if (own) return true;  // the balls never clear a rim touched at best.qc itself
-  return RimMayTouch(rim, tip, reach, qa, best.qc) &&
-         (!at || RimMayTouchSharp(rim, tip, reach, qa, best.qc, *at));
+  // The run is offered before the added searches: one within kSameTouch after best.qc keeps
+  // the tie.
+  const double qb = best.qc + kSameTouch;
+  return RimMayTouch(rim, tip, reach, qa, qb) &&
+         (!at || RimMayTouchSharp(rim, tip, reach, qa, qb, *at));
 }
 
 QuietSearch BeginQuiet() {

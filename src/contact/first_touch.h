@@ -111,9 +111,8 @@ bool ClosingMetNothing(int sol, double qc, double q0);
 // candidate offered? Only a touch of the element met closing before (or at) the best of them
 // can: non-exact positions beyond the link and angles reached by opening lose to it. So the
 // search is needed unless `best` is such a touch and the element surely cannot touch the rim
-// from the start angle up to it, or, in a pass that takes touches only (closingOnly), nothing is
-// picked yet and the element surely cannot touch the rim up to best.qMax. tip: the fingertip,
-// else the link body with its foot within reach. Always true while the pruning is off.
+// from the start angle up to it. tip: the fingertip, else the link body with its foot within
+// reach. Always true while the pruning is off.
 // at: where `best` touches, when known: the rim is then searched closely near it where the balls
 // leave the answer open. own: `best` is this element's own first touch of this rim (from the
 // search from the first touch). A fixed-case search that finds the same tangency lands up to
