@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 #include "base/hooks.h"
 #include "base/state.h"
@@ -23,6 +24,9 @@
 namespace gs {
 
 namespace {
+
+// Levels of the hierarchy that the search steps down at a time.
+constexpr int kLevels = 3;
 
 // One solved case.
 struct MeshFound {
@@ -44,22 +48,58 @@ struct Visit {
   bool operator>(const Visit& o) const { return key > o.key; }
 };
 
+// The visits as a binary heap, earliest first: v sifted down from place i, or up from a new
+// place at the end.
+void siftDown(std::vector<Visit>& h, size_t i, const Visit& v) {
+  const size_t n = h.size();
+  for (;;) {
+    size_t c = 2 * i + 1;
+    if (c >= n) break;
+    if (c + 1 < n && h[c + 1].key < h[c].key) c++;
+    if (!(h[c].key < v.key)) break;
+    h[i] = h[c];
+    i = c;
+  }
+  h[i] = v;
+}
+void siftUp(std::vector<Visit>& h, const Visit& v) {
+  size_t i = h.size();
+  h.push_back(v);
+  while (i > 0) {
+    const size_t p = (i - 1) / 2;
+    if (!(v.key < h[p].key)) break;
+    h[i] = h[p];
+    i = p;
+  }
+  h[i] = v;
+}
+
 // Per-thread scratch of the search, sized to the mesh once.
 struct MeshScratch {
   const MeshWork* of = nullptr;
-  std::vector<Vec3> VL;                               // vertices in the link frame, where stamped
-  std::vector<double> phiL;                           // their polar angles about the joint axis
-  std::vector<unsigned> vSeen, vPhi, vTried, eTried;  // stamps: transformed, angle, tried
+  // A vertex in the link frame and its polar angle about the joint axis, where stamped; one
+  // record, so that a vertex's look-ups share a cache line.
+  struct LinkVertex {
+    Vec3 P;
+    double phi;
+    unsigned seen, phiSeen, tried;  // stamps: transformed, angle, tried
+  };
+  std::vector<LinkVertex> VL;
+  std::vector<unsigned> eTried;  // stamps: tried
   unsigned stamp = 0;
   std::vector<Visit> heap;  // nodes and triangles to visit, earliest first
   std::vector<MeshFound> found;
-  std::vector<int> deferred;  // edges e and vertices -1 - v not tried yet
-  double q0 = 0.0;            // the link's start angle
-  char jointIn = 0;           // the link's joint end lies in the mesh ('y', 'n', 0 not asked yet)
-  double qFrom = 0.0;         // less what still counts as a touch at the start
-  bool tip = false;           // the last link
-  bool startsIn = false;      // the link lies in the mesh at its start angle
-  double qLead = kNoAngle;    // the earliest closing touch of the finger found, asked nothing yet
+  std::vector<MeshFound> sorted;  // found in the order of the choice, before it takes its place
+  std::vector<int> order, kinds;  // that order, and each one's kind of element
+  std::vector<double> keys;       // and its place in the order the joint reaches them
+  // Edges e and vertices -1 - v not tried yet, with the earliest angle the finger reaches them.
+  std::vector<std::pair<int, double>> deferred;
+  double q0 = 0.0;          // the link's start angle
+  char jointIn = 0;         // the link's joint end lies in the mesh ('y', 'n', 0 not asked yet)
+  double qFrom = 0.0;       // less what still counts as a touch at the start
+  bool tip = false;         // the last link
+  bool startsIn = false;    // the link lies in the mesh at its start angle
+  double qLead = kNoAngle;  // the earliest closing touch of the finger found, asked nothing yet
 };
 thread_local MeshScratch g_scr;
 
@@ -67,18 +107,12 @@ void prepare(const MeshWork& m) {
   MeshScratch& s = g_scr;
   if (s.of != &m || s.VL.size() != m.V.size() || s.eTried.size() != m.E.size()) {
     s.of = &m;
-    s.VL.assign(m.V.size(), Vec3{});
-    s.phiL.assign(m.V.size(), 0.0);
-    s.vSeen.assign(m.V.size(), 0);
-    s.vPhi.assign(m.V.size(), 0);
-    s.vTried.assign(m.V.size(), 0);
+    s.VL.assign(m.V.size(), MeshScratch::LinkVertex{});
     s.eTried.assign(m.E.size(), 0);
     s.stamp = 0;
   }
   if (++s.stamp == 0) {  // wrapped: start the stamps afresh
-    std::fill(s.vSeen.begin(), s.vSeen.end(), 0);
-    std::fill(s.vPhi.begin(), s.vPhi.end(), 0);
-    std::fill(s.vTried.begin(), s.vTried.end(), 0);
+    std::fill(s.VL.begin(), s.VL.end(), MeshScratch::LinkVertex{});
     std::fill(s.eTried.begin(), s.eTried.end(), 0);
     s.stamp = 1;
   }
@@ -86,30 +120,14 @@ void prepare(const MeshWork& m) {
   s.deferred.clear();
 }
 
-// Does node nd's box meet the slab |z| <= aFin of the link frame and the ball of radius R
-// about the joint? Nothing else can be touched.
-// c0: the joint in the mesh's frame.
-bool NodeInReach(const MeshNode& nd, double R, const Vec3& c0) {
-  const Vec3 r2{WLink.EWG.m[2][0], WLink.EWG.m[2][1], WLink.EWG.m[2][2]};
-  const Vec3 c = VecScale(0.5, VecAdd(nd.lo, nd.hi)), h = VecScale(0.5, VecSub(nd.hi, nd.lo));
-  const double zc = WLink.RWG.z + VecDot(r2, c);
-  const double zh = std::fabs(r2.x) * h.x + std::fabs(r2.y) * h.y + std::fabs(r2.z) * h.z;
-  if (zc - zh > aFin || zc + zh < -aFin) return false;
-  double d2 = 0.0;
-  for (int k = 0; k < 3; k++) {
-    const double o = std::max({nd.lo[k] - c0[k], 0.0, c0[k] - nd.hi[k]});
-    d2 += o * o;
+// s is g_scr, passed in: each look-up of a thread_local with a constructor goes through a call.
+const Vec3& linkVertex(MeshScratch& s, const MeshWork& m, int v) {
+  MeshScratch::LinkVertex& L = s.VL[v];
+  if (L.seen != s.stamp) {
+    L.seen = s.stamp;
+    L.P = VecAdd(WLink.RWG, MatVec(WLink.EWG, m.V[v]));
   }
-  return d2 <= R * R;
-}
-
-const Vec3& linkVertex(const MeshWork& m, int v) {
-  MeshScratch& s = g_scr;
-  if (s.vSeen[v] != s.stamp) {
-    s.vSeen[v] = s.stamp;
-    s.VL[v] = VecAdd(WLink.RWG, MatVec(WLink.EWG, m.V[v]));
-  }
-  return s.VL[v];
+  return L.P;
 }
 
 // ---- the bounds' angles: atan2 to within 2e-8 rad at a fraction of its cost, and the bounds
@@ -149,14 +167,14 @@ double RoughAcos(double x) {
   return RoughAtan2(std::sqrt(std::max(0.0, 1.0 - x * x)), x);
 }
 
-double linkPhi(const MeshWork& m, int v) {
-  MeshScratch& s = g_scr;
-  if (s.vPhi[v] != s.stamp) {
-    s.vPhi[v] = s.stamp;
-    const Vec3& P = linkVertex(m, v);
-    s.phiL[v] = RoughAtan2(P.y, P.x);
+double linkPhi(MeshScratch& s, const MeshWork& m, int v) {
+  MeshScratch::LinkVertex& L = s.VL[v];
+  if (L.phiSeen != s.stamp) {
+    L.phiSeen = s.stamp;
+    const Vec3& P = linkVertex(s, m, v);
+    L.phi = RoughAtan2(P.y, P.x);
   }
-  return s.phiL[v];
+  return L.phi;
 }
 
 bool inSlab(double z) {
@@ -173,42 +191,54 @@ Vec3 ballAt(double R, double q) {
 // The smallest of n roots at or above qFrom where the ball closes in on the element and that ok
 // admits, after Newton steps on the squared-distance equation: f(c, s, q, d) gives its value at
 // the angle q (c, s its cosine and sine) and its derivative in d; a falling one closes in.
+// ok(c, s, move) admits the root of cosine c and sine s, or with move > 0 might admit one that
+// lies within move of it: most roots fall outside the element already before the steps.
 template <class F, class Ok>
 double firstRoot(const double* r, int n, double qFrom, const F& f, const Ok& ok) {
+  constexpr double kStep = 1e-6;
+  constexpr int kSteps = 3;
   double best = kNoAngle;
   for (int i = 0; i < n; i++) {
+    // The steps move a root by kSteps kStep at most: one farther out of range stays out.
+    constexpr double kMove = (kSteps + 1) * kStep;
+    if (r[i] + kMove < qFrom || r[i] - kMove >= best) continue;
     double q = r[i], d = 0.0;
-    double v = f(std::cos(q), std::sin(q), q, d);
-    for (int it = 0; it < 3 && d != 0.0; it++) {  // the trigonometric solve leaves some 1e-10 rad
+    double c = std::cos(q), sn = std::sin(q);
+    double v = f(c, sn, q, d);
+    if (!ok(c, sn, kMove)) continue;
+    for (int it = 0; it < kSteps && d != 0.0; it++) {  // the trigonometric solve leaves 1e-10 rad
       const double step = v / d;
-      if (std::fabs(step) > 1e-6 || step == 0.0) break;
+      if (std::fabs(step) > kStep || step == 0.0) break;
       q -= step;
-      v = f(std::cos(q), std::sin(q), q, d);
+      c = std::cos(q);
+      sn = std::sin(q);
+      v = f(c, sn, q, d);
     }
-    if (q >= qFrom && q < best && d < 0.0 && ok(q)) best = q;
+    if (q >= qFrom && q < best && d < 0.0 && ok(c, sn, 0.0)) best = q;
   }
   return best;
 }
 
 // Can a ball of radius aFin whose centre stays at R from the joint touch points that all lie
-// between lo and hi from it? With a little room for rounding.
-bool inShell(double lo, double hi, double R) {
-  return lo <= R + aFin + eps1e3 && hi >= R - aFin - eps1e3;
+// within r of a centre at squared distance mid2 from the joint, none farther than the root of
+// far2? With a little room for rounding; by squares, so that the gate takes no roots.
+bool inShell(double mid2, double r, double far2, double R) {
+  const double out = R + aFin + eps1e3 + r, in = R - aFin - eps1e3;
+  return mid2 <= out * out && (in <= 0.0 || far2 >= in * in);
 }
 bool pointInShell(const Vec3& P, double R) {
-  const double d = VecNorm(P);
-  return inShell(d, d, R);
+  const double d2 = VecDot(P, P);
+  return inShell(d2, 0.0, d2, R);
 }
 bool edgeInShell(const Vec3& P0, const Vec3& P1, double R) {
   // The segment lies in the ball about its midpoint through its ends.
-  const double lo = VecNorm(VecScale(0.5, VecAdd(P0, P1))) - 0.5 * VecDist(P0, P1);
-  return inShell(std::max(0.0, lo), std::max(VecNorm(P0), VecNorm(P1)), R);
+  const Vec3 m = VecScale(0.5, VecAdd(P0, P1));
+  return inShell(VecDot(m, m), 0.5 * VecDist(P0, P1), std::max(VecDot(P0, P0), VecDot(P1, P1)), R);
 }
-bool triangleInShell(const Vec3& A, const Vec3& B, const Vec3& C, double R) {
-  // The triangle lies in the ball about its centroid through its farthest corner.
+bool triangleInShell(const Vec3& A, const Vec3& B, const Vec3& C, double r, double R) {
+  // The triangle lies in the ball of radius r about its centroid.
   const Vec3 c = VecScale(1.0 / 3.0, VecAdd(A, VecAdd(B, C)));
-  const double r = std::max({VecDist(A, c), VecDist(B, c), VecDist(C, c)});
-  return inShell(std::max(0.0, VecNorm(c) - r), std::max({VecNorm(A), VecNorm(B), VecNorm(C)}), R);
+  return inShell(VecDot(c, c), r, std::max({VecDot(A, A), VecDot(B, B), VecDot(C, C)}), R);
 }
 
 int BallVertexSweep(const Vec3& P, double R, double qFrom, MeshFound& f) {
@@ -218,7 +248,7 @@ int BallVertexSweep(const Vec3& P, double R, double qFrom, MeshFound& f) {
     d = 2.0 * R * (P.x * sn - P.y * c);
     return R * R + VecDot(P, P) - 2.0 * R * (P.x * c + P.y * sn) - aFin * aFin;
   };
-  const double q = firstRoot(r, n, qFrom, g, [](double) { return true; });
+  const double q = firstRoot(r, n, qFrom, g, [](double, double, double) { return true; });
   if (q >= kNoAngle) return 0;
   f.qc1 = q;
   f.RC1 = P;
@@ -245,9 +275,10 @@ int BallEdgeSweep(const Vec3& P0, const Vec3& P1, double R, double qFrom, MeshFo
     d = 2.0 * (VecDot(w, dw) - wu * VecDot(dw, u));
     return VecDot(w, w) - wu * wu - aFin * aFin;
   };
-  const double q = firstRoot(r, n, qFrom, g, [&](double q) {
-    const double t = along(q);
-    return t >= 0.0 && t <= len;
+  // The ball's centre moves by R move at most, and its foot on the line by as much.
+  const double q = firstRoot(r, n, qFrom, g, [&](double c, double sn, double move) {
+    const double t = VecDot(VecSub({R * c, R * sn, 0.0}, P0), u), room = R * move;
+    return t >= -room && t <= len + room;
   });
   if (q >= kNoAngle) return 0;
   f.qc1 = q;
@@ -289,11 +320,17 @@ int BallTriangleSweep(const Vec3& A, const Vec3& B, const Vec3& C, const Vec3& N
     return R * (N.x * c + N.y * sn) - VecDot(N, A) - aFin;
   };
   auto foot = [&](double q) { return VecSub(ballAt(R, q), VecScale(aFin, N)); };
-  const double q = firstRoot(r, n, qFrom, g, [&](double q) {
-    const Vec3 x = foot(q);
-    return VecDot(N, VecCross(VecSub(B, A), VecSub(x, A))) >= 0.0 &&
-           VecDot(N, VecCross(VecSub(C, B), VecSub(x, B))) >= 0.0 &&
-           VecDot(N, VecCross(VecSub(A, C), VecSub(x, C))) >= 0.0;
+  // Inside each side; the foot moves by R move at most, which changes a side's value by as
+  // much times the side's length.
+  const double q = firstRoot(r, n, qFrom, g, [&](double c, double sn, double move) {
+    const Vec3 x = VecSub({R * c, R * sn, 0.0}, VecScale(aFin, N));
+    const double room2 = R * R * move * move;
+    auto inside = [&](const Vec3& P, const Vec3& Q) {
+      const Vec3 e = VecSub(Q, P);
+      const double w = VecDot(N, VecCross(e, VecSub(x, P)));
+      return w >= 0.0 || (move > 0.0 && w * w <= VecDot(e, e) * room2);
+    };
+    return inside(A, B) && inside(B, C) && inside(C, A);
   });
   if (q >= kNoAngle) return 0;
   f.qc1 = q;
@@ -316,35 +353,37 @@ void noteLead(const MeshFound& f) {
 // closing meets (what opening meets has a search of its own): one call from the start.
 template <class Solve>
 void solveBoth(CuboidCase rule, int k, const Solve& solve, char elem = 0) {
+  MeshScratch& s = g_scr;
   MeshFound f{rule, k, 0, kNoAngle, 0.0, 0.0, {}, {}, {}, 0, elem};
-  const bool below = g_scr.startsIn;
-  f.sol = solve(below ? -kNoAngle : g_scr.qFrom, f);
-  if (f.sol <= 0 || (!below && f.qc1 < g_scr.qFrom)) return;
-  if (f.qc1 < g_scr.q0 && f.qc1 >= g_scr.qFrom) f.qc1 = g_scr.q0;  // touching at the start
+  const bool below = s.startsIn;
+  f.sol = solve(below ? -kNoAngle : s.qFrom, f);
+  if (f.sol <= 0 || (!below && f.qc1 < s.qFrom)) return;
+  if (f.qc1 < s.q0 && f.qc1 >= s.qFrom) f.qc1 = s.q0;  // touching at the start
   noteLead(f);
-  g_scr.found.push_back(f);
-  if (f.qc1 >= g_scr.qFrom) return;
+  s.found.push_back(f);
+  if (f.qc1 >= s.qFrom) return;
   MeshFound g{rule, k, 0, kNoAngle, 0.0, 0.0, {}, {}, {}, 0, elem};
-  g.sol = solve(g_scr.qFrom, g);
+  g.sol = solve(s.qFrom, g);
   if (g.sol <= 0) return;
   noteLead(g);
-  g_scr.found.push_back(g);
+  s.found.push_back(g);
 }
 
 void tryEdge(const MeshWork& m, int e, bool tip) {
-  const Vec3 &E0 = linkVertex(m, m.E[e].v[0]), &E1 = linkVertex(m, m.E[e].v[1]);
+  MeshScratch& s = g_scr;
+  const Vec3 &E0 = linkVertex(s, m, m.E[e].v[0]), &E1 = linkVertex(s, m, m.E[e].v[1]);
   if ((E0.z < -aFin && E1.z < -aFin) || (E0.z > aFin && E1.z > aFin)) return;
-  const size_t before = g_scr.found.size();
+  const size_t before = s.found.size();
   solveBoth(caseLE, e, [&](double qFrom, MeshFound& f) {
     return FinLinkEdgeContact(E0, E1, f.qc1, f.LL1, f.LL2, f.RC1, f.NF1, f.NW1, qFrom);
   });
   bool closed = false;
-  for (size_t i = before; i < g_scr.found.size(); i++) closed |= g_scr.found[i].qc1 >= g_scr.qFrom;
+  for (size_t i = before; i < s.found.size(); i++) closed |= s.found[i].qc1 >= s.qFrom;
   // A touch at the end of the closing range, the link turned back by pi, comes out of the
   // solver just above -pi, below its start bound; turned by pi the edge is touched at 0.
   const bool behind =
       std::min(E0.x, E1.x) < 0.0 && std::min(E0.y, E1.y) <= aFin && std::max(E0.y, E1.y) >= -aFin;
-  if (!closed && behind && g_scr.q0 <= PI)
+  if (!closed && behind && s.q0 <= PI)
     solveBoth(caseLE, e, [&](double, MeshFound& f) {
       auto turn = [](const Vec3& p) { return Vec3{-p.x, -p.y, p.z}; };
       const int sol =
@@ -358,7 +397,7 @@ void tryEdge(const MeshWork& m, int e, bool tip) {
     });
   // The fingertip, or the straight finger's tip, touches only what comes near its circle.
   if (!edgeInShell(E0, E1, TouchReach(tip))) return;
-  const size_t ends = g_scr.found.size();
+  const size_t ends = s.found.size();
   if (!tip) {
     solveBoth(
         caseST, e,
@@ -373,19 +412,19 @@ void tryEdge(const MeshWork& m, int e, bool tip) {
       return TipEdgeCont(E0, E1, f.qc1, f.LL2, f.RC1, f.NF1, f.NW1, qFrom);
     });
   }
-  for (size_t i = ends; i < g_scr.found.size(); i++)
-    if (g_scr.found[i].qc1 >= g_scr.qFrom) return;
+  for (size_t i = ends; i < s.found.size(); i++)
+    if (s.found[i].qc1 >= s.qFrom) return;
   MeshFound f{tip ? caseTE : caseST, e, 0, kNoAngle, 0.0, 0.0, {}, {}, {}, 0, tip ? '\0' : 'E'};
   f.LL1 = TouchReach(tip);
-  if (!BallEdgeAtStart(E0, E1, f.LL1, g_scr.q0, f)) return;
+  if (!BallEdgeAtStart(E0, E1, f.LL1, s.q0, f)) return;
   f.sol = tip ? 1 : kCodeNextLink;
   f.check = true;
   noteLead(f);
-  g_scr.found.push_back(f);
+  s.found.push_back(f);
 }
 
 void tryVertex(const MeshWork& m, int v, bool tip) {
-  const Vec3& P = linkVertex(m, v);
+  const Vec3& P = linkVertex(g_scr, m, v);
   if (!inSlab(P.z)) return;
   // The link body meets a vertex at one angle only.
   solveBoth(caseLP, v, [&](double, MeshFound& f) {
@@ -411,10 +450,11 @@ void tryVertex(const MeshWork& m, int v, bool tip) {
 }
 
 void tryFace(const MeshWork& m, int t, bool tip) {
-  const Vec3 &A = linkVertex(m, m.T[t][0]), &B = linkVertex(m, m.T[t][1]),
-             &C = linkVertex(m, m.T[t][2]);
+  MeshScratch& s = g_scr;
+  const Vec3 &A = linkVertex(s, m, m.T[t][0]), &B = linkVertex(s, m, m.T[t][1]),
+             &C = linkVertex(s, m, m.T[t][2]);
   if (std::max({A.z, B.z, C.z}) < -aFin || std::min({A.z, B.z, C.z}) > aFin) return;
-  if (!triangleInShell(A, B, C, TouchReach(tip))) return;
+  if (!triangleInShell(A, B, C, m.TR[t] * (1.0 + 1e-12), TouchReach(tip))) return;
   const Vec3 N = MatVec(WLink.EWG, m.N[t]);
   if (!tip) {
     solveBoth(
@@ -437,11 +477,16 @@ void tryFace(const MeshWork& m, int t, bool tip) {
 double FirstInInterval(double lo, double hi, double q0) {
   lo -= kBoundSlack;
   hi += kBoundSlack;
-  double first = kNoAngle;
-  for (int k = -1; k <= 1; k++) {
-    const double a = lo + k * PI2, b = hi + k * PI2;
-    if (b >= q0) first = std::min(first, std::max(a, q0));
-  }
+  // The earliest turn whose end lies at or after q0: later turns start later.
+  double first;
+  if (hi - PI2 >= q0)
+    first = std::max(lo - PI2, q0);
+  else if (hi >= q0)
+    first = std::max(lo, q0);
+  else if (hi + PI2 >= q0)
+    first = std::max(lo + PI2, q0);
+  else
+    return kNoAngle;
   return first > PI ? kNoAngle : first;
 }
 
@@ -454,16 +499,33 @@ double FingerHalf(double rho, double dz, double side, double L, double rayHalf) 
   return f >= 1.0 ? -1.0 : std::min(rayHalf, RoughAcos(f));
 }
 
-// The smallest angles from q0 up at which the link's ray (ray) and the finger of length L
-// (finger) can touch node nd's box: a point within aFin of the ray, at height z, lies within
+// The half-width of the link's section at height dz off the plane of motion.
+double SectionHalf(double dz) {
+  return dz == 0.0 ? aFin : std::sqrt(std::max(0.0, aFin * aFin - dz * dz));
+}
+
+// False where node nd's box misses the slab |z| <= aFin of the link frame or the ball of
+// radius R about the joint (c0, in the mesh's frame): nothing in it can be touched. Otherwise
+// the smallest angles from q0 up at which the link's ray (ray) and the finger of length L
+// (finger) can touch the box: a point within aFin of the ray, at height z, lies within
 // asin(sqrt(aFin^2 - z^2) / rho) of its direction, rho its distance from the joint axis. The
 // box's shadow on the plane of motion lies in the disc of radius r about its centre's. q0
 // itself where that says nothing; kNoAngle where only opening reaches it.
-void NodeEarliest(const MeshNode& nd, double q0, double L, double& ray, double& finger) {
-  ray = finger = q0;
+bool NodeEarliest(const MeshNode& nd, double R, const Vec3& c0, double q0, double L, double& ray,
+                  double& finger) {
   const Mat3& E = WLink.EWG;
   const Vec3 h = VecScale(0.5, VecSub(nd.hi, nd.lo));
   const Vec3 c = VecAdd(WLink.RWG, MatVec(E, VecScale(0.5, VecAdd(nd.lo, nd.hi))));
+  const double hz =
+      std::fabs(E.m[2][0]) * h.x + std::fabs(E.m[2][1]) * h.y + std::fabs(E.m[2][2]) * h.z;
+  if (c.z - hz > aFin || c.z + hz < -aFin) return false;
+  double d2 = 0.0;
+  for (int k = 0; k < 3; k++) {
+    const double o = std::max({nd.lo[k] - c0[k], 0.0, c0[k] - nd.hi[k]});
+    d2 += o * o;
+  }
+  if (d2 > R * R) return false;
+  ray = finger = q0;
   // The box's half axes in the link frame; its corners lie at c + a0 +- a1 +- a2.
   double ax[3], ay[3];
   for (int k = 0; k < 3; k++) {
@@ -477,20 +539,19 @@ void NodeEarliest(const MeshNode& nd, double q0, double L, double& ray, double& 
       r2 = std::max(r2, x * x + y * y);
     }
   const double r = std::sqrt(r2);
-  const double hz =
-      std::fabs(E.m[2][0]) * h.x + std::fabs(E.m[2][1]) * h.y + std::fabs(E.m[2][2]) * h.z;
   const double rho = std::sqrt(c.x * c.x + c.y * c.y);
-  if (rho <= r + aFin) return;
+  if (rho <= r + aFin) return true;
   // Off the plane of motion the link's section is narrower.
   const double dz = std::max(0.0, std::fabs(c.z) - hz);
-  const double side = std::sqrt(std::max(0.0, aFin * aFin - dz * dz));
+  const double side = SectionHalf(dz);
   const double spread = RoughAsin(r / rho), near = RoughAsin(side / (rho - r));
   const double half = spread + near;
-  if (half >= PIH) return;
+  if (half >= PIH) return true;
   const double phi = RoughAtan2(c.y, c.x);
   ray = FirstInInterval(phi - half, phi + half, q0);
   const double f = FingerHalf(rho - r, dz, side, L, near);
   finger = f < 0.0 ? kNoAngle : FirstInInterval(phi - spread - f, phi + spread + f, q0);
+  return true;
 }
 
 // The same bound for triangle t, tighter than its ball's: every point P of it is touched only
@@ -518,13 +579,14 @@ void TriangleEarliest(const MeshWork& m, int t, const Vec3& A, const Vec3& B, co
   const double rho = std::sqrt(
       std::min({seg2(A.x, A.y, B.x, B.y), seg2(B.x, B.y, C.x, C.y), seg2(C.x, C.y, A.x, A.y)}));
   if (rho <= aFin) return;
-  const double side = std::sqrt(std::max(0.0, aFin * aFin - dz * dz));
+  const double side = SectionHalf(dz);
   const double half = RoughAsin(side / rho);
   // Corner directions relative to the first: the shadow misses the axis, so they span less
   // than half a turn.
-  const double pa = linkPhi(m, m.T[t][0]);
+  MeshScratch& s = g_scr;
+  const double pa = linkPhi(s, m, m.T[t][0]);
   auto rel = [&](int k) {
-    double d = linkPhi(m, m.T[t][k]) - pa;
+    double d = linkPhi(s, m, m.T[t][k]) - pa;
     if (d > PI) d -= PI2;
     if (d < -PI) d += PI2;
     return d;
@@ -538,8 +600,8 @@ void TriangleEarliest(const MeshWork& m, int t, const Vec3& A, const Vec3& B, co
 // The earliest angle at which the finger can touch the edge a-b (vertex a where b == a), as for
 // the triangles.
 double FeatureEarliest(const MeshWork& m, int a, int b) {
-  const MeshScratch& s = g_scr;
-  const Vec3 &A = linkVertex(m, a), &B = linkVertex(m, b);
+  MeshScratch& s = g_scr;
+  const Vec3 &A = linkVertex(s, m, a), &B = linkVertex(s, m, b);
   const double dz = A.z > 0.0 && B.z > 0.0   ? std::min(A.z, B.z)
                     : A.z < 0.0 && B.z < 0.0 ? std::min(-A.z, -B.z)
                                              : 0.0;
@@ -549,11 +611,11 @@ double FeatureEarliest(const MeshWork& m, int a, int b) {
   const double x = A.x + u * dx, y = A.y + u * dy;
   const double rho = std::sqrt(x * x + y * y);
   if (rho <= aFin) return s.qFrom;
-  const double side = std::sqrt(aFin * aFin - dz * dz);
+  const double side = SectionHalf(dz);
   const double f = FingerHalf(rho, dz, side, TouchReach(s.tip), RoughAsin(side / rho));
   if (f < 0.0) return kNoAngle;
-  const double pa = linkPhi(m, a);
-  double d = linkPhi(m, b) - pa;
+  const double pa = linkPhi(s, m, a);
+  double d = linkPhi(s, m, b) - pa;
   if (d > PI) d -= PI2;
   if (d < -PI) d += PI2;
   return FirstInInterval(pa + std::min(0.0, d) - f, pa + std::max(0.0, d) + f, s.qFrom);
@@ -565,8 +627,11 @@ double FeatureEarliest(const MeshWork& m, int a, int b) {
 // wait in deferred: that touch most likely wins.
 void tryTriangle(const MeshWork& m, int t, bool tip) {
   MeshScratch& s = g_scr;
+  double early = 0.0;
   auto later = [&](int a, int b) {
-    return s.qLead < kNoAngle && FeatureEarliest(m, a, b) > s.qLead + kZeroAngle;
+    if (s.qLead >= kNoAngle) return false;
+    early = FeatureEarliest(m, a, b);
+    return early > s.qLead + kZeroAngle;
   };
   for (int j = 0; j < 3; j++) {
     const int e = m.TE[t][j];
@@ -574,17 +639,17 @@ void tryTriangle(const MeshWork& m, int t, bool tip) {
     s.eTried[e] = s.stamp;
     if (m.featureE[e] != 'y') continue;
     if (later(m.E[e].v[0], m.E[e].v[1]))
-      s.deferred.push_back(e);
+      s.deferred.push_back({e, early});
     else
       tryEdge(m, e, tip);
   }
   for (int j = 0; j < 3; j++) {
     const int v = m.T[t][j];
-    if (s.vTried[v] == s.stamp) continue;
-    s.vTried[v] = s.stamp;
+    if (s.VL[v].tried == s.stamp) continue;
+    s.VL[v].tried = s.stamp;
     if (m.featureV[v] != 'y') continue;
     if (later(v, v))
-      s.deferred.push_back(-1 - v);
+      s.deferred.push_back({-1 - v, early});
     else
       tryVertex(m, v, tip);
   }
@@ -598,10 +663,9 @@ bool tryDeferred(const MeshWork& m, bool tip, double q) {
   bool any = false;
   size_t keep = 0;
   for (size_t i = 0; i < s.deferred.size(); i++) {
-    const int d = s.deferred[i];
-    const int a = d >= 0 ? m.E[d].v[0] : -1 - d, b = d >= 0 ? m.E[d].v[1] : -1 - d;
-    if (q < kNoAngle && FeatureEarliest(m, a, b) > q + kZeroAngle) {
-      s.deferred[keep++] = d;
+    const int d = s.deferred[i].first;
+    if (q < kNoAngle && s.deferred[i].second > q + kZeroAngle) {
+      s.deferred[keep++] = s.deferred[i];
       continue;
     }
     any = true;
@@ -646,14 +710,29 @@ int choose(const MeshWork& m, CuboidStep st, int& best, double& qBlock, bool ful
                                                           : 'P';
     return e == 'E' ? 0 : e == 'F' ? 2 : 1;
   };
-  std::sort(f.begin(), f.end(), [&](const MeshFound& a, const MeshFound& b) {
-    const double ka = key(a), kb = key(b);
-    if (ka != kb) return ka < kb;
+  // Sorted by their places, with each one's key and kind taken once: the records themselves
+  // are large, and move once.
+  MeshScratch& s = g_scr;
+  const int n = static_cast<int>(f.size());
+  s.order.resize(n);
+  s.keys.resize(n);
+  s.kinds.resize(n);
+  for (int i = 0; i < n; i++) {
+    s.order[i] = i;
+    s.keys[i] = key(f[i]);
+    s.kinds[i] = kind(f[i]);
+  }
+  std::sort(s.order.begin(), s.order.end(), [&](int i, int j) {
+    const MeshFound &a = f[i], &b = f[j];
+    if (s.keys[i] != s.keys[j]) return s.keys[i] < s.keys[j];
     if (a.check != b.check) return b.check;
-    if (kind(a) != kind(b)) return kind(a) < kind(b);
+    if (s.kinds[i] != s.kinds[j]) return s.kinds[i] < s.kinds[j];
     if (a.k != b.k) return a.k < b.k;
     return a.rule < b.rule;
   });
+  s.sorted.clear();
+  for (const int i : s.order) s.sorted.push_back(f[i]);
+  f.swap(s.sorted);
   best = -1;
   int bestSol = 0;
   double bestQ = kNoAngle;
@@ -711,9 +790,24 @@ int SearchMesh(const MeshWork& mesh, const CuboidStep& st, int& best) {
   // order every candidate (positions beyond the finger stand in).
   const double L = TouchReach(tip);
   bool byFinger = true;
+  // The top taken out leaves its place to the first visit that its expansion brings: one sift
+  // instead of two. Taken back where none came.
+  bool hole = false;
   auto enter = [&](double ray, double finger, int id) {
-    s.heap.push_back({byFinger ? finger : ray, ray, finger, id});
-    std::push_heap(s.heap.begin(), s.heap.end(), std::greater<>());
+    const Visit v{byFinger ? finger : ray, ray, finger, id};
+    if (hole) {
+      hole = false;
+      siftDown(s.heap, 0, v);
+    } else {
+      siftUp(s.heap, v);
+    }
+  };
+  auto fillHole = [&]() {
+    if (!hole) return;
+    hole = false;
+    const Visit last = s.heap.back();
+    s.heap.pop_back();
+    if (!s.heap.empty()) siftDown(s.heap, 0, last);
   };
   auto goBy = [&](bool finger) {
     byFinger = finger;
@@ -725,9 +819,8 @@ int SearchMesh(const MeshWork& mesh, const CuboidStep& st, int& best) {
   const Vec3 joint = MatTVec(WLink.EWG, VecNeg(WLink.RWG));
   auto push = [&](int id) {
     const MeshNode& nd = mesh.nodes[id];
-    if (!NodeInReach(nd, reach + eps1e3, joint)) return;
     double ray, finger;
-    NodeEarliest(nd, s.qFrom, L, ray, finger);
+    if (!NodeEarliest(nd, reach + eps1e3, joint, s.qFrom, L, ray, finger)) return;
     // Below the start only the way in of a link that starts in the mesh counts.
     if (ray >= kNoAngle && !st.startsIn) return;
     if (fingerOnly && finger > st.qMax) return;
@@ -736,12 +829,13 @@ int SearchMesh(const MeshWork& mesh, const CuboidStep& st, int& best) {
   // Triangles go in as -1 - t, by their own angles; one that misses the slab holds nothing to
   // touch.
   auto pushTriangle = [&](int t) {
-    const Vec3 &A = linkVertex(mesh, mesh.T[t][0]), &B = linkVertex(mesh, mesh.T[t][1]),
-               &C = linkVertex(mesh, mesh.T[t][2]);
+    const Vec3 &A = linkVertex(s, mesh, mesh.T[t][0]), &B = linkVertex(s, mesh, mesh.T[t][1]),
+               &C = linkVertex(s, mesh, mesh.T[t][2]);
     if (std::max({A.z, B.z, C.z}) < -aFin || std::min({A.z, B.z, C.z}) > aFin) return;
+    // As for the nodes, by the ball about its centroid: squares, no roots.
     const Vec3 c = VecScale(1.0 / 3.0, VecAdd(A, VecAdd(B, C)));
-    const double r = std::max({VecDist(A, c), VecDist(B, c), VecDist(C, c)});
-    if (VecNorm(c) - r > reach + eps1e3) return;  // as for the nodes
+    const double far = reach + eps1e3 + mesh.TR[t] * (1.0 + 1e-12);
+    if (VecDot(c, c) > far * far) return;
     double ray, finger;
     TriangleEarliest(mesh, t, A, B, C, s.qFrom, L, ray, finger);
     if (ray >= kNoAngle && !st.startsIn) return;
@@ -762,6 +856,17 @@ int SearchMesh(const MeshWork& mesh, const CuboidStep& st, int& best) {
     ContSol2 = choose(mesh, st, best, qBlock, false);
     if (!byFinger && fingerLeads(best)) goBy(true);
   };
+  // An inner node's descendants kLevels down (or the leaves above them) go in at once: nearly
+  // every node that goes in comes out again, and its children then need bounds all the same.
+  auto expand = [&](int id, int levels, auto& self) -> void {
+    const MeshNode& nd = mesh.nodes[id];
+    if (nd.count != 0 || levels == 0) {
+      push(id);
+      return;
+    }
+    self(nd.left, levels - 1, self);
+    self(nd.right, levels - 1, self);
+  };
   s.heap.clear();
   push(0);
   best = -1;
@@ -776,19 +881,21 @@ int SearchMesh(const MeshWork& mesh, const CuboidStep& st, int& best) {
         chosenAt = tried;
       }
       if (winnerBefore(best, s.heap.front().key) || blockedBefore(best, s.heap.front().key)) break;
-      std::pop_heap(s.heap.begin(), s.heap.end(), std::greater<>());
-      const int id = s.heap.back().id;
-      s.heap.pop_back();
+      const int id = s.heap.front().id;
+      hole = true;
       if (id < 0) {  // a triangle, in the order of its own angles
+        fillHole();
         tryTriangle(mesh, -id - 1, tip);
         tried++;
       } else if (mesh.nodes[id].count == 0) {
-        push(mesh.nodes[id].left);
-        push(mesh.nodes[id].right);
+        expand(mesh.nodes[id].left, kLevels - 1, expand);
+        expand(mesh.nodes[id].right, kLevels - 1, expand);
+        fillHole();
         continue;
       } else {
         const MeshNode& nd = mesh.nodes[id];
         for (int i = nd.first; i < nd.first + nd.count; i++) pushTriangle(mesh.order[i]);
+        fillHole();
         continue;
       }
       if (tried >= nextChoose) {

@@ -200,17 +200,21 @@ double SegmentDistance(const MeshWork& m, const Vec3& a, const Vec3& b, double l
   // that much along every axis, cannot hold a nearer triangle that matters.
   const Ray ray = MakeRay(a, VecSub(b, a), 1.0);
   const double dd = VecDot(ray.d, ray.d);
+  const double invDd = dd > 0.0 ? 1.0 / dd : 0.0;
   double best2 = limit * limit;
+  double bestNow = std::sqrt(best2);  // its root, taken again only where best2 falls
+  const Vec3 segLo{std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)},
+      segHi{std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)};
   int stack[128];
   int top = 0;
   stack[top++] = 0;
   while (top) {
     const MeshNode& nd = m.nodes[stack[--top]];
-    const double grow = std::sqrt(best2);
+    const double grow = bestNow;
     // The segment's own box first: comparisons only, and most boxes fail it.
     bool apart = false;
     for (int k = 0; k < 3 && !apart; k++)
-      apart = std::min(a[k], b[k]) - grow > nd.hi[k] || std::max(a[k], b[k]) + grow < nd.lo[k];
+      apart = segLo[k] - grow > nd.hi[k] || segHi[k] + grow < nd.lo[k];
     if (apart || !MeetsBox(nd, grow, ray)) continue;
     if (nd.count == 0) {
       stack[top++] = nd.left;
@@ -227,11 +231,28 @@ double SegmentDistance(const MeshWork& m, const Vec3& a, const Vec3& b, double l
       if ((sa > grow && sb > grow) || (sa < -grow && sb < -grow)) continue;
       // Nor a triangle whose ball lies farther off.
       const Vec3 w = VecSub(m.TC[k], a);
-      const double u = dd > 0.0 ? std::clamp(VecDot(w, ray.d) / dd, 0.0, 1.0) : 0.0;
+      const double u = dd > 0.0 ? std::clamp(VecDot(w, ray.d) * invDd, 0.0, 1.0) : 0.0;
       const Vec3 off = VecSub(w, VecScale(u, ray.d));
       const double reach = grow + m.TR[k] * (1.0 + 1e-12);
-      if (VecDot(off, off) > reach * reach) continue;
-      best2 = std::min(best2, SegTri2(a, b, m.V[t[0]], m.V[t[1]], m.V[t[2]]));
+      const double off2 = VecDot(off, off);
+      if (off2 > reach * reach) continue;
+      // Nor one whose corners all lie beyond grow along the way from the segment to its
+      // centroid: that axis separates them. A triangle flat across it, as along a link lying
+      // on the surface, is passed over so; the ball above is too round for that.
+      if (off2 > grow * grow) {
+        // lo / |off| beyond g, by squares.
+        const Vec3 foot = VecAdd(a, VecScale(u, ray.d));
+        double lo = VecDot(VecSub(m.V[t[0]], foot), off);
+        lo = std::min(lo, VecDot(VecSub(m.V[t[1]], foot), off));
+        lo = std::min(lo, VecDot(VecSub(m.V[t[2]], foot), off));
+        const double g = grow * (1.0 + 1e-12) + 1e-12;
+        if (lo > 0.0 && lo * lo > g * g * off2) continue;
+      }
+      const double d2 = SegTri2(a, b, m.V[t[0]], m.V[t[1]], m.V[t[2]]);
+      if (d2 < best2) {
+        best2 = d2;
+        bestNow = std::sqrt(best2);
+      }
       if (anyBelow && best2 < limit * limit) return std::sqrt(best2);
     }
   }
