@@ -712,19 +712,27 @@ TEST_P(RimPruning, TiesMoveOnlyTowardsTheFirstTouch) {
     ASSERT_EQ(a.sgnCONTDraw, b.sgnCONTDraw);
     if (a.sol == 0) continue;
     const double d = std::fabs(a.qc - b.qc);
-    ASSERT_LE(d, gs::kSameTouch);
     if (d <= 1e-12) continue;
     moved++;
     most = std::max(most, d);
-    if (std::memcmp(&a.JM, &b.JM, sizeof a.JM) != 0 ||
-        std::memcmp(&a.Efm, &b.Efm, sizeof a.Efm) != 0 || a.q0 != b.q0) {
-      carried++;
-      continue;
-    }
     // Against the exact first touch of what touched: the link with the straight finger beyond it
     // for a position beyond a link that is not the last.
     const gsref::Element e = a.sgnLT == 'L' && a.sol > 1 ? gsref::StraightFingerOf(a.n, a.m)
                                                          : gsref::ElementOf(a.n, a.m);
+    if (std::memcmp(&a.JM, &b.JM, sizeof a.JM) != 0 ||
+        std::memcmp(&a.Efm, &b.Efm, sizeof a.Efm) != 0 || a.q0 != b.q0) {
+      carried++;
+      // An earlier link's tie moved the frame: a link that grazes the work there may touch it a
+      // little earlier or later, and must still touch it first.
+      if (d > gs::kSameTouch) {
+        const gsref::Touch refB = gsref::FirstTouch(
+            e, lean[i].w, b.q0, b.qc >= b.q0 - gs::kOpeningTol ? gs::PI : kLowest);
+        ASSERT_TRUE(refB.found);
+        ASSERT_LE(std::fabs(b.qc - refB.q), gs::kSameTouch);
+      }
+      continue;
+    }
+    ASSERT_LE(d, gs::kSameTouch);
     const gsref::Touch ref =
         gsref::FirstTouch(e, all[i].w, a.q0, a.qc >= a.q0 - gs::kOpeningTol ? gs::PI : kLowest);
     ASSERT_TRUE(ref.found);

@@ -88,6 +88,8 @@ int FinCircleNewton4(const double pm0[4], const Vec3& RWG, double aw, const Mat3
 // (1000.0 when 'N'). The plane axes are taken from WLink.EWG; axis and angle are unused.
 char LinkCircleContability(const Vec3& RWG, double aw, const Vec3& axis, double angle,
                            double rec[2][4]);
+// Its answer alone, 'Y' as true, without the start values.
+bool LinkCircleCrosses(const Vec3& RWG, double aw);
 void FinLinkCircleContact(const double rec[2][4], const Vec3& RWG, double aw, const Mat3& EWG,
                           int solC[2], double qc[2], double L[2], Vec3 RC[2], Vec3 NF[2],
                           Vec3 NW[2], double pm[2][4]);
@@ -130,6 +132,9 @@ bool RimFromOutside(const RimFaces& r, double theta, const Vec3& NW);
 // straight finger beyond it), or [q, theta] for the fingertip. false: not reached, or, when
 // qBefore < pi, surely not before qBefore (a touch already found there).
 bool RimLinkStart(const RimFaces& r, double q0, double reach, double qBefore, double start[4]);
+// The cheap part of both: false when the element cannot reach the rim, or surely not before
+// qBefore.
+bool RimMayStart(const RimFaces& r, bool tip, double q0, double reach, double qBefore);
 bool RimTipStart(const RimFaces& r, double q0, double qBefore, double start[2]);
 
 // A touch of the rim by a Newton search leaves the element at most this far from the rim (mm):

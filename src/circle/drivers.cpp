@@ -50,6 +50,27 @@ int PickLinkRun(const int solC[2], const double qc[2]) {
   return -1;
 }
 
+namespace {
+constexpr double kSlabPlanes[3] = {0.0, aFin, -aFin};
+// The rim's half extent across the slab: its plane axes' heights in the link frame.
+double SlabSpread(double aw, const Vec3& u, const Vec3& v) {
+  return aw * std::sqrt(u.z * u.z + v.z * v.z);
+}
+// The cosine of the rim angle (from the steepest direction) where it crosses plane i; out of
+// [-1, 1] or not a number where it does not.
+double SlabCrossing(const Vec3& RWG, double rho, int i) {
+  return (kSlabPlanes[i] - RWG.z) / rho;
+}
+}  // namespace
+
+bool LinkCircleCrosses(const Vec3& RWG, double aw) {
+  const double rho = SlabSpread(aw, MatCol(WLink.EWG, 0), MatCol(WLink.EWG, 1));
+  if (rho == 0.0) return false;
+  for (int i = 0; i < 3; i++)
+    if (std::fabs(SlabCrossing(RWG, rho, i)) <= 1.0) return true;
+  return false;
+}
+
 char LinkCircleContability(const Vec3& RWG, double aw, const Vec3& axis, double angle,
                            double rec[2][4]) {
   (void)axis;  // accepted for the callers' sake; the slab test needs only the plane
@@ -58,15 +79,14 @@ char LinkCircleContability(const Vec3& RWG, double aw, const Vec3& axis, double 
     for (int j = 0; j < 4; j++) rec[k][j] = kNoAngle;  // start group not filled
 
   const Vec3 u = MatCol(WLink.EWG, 0), v = MatCol(WLink.EWG, 1);
-  const double rho = aw * std::sqrt(u.z * u.z + v.z * v.z);
+  const double rho = SlabSpread(aw, u, v);
   const double alpha = std::atan2(v.z, u.z);
-  const double z0[3] = {0.0, aFin, -aFin};
 
   Crossing a[3], b[3];
   double qa[3], qb[3];
   bool crossed = false;
   for (int i = 0; i < 3; i++) {
-    const double c = (z0[i] - RWG.z) / rho;
+    const double c = SlabCrossing(RWG, rho, i);
     // A rim parallel to the planes (rho = 0) crosses none, even one lying in a plane:
     // it gives no single pair of start angles.
     if (rho == 0.0 || !(std::fabs(c) <= 1.0)) {

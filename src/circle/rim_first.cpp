@@ -25,6 +25,15 @@ constexpr double kStartBack = 1e-5;  // behind the start (about rad) that still 
 // the link's end takes it.
 constexpr double kNoTangency = 1e-4;
 
+// The smaller and the larger; a not-a-number a gives b. Inline, where std::fmin and std::fmax are
+// calls.
+GS_INLINE double Lo(double a, double b) {
+  return a < b ? a : b;
+}
+GS_INLINE double Hi(double a, double b) {
+  return a > b ? a : b;
+}
+
 // A monotone stand-in for the angle of (x, y) in [0, 2 pi): 0..4, no trigonometry.
 double PseudoAngle(double x, double y) {
   const double p = y / (std::fabs(x) + std::fabs(y));
@@ -198,9 +207,9 @@ bool BallMeetsSweep(const Vec3& c, double s, double R0, double R1, const SweepRa
   // The nearest point of the segment to the circle of radius rho sets how far the element
   // reaches sideways: it meets the ball while its angle stays within delta of the ball's,
   // cos delta = k.
-  const double t = std::fmin(std::fmax(rho > sh ? std::sqrt(rho2 - sh2) : 0.0, R0), R1);
+  const double t = Lo(Hi(rho > sh ? std::sqrt(rho2 - sh2) : 0.0, R0), R1);
   if (t <= 0.0) return true;
-  const double k = std::fmin((rho2 + t * t - sh2) / (2.0 * rho * t), 1.0);
+  const double k = Lo((rho2 + t * t - sh2) / (2.0 * rho * t), 1.0);
   if (k <= -w.chw) return true;  // delta plus the half width reaches all round
   // The ball's direction within half the width plus delta of the range's middle.
   const double cosd = (c.x * w.cm + c.y * w.sm) / rho;
@@ -243,10 +252,19 @@ bool RimFromOutside(const RimFaces& r, double theta, const Vec3& NW) {
   return x >= -kRimOutsideTol && y + x * std::tan(r.tilt) >= -kRimOutsideTol;
 }
 
+bool RimMayStart(const RimFaces& r, bool tip, double q0, double reach, double qBefore) {
+  const double c = VecNorm(r.C);
+  if (tip) {
+    // The fingertip's points lie between lFin - aFin and lFin + aFin from the joint.
+    if (c - r.a > lFin + aFin || c + r.a < lFin - aFin) return false;
+  } else if (c - r.a > std::sqrt(reach * reach + aFin * aFin)) {
+    return false;  // the link's points with their foot within reach lie within this of the joint
+  }
+  return MayComeBefore(r, q0, qBefore, tip);
+}
+
 bool RimLinkStart(const RimFaces& r, double q0, double reach, double qBefore, double start[4]) {
-  // The link's points with their foot within reach lie within this distance of the joint.
-  if (VecNorm(r.C) - r.a > std::sqrt(reach * reach + aFin * aFin)) return false;
-  if (!MayComeBefore(r, q0, qBefore, false)) return false;
+  if (!RimMayStart(r, false, q0, reach, qBefore)) return false;
   const EntryScan sc = Scan(r, q0, reach, false);
   double th = 0.0, x = 0.0, y = 0.0, L = 0.0;
   if (!FirstEntry(sc, th)) return false;
@@ -291,10 +309,7 @@ constexpr double kEntryStepped = 1e-9;  // pseudo-angle
 }  // namespace
 
 bool RimTipStart(const RimFaces& r, double q0, double qBefore, double start[2]) {
-  // The fingertip's points lie between lFin - aFin and lFin + aFin from the joint.
-  const double c = VecNorm(r.C);
-  if (c - r.a > lFin + aFin || c + r.a < lFin - aFin) return false;
-  if (!MayComeBefore(r, q0, qBefore, true)) return false;
+  if (!RimMayStart(r, true, q0, lFin, qBefore)) return false;
   const EntryScan sc = Scan(r, q0, lFin, true);
   double th = 0.0, x = 0.0, y = 0.0;
   double first = FirstEntry(sc, th) ? Entry(sc, th) : kNoTouch, thp = 0.0;
@@ -321,8 +336,10 @@ bool MayTouchOnce(const RimFaces& r, bool tip, double reach, double qa, double q
   if (!BallMeetsSweep(r.C, s0 + r.a * (1.0 + 1e-12), R0, R1, w)) return false;
   const Vec3 u = MatCol(r.E, 0), v = MatCol(r.E, 1);
   // An arc inside the ball around its midpoint that may be met is halved until none is, or
-  // until the work spent says to run the search.
-  constexpr int kBudget = 48;
+  // until the work spent says to run the search: nearly every rim these balls clear at all is
+  // cleared within this many halvings, and one not cleared by then costs more in balls than
+  // the search it would save.
+  constexpr int kBudget = 16;
   struct Arc {
     double c, s;  // cos, sin of its midpoint's rim angle
     int level;
@@ -356,12 +373,6 @@ struct Iv {
   double lo, hi;
 };
 constexpr Iv kAll = {-1e300, 1e300};
-GS_INLINE double Lo(double a, double b) {
-  return a < b ? a : b;
-}
-GS_INLINE double Hi(double a, double b) {
-  return a > b ? a : b;
-}
 GS_INLINE Iv operator+(Iv a, Iv b) {
   return {a.lo + b.lo, a.hi + b.hi};
 }
@@ -414,11 +425,11 @@ bool PointArc(const ArcCheck& k, double ct, double st, bool turned, double& G, d
   double beta;
   if (!k.tip) {
     if (!(std::fabs(P.z) <= A && rho2 + P.z * P.z > A * A)) return false;
-    beta = std::asin(std::fmin(1.0, std::sqrt(A * A - P.z * P.z) / rho));
+    beta = std::asin(Lo(std::sqrt(A * A - P.z * P.z) / rho, 1.0));
   } else {
     const double c = (rho2 + P.z * P.z + lFin * lFin - A * A) / (2.0 * lFin * rho);
     if (!(c <= 1.0)) return false;
-    beta = std::acos(std::fmax(-1.0, c));
+    beta = std::acos(Hi(c, -1.0));
   }
   double psi = std::atan2(P.y * k.c0 - P.x * k.s0, P.x * k.c0 + P.y * k.s0);
   if (turned && psi < 0.0) psi += PI2;
@@ -431,6 +442,23 @@ bool ClearOf(double G, double H, double W) {
   for (int k = -1; k <= 1; k++)
     if (G + k * PI2 > W && H + k * PI2 < PI2) return true;
   return false;
+}
+
+// Does the element surely meet the rim point (ct, st) in the window, by more than rounding? Then no
+// arc that holds the point is ever clear. The link's point lies within its reach, where every
+// test above holds it too.
+bool PointMet(const ArcCheck& k, double ct, double st) {
+  constexpr double kSure = 1e-9;  // rad, far above the rounding of G and H
+  if (!k.tip) {
+    const double a = k.r.a, R = k.reach + kRimTouchSlack;
+    const double x = k.r.C.x + a * (ct * k.u.x + st * k.v.x),
+                 y = k.r.C.y + a * (ct * k.u.y + st * k.v.y);
+    if (!(x * x + y * y < R * R * (1.0 - kSure))) return false;
+  }
+  double G, H;
+  if (!PointArc(k, ct, st, false, G, H)) return false;
+  G += kSure, H -= kSure;
+  return G <= H && !ClearOf(G, H, k.W);
 }
 
 // The arc: cos and sin of its midpoint's rim angle and of its half width h.
@@ -512,7 +540,7 @@ GS_INLINE ArcClear ArcIsClear(const ArcCheck& k, const Arc& arc) {
       const Iv dc = (pr + z * dz) / (l * rho) - c * pr / rho2;
       dbeta = -1.0 * dc / s;
       const double cm = (rhom * rhom + P.z * P.z + l * l - A * A) / (2.0 * l * rhom);
-      beta = std::acos(std::fmax(-1.0, std::fmin(1.0, cm)));
+      beta = std::acos(Hi(Lo(cm, 1.0), -1.0));
       smooth = true;
     } else {
       betaHi = c.lo > -1.0 ? std::acos(c.lo) : PI;
@@ -534,15 +562,18 @@ GS_INLINE ArcClear ArcIsClear(const ArcCheck& k, const Arc& arc) {
     if (!(psi - spsi > 0.0 && psi + spsi < PI2)) return ArcClear::split;
     turned = true;
   }
+  // The bound by the slopes first: the ends' values, where they replace it, only narrow it, and
+  // cost two more points.
   double Glo, Hhi, Gend, Hend;
   if (smooth) {
-    // Where G (H) is monotone over the arc its least (greatest) value is at an end; else
-    // bounded by the slope.
     const Iv dG = dpsi - dbeta, dH = dpsi + dbeta;
-    const int gEnd = dG.lo > 0.0 ? -1 : dG.hi < 0.0 ? 1 : 0;
-    const int hEnd = dH.lo > 0.0 ? 1 : dH.hi < 0.0 ? -1 : 0;
     Glo = psi - beta - (Mag(dG) * h * (1.0 + 1e-9) + pad);
     Hhi = psi + beta + (Mag(dH) * h * (1.0 + 1e-9) + pad);
+    if (ClearOf(Glo, Hhi, k.W)) return ArcClear::yes;
+    // Where G (H) is monotone over the arc its least (greatest) value is at an end.
+    const int gEnd = dG.lo > 0.0 ? -1 : dG.hi < 0.0 ? 1 : 0;
+    const int hEnd = dH.lo > 0.0 ? 1 : dH.hi < 0.0 ? -1 : 0;
+    if (gEnd == 0 && hEnd == 0) return ArcClear::split;
     if (gEnd != 0 && PointArc(k, ct * arc.ch - gEnd * st * arc.sh, st * arc.ch + gEnd * ct * arc.sh,
                               turned, Gend, Hend)) {
       Glo = Gend - pad;
@@ -552,15 +583,42 @@ GS_INLINE ArcClear ArcIsClear(const ArcCheck& k, const Arc& arc) {
         PointArc(k, ct * arc.ch - hEnd * st * arc.sh, st * arc.ch + hEnd * ct * arc.sh, turned,
                  Gend, Hend))
       Hhi = Hend + pad;
-  } else if (monotone != 0 && PointArc(k, ct * arc.ch - monotone * st * arc.sh,
-                                       st * arc.ch + monotone * ct * arc.sh, turned, Glo, Hhi)) {
-    Glo -= pad, Hhi += pad;
   } else {
     Glo = psi - spsi - betaHi * (1.0 + 1e-12) - pad;
     Hhi = psi + spsi + betaHi * (1.0 + 1e-12) + pad;
+    if (ClearOf(Glo, Hhi, k.W)) return ArcClear::yes;
+    if (monotone == 0 || !PointArc(k, ct * arc.ch - monotone * st * arc.sh,
+                                   st * arc.ch + monotone * ct * arc.sh, turned, Gend, Hend))
+      return ArcClear::split;
+    Glo = Gend - pad, Hhi = Hend + pad;
   }
   return ClearOf(Glo, Hhi, k.W) ? ArcClear::yes : ArcClear::split;
 }
+}  // namespace
+
+namespace {
+// The arcs RimMayTouchSharp starts from: one of half width kFirstHalf about the touch, then
+// rings fourfold as wide on either side up to the opposite point. Per ring the offset of its
+// midpoints and its half width, with their cosines and sines.
+constexpr int kSeedRings = 8;
+struct SeedRings {
+  int n = 0;
+  double cd[kSeedRings], sd[kSeedRings], h[kSeedRings], ch[kSeedRings], sh[kSeedRings];
+  SeedRings() {
+    constexpr double kFirstHalf = 5e-4;  // rad on the rim
+    add(0.0, kFirstHalf);
+    for (double lo = kFirstHalf; lo < PI; lo *= 4.0) {
+      const double hi = std::fmin(4.0 * lo, PI), w = 0.5 * (hi - lo);
+      add(lo + w, w);
+    }
+  }
+  void add(double off, double w) {
+    cd[n] = std::cos(off), sd[n] = std::sin(off), h[n] = w, ch[n] = std::cos(w),
+    sh[n] = std::sin(w);
+    n++;
+  }
+};
+const SeedRings kSeeds;
 }  // namespace
 
 bool RimMayTouchSharp(const RimFaces& r, bool tip, double reach, double qa, double qb,
@@ -581,24 +639,30 @@ bool RimMayTouchSharp(const RimFaces& r, bool tip, double reach, double qa, doub
   // (its slack grows with the square of the distance from the touch); those that are not clear
   // are halved until they are, or until the work spent says to run the search.
   const Vec3 d = VecSub(at, r.C);
-  const double tr = std::atan2(VecDot(d, k.v), VecDot(d, k.u));
-  constexpr int kBudget = 160, kLevels = 40;
-  constexpr double kFirstHalf = 5e-4;  // rad on the rim
-  Arc stack[2 * 8 + 1 + kLevels];
+  const double du = VecDot(d, k.u), dv = VecDot(d, k.v), dn = std::hypot(du, dv);
+  const double ct = dn > 0.0 ? du / dn : 1.0, st = dn > 0.0 ? dv / dn : 0.0;
+  constexpr int kBudget = 160, kLevels = 40, kMetEvery = 6;
+  Arc stack[2 * kSeedRings + 1 + kLevels];
   int top = 0, spent = 0;
-  auto seed = [&](double tm, double h) {
-    stack[top++] = {std::cos(tm), std::sin(tm), h, std::cos(h), std::sin(h), 0};
-  };
-  seed(tr, kFirstHalf);
-  for (double lo = kFirstHalf; lo < PI; lo *= 4.0) {
-    const double hi = std::fmin(4.0 * lo, PI), h = 0.5 * (hi - lo);
-    seed(tr + lo + h, h);
-    seed(tr - lo - h, h);
+  // The rings' midpoints turned from the touch's rim angle either way.
+  const SeedRings& sr = kSeeds;
+  for (int i = 0; i < sr.n; i++) {
+    const double c = ct * sr.cd[i], s = st * sr.cd[i], cs = ct * sr.sd[i], ss = st * sr.sd[i];
+    const double h = sr.h[i], ch = sr.ch[i], sh = sr.sh[i];
+    if (i == 0) {
+      stack[top++] = {ct, st, h, ch, sh, 0};
+      continue;
+    }
+    stack[top++] = {c - ss, s + cs, h, ch, sh, 0};
+    stack[top++] = {c + ss, s - cs, h, ch, sh, 0};
   }
   while (top > 0) {
     const Arc arc = stack[--top];
     if (ArcIsClear(k, arc) == ArcClear::yes) continue;
     if (++spent > kBudget || arc.level + 1 >= kLevels) return true;
+    // An arc still open deep down mostly holds a point the element meets in the window, which
+    // no halving clears: the answer is then known.
+    if (arc.level % kMetEvery == kMetEvery - 1 && PointMet(k, arc.ct, arc.st)) return true;
     // The halves: the midpoint turned back and on by half the half width.
     const double c2 = std::sqrt(0.5 * (1.0 + arc.ch)), s2 = arc.sh / (2.0 * c2);
     const double cb = arc.ct * c2, sb = arc.st * c2, cs = arc.ct * s2, ss = arc.st * s2;

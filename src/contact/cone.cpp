@@ -119,6 +119,11 @@ struct ConeStep {
   bool linkTouchDone = false, linkTouchFound = false;
   bool tipTouchDone = false, tipTouchFound = false;
   TouchFound linkTouch, tipTouch;
+  // The closed-form cases the check of the rim searches solved ahead (see RimSearchesMatter):
+  // their results, for when the case itself comes.
+  bool probed[7];
+  int probeK[7];
+  ConeFound probeF[7];
   ConeAdded added;
 };
 
@@ -198,7 +203,10 @@ const ConeCaseRow kConeCases[] = {
 // Runs the solver of case c; its angle is kept for the trace.
 int run_Case(ConeStep& s, ConeCase c, ConeFound& f) {
   f = ConeFound{};
-  const int k = kConeCases[c].solve(s, f);
+  // Solved ahead: the same result, unless the trace is to show the solve again.
+  const bool ahead = s.probed[c] && trcCone == 0;
+  const int k = ahead ? s.probeK[c] : kConeCases[c].solve(s, f);
+  if (ahead) f = s.probeF[c];
   s.qcc[c] = f.q;
   s.ran[c] = true;
   return k;
@@ -457,6 +465,7 @@ void RimSearchesMatter(ConeStep& s, bool& link, bool& tip, int& own) {
   auto probe = [&](ConeCase c) {
     f = ConeFound{};
     const int k = kConeCases[c].solve(s, f);
+    s.probed[c] = true, s.probeK[c] = k, s.probeF[c] = f;
     // The added searches offer touches of the element only.
     const bool touch = k == 1 || (!s.tip && k >= 1 && f.foot <= 2.0 * lFin);
     if (touch && SimPut(s, sim, c, k, f)) own = 0, at = f.rc;
@@ -609,6 +618,9 @@ int ConeCases(double q0, const Vec3& RWG, double hCone, double aCone, double alp
              false,
              false,
              false,
+             {},
+             {},
+             {},
              {},
              {},
              {}};

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 
 #include "base/console.h"
 #include "geom/print.h"
@@ -69,8 +70,8 @@ void eval_Candidate(ConeCandidate& c, const Vec3& RWG, double hCone, double aCon
 
 // The tangencies of the link axis with the cone offset outward by aFin, each evaluated;
 // returns how many (0 when none is defined).
-int LinkConeCandidates(const Vec3& RWG, double hCone, double aCone, double alpha, const Mat3& EWG,
-                       bool trace, ConeCandidate cc[4]) {
+int SolveConeCandidates(const Vec3& RWG, double hCone, double aCone, double alpha, const Mat3& EWG,
+                        bool trace, ConeCandidate cc[4]) {
   const double sa = std::sin(alpha), ca = std::cos(alpha), ta = std::tan(alpha);
   const Vec3 m2 = MatCol(EWG, 2);
   // The link axis must touch the cone offset outward by aFin.
@@ -116,6 +117,30 @@ int LinkConeCandidates(const Vec3& RWG, double hCone, double aCone, double alpha
                  cc[k].code);
   }
   return cntSOL;
+}
+
+// The same; the fixed case and the search from the first touch ask it of the same step, so the
+// last answer is kept, matched by the inputs' bytes (all doubles, no padding between). The trace
+// solves again to show its lines.
+int LinkConeCandidates(const Vec3& RWG, double hCone, double aCone, double alpha, const Mat3& EWG,
+                       bool trace, ConeCandidate cc[4]) {
+  struct Asked {
+    Vec3 RWG;
+    double hCone, aCone, alpha;
+    Mat3 EWG;
+  };
+  thread_local Asked last;
+  thread_local int lastCount = -1;
+  thread_local ConeCandidate lastCc[4];
+  const Asked key{RWG, hCone, aCone, alpha, EWG};
+  if (!trace && lastCount >= 0 && std::memcmp(&key, &last, sizeof key) == 0) {
+    for (int k = 0; k < lastCount; k++) cc[k] = lastCc[k];
+    return lastCount;
+  }
+  const int n = SolveConeCandidates(RWG, hCone, aCone, alpha, EWG, trace, cc);
+  last = key, lastCount = n;
+  for (int k = 0; k < n; k++) lastCc[k] = cc[k];
+  return n;
 }
 
 }  // namespace

@@ -319,11 +319,24 @@ int CylinderCases(double q0, const Vec3& RWG, const Mat3& EWG, TouchPick pick, d
     TracePause();
   }
 
-  // Rim choice: the rim whose search starts at the smaller angle, the lower on a tie.
+  // Rim choice: the rim whose search starts at the smaller angle, the lower on a tie. Where
+  // only one rim crosses the slab the choice needs no start angles, and most steps then run
+  // no fixed rim search: its start values wait until one does.
   double recL[2][4], recU[2][4];
-  const char solL = LinkCircleContability(RWG, aCyl, VecNeg(mW), PIH, recL);
-  const char solU = LinkCircleContability(RWG2, aCyl, mW, PIH, recU);
-  const double qL = recL[0][0], qU = recU[0][0];
+  char solL = LinkCircleCrosses(RWG, aCyl) ? 'Y' : 'N';
+  char solU = LinkCircleCrosses(RWG2, aCyl) ? 'Y' : 'N';
+  bool filledL = false, filledU = false;
+  auto fillRec = [&](bool upper) {
+    bool& filled = upper ? filledU : filledL;
+    if (filled) return;
+    filled = true;
+    if (upper)
+      solU = LinkCircleContability(RWG2, aCyl, mW, PIH, recU);
+    else
+      solL = LinkCircleContability(RWG, aCyl, VecNeg(mW), PIH, recL);
+  };
+  if ((solL == 'Y' && solU == 'Y') || trcCylinder > 0) fillRec(false), fillRec(true);
+  const double qL = filledL ? recL[0][0] : kNoAngle, qU = filledU ? recU[0][0] : kNoAngle;
   const char sgnUL = CylRimChoice(solL, solU, qL, qU);
   if (trcCylinder > 0)
     con_printf("\n☆solL=%c solU=%c qL=%6.3f qU=%6.3f→sgnUL=%c", solL, solU, qL, qU, sgnUL);
@@ -364,6 +377,7 @@ int CylinderCases(double q0, const Vec3& RWG, const Mat3& EWG, TouchPick pick, d
   double LL1 = 0.0, pm4[4];
   int sol2 = 0;
   if (linkMatters || tipMatters) {
+    fillRec(upper);
     sol2 = FinLinkCircleContact1(rec, RWc, aCyl, EWG, q, LL1, rc, nf, nw, pm4);
     if (trcCylinder > 0)
       con_printf(
@@ -400,6 +414,7 @@ int CylinderCases(double q0, const Vec3& RWG, const Mat3& EWG, TouchPick pick, d
       offer("(4/5)", 1, h.q, true, h.rc, h.nf, h.nw, 'C', 'T', 'C', 'y');
     }
   } else {
+    fillRec(upper);
     const double start[2] = {rec[0][0], rec[0][3]};
     double pm2[2];
     Vec3 TW;

@@ -60,7 +60,9 @@ bool MayBeat(const RimFaces& rim, bool tip, double reach, double q0, double befo
 bool RimLinkFirstTouch(const RimFaces& rim, double q0, double reach, double before, TouchFound& t) {
   double st[4], pm[4], L = 0.0;
   Vec3 PW, TW;
-  if (!MayBeat(rim, false, reach, q0, before) || !RimLinkStart(rim, q0, reach, before, st) ||
+  // The cheap gates first: the ball bound costs more.
+  if (!RimMayStart(rim, false, q0, reach, before) || !MayBeat(rim, false, reach, q0, before) ||
+      !RimLinkStart(rim, q0, reach, before, st) ||
       FinCircleNewton4(st, rim.C, rim.a, rim.E, t.q, L, t.rc, t.nf, PW, TW, pm) == 0)
     return false;
   t.code = FootClass(L, kFootLink4);
